@@ -1,0 +1,45 @@
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+
+namespace kavrel::test {
+
+void IsolateHome()
+{
+    static QTemporaryDir home(QDir::tempPath() + "/kavrel-test-home-XXXXXX");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
+}
+
+QString Fixture(const QString& name)
+{
+    return QStringLiteral(KAVREL_FIXTURES) + "/" + name;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QString BuiltProgram(const QString& name)
+{
+    return QStringLiteral(KAVREL_BIN_DIR) + "/" + name;
+}
+
+} // namespace kavrel::test
