@@ -13,15 +13,9 @@
 #include <optional>
 #include <ostream>
 
-// Readable failure messages.
-static void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace kavrel {
 
-static void PrintTo(const UnderlayAdjustments& a, std::ostream* os)
+inline void PrintTo(const UnderlayAdjustments& a, std::ostream* os)
 {
     *os << '{' << a.ExtraWidthMm << ", " << a.ExtraHeightMm << '}';
 }
