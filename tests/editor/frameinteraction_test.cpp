@@ -366,6 +366,21 @@ TEST_F(Interaction, ResizeDroppedOffThePageStaysPendingUntilTheGhostIsPressed)
     EXPECT_EQ(ui.State(), InteractionState::Idle);
 }
 
+TEST_F(Interaction, GhostOfAFrameDeletedMeanwhileIsOnlyTakenAway)
+{
+    Select(1);
+    DragHandle(QPointF(0, 0), QPointF(30 + 90, 30 + 45));
+    ui.Released(PageElement::OutsidePage(), QPointF(-40, 75));
+    ResetFrame(doc, 1, QStringLiteral("IPAGothic"));
+    Select(2);
+    ui.Pressed(PageElement::DragGhost(), QPointF(5, 5), Qt::LeftButton);
+    EXPECT_FALSE(surfaces.ghostVisible);
+    EXPECT_EQ(ui.State(), InteractionState::Idle);
+    EXPECT_EQ(doc.Frames[2].WidthMm, 50);
+    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(state.Dirty, 0);
+}
+
 TEST_F(Interaction, NewHandlePressStartsAFreshGhost)
 {
     Select(1);
