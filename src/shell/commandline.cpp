@@ -18,11 +18,14 @@ int Usage()
 
 } // namespace
 
-int RunKavrel(int argc, char** argv)
+int RunKavrel(int argc, char** argv, DesignerEntry designer)
 {
     if (argc < 2) {
-        std::fputs("kavrel: the designer window is not built yet\n", stderr);
-        return 1;
+        if (!designer) {
+            std::fputs("kavrel: this build has no designer window\n", stderr);
+            return 1;
+        }
+        return designer(argc, argv);
     }
     return Usage();
 }

@@ -2,8 +2,11 @@
 
 namespace kavrel {
 
+// The designer window; it lives in the UI library, which this core part cannot name.
+using DesignerEntry = int (*)(int argc, char** argv);
+
 // Entry point of the kavrel program: the designer without arguments, a batch command otherwise.
 // Exit codes of batch commands: 0 success, 1 failure (one line on standard error), 2 bad usage.
-int RunKavrel(int argc, char** argv);
+int RunKavrel(int argc, char** argv, DesignerEntry designer);
 
 } // namespace kavrel

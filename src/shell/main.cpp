@@ -1,6 +1,7 @@
 #include "shell/commandline.h"
+#include "shell/ui/designer.h"
 
 int main(int argc, char** argv)
 {
-    return kavrel::RunKavrel(argc, argv);
+    return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner);
 }

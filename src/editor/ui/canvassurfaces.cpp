@@ -1,0 +1,246 @@
+#include "editor/ui/canvassurfaces.h"
+
+#include "common/numbers.h"
+#include "editor/canvasview.h"
+#include "editor/frameinteraction.h"
+#include "render/framerenderer.h"
+#include "render/paintsink.h"
+
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+
+namespace kavrel {
+
+namespace {
+
+QColor Color(std::uint32_t value)
+{
+    return QColor(RgbFromColorValue(value));
+}
+
+// Surfaces are 96-dpi devices, like the measuring one, so point sizes come out the same everywhere.
+QImage NewImage(QSize size, QColor fill)
+{
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    image.fill(fill);
+    return image;
+}
+
+bool HasRasterOps(QPainter& painter)
+{
+    return painter.paintEngine() && painter.paintEngine()->hasFeature(QPaintEngine::RasterOpModes);
+}
+
+} // namespace
+
+void FillAnded(QPainter& painter, const QRect& rect, QColor color)
+{
+    painter.save();
+    if (HasRasterOps(painter))
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    painter.fillRect(rect, color);
+    painter.restore();
+}
+
+// ---- Frame surfaces ------------------------------------------------------------------------
+
+FrameSurfaceWidget::FrameSurfaceWidget(const FrameSurface& surface, int index, QWidget* parent)
+    : QWidget(parent)
+    , surface_(surface)
+    , index_(index)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    hide();
+}
+
+void FrameSurfaceWidget::Sync()
+{
+    setGeometry(surface_.Left, surface_.Top, surface_.Width(), surface_.Height());
+    setVisible(surface_.Visible && surface_.Width() > 0 && surface_.Height() > 0);
+    update();
+}
+
+void FrameSurfaceWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    if (surface_.Image.isNull()) {
+        painter.fillRect(event->rect(), Color(surface_.BackColor));
+        return;
+    }
+    painter.drawImage(event->rect(), surface_.Image, event->rect());
+}
+
+// ---- Page ----------------------------------------------------------------------------------
+
+PageClientWidget::PageClientWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void PageClientWidget::SetBackground(const PageBackground& background, const QImage& underlay, QSize innerSize)
+{
+    image_ = NewImage(innerSize, palette().color(QPalette::Base));
+    if (!image_.isNull()) {
+        QPainter painter(&image_);
+        if (background.HasUnderlay && !underlay.isNull())
+            painter.drawImage(background.UnderlayRect, underlay);
+        for (const GridLine& line : background.Grid) {
+            painter.setPen(QPen(Color(line.Color), 0));
+            painter.drawLine(line.Line);
+        }
+    }
+    update();
+}
+
+void PageClientWidget::SetGuides(QRect vertical, QRect horizontal, bool visible)
+{
+    if (vertical == verticalGuides_ && horizontal == horizontalGuides_ && visible == guidesVisible_)
+        return;
+    verticalGuides_ = vertical;
+    horizontalGuides_ = horizontal;
+    guidesVisible_ = visible;
+    update();
+}
+
+void PageClientWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, palette().color(QPalette::Base));
+    if (!image_.isNull())
+        painter.drawImage(exposed.topLeft(), image_, exposed);
+    if (!guidesVisible_)
+        return;
+    // Dotted red outlines AND-ed with the page, beneath every frame surface.
+    if (HasRasterOps(painter))
+        painter.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
+    QPen pen(Color(kGuideColor), 0);
+    pen.setDashPattern({1, 1});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const QRect& r : {verticalGuides_, horizontalGuides_})
+        if (r.width() > 0 && r.height() > 0)
+            painter.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+PageSurfaceWidget::PageSurfaceWidget(QWidget* parent)
+    : QWidget(parent)
+    , client_(new PageClientWidget(this))
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    client_->move(1, 1);
+}
+
+void PageSurfaceWidget::SetOuterSize(QSize outer)
+{
+    resize(outer);
+    client_->setGeometry(1, 1, std::max(0, outer.width() - 2), std::max(0, outer.height() - 2));
+}
+
+void PageSurfaceWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setPen(QPen(Qt::black, 0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// ---- Rulers --------------------------------------------------------------------------------
+
+RulerWidget::RulerWidget(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent)
+    , orientation_(orientation)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void RulerWidget::SetDrawing(const RulerDrawing& drawing)
+{
+    const int length = std::max(0, RoundToInt(drawing.Length));
+    const QSize size = orientation_ == Qt::Horizontal ? QSize(length, kRulerThickness)
+                                                      : QSize(kRulerThickness, length);
+    image_ = NewImage(size, Color(kRulerBackColor));
+    if (!image_.isNull()) {
+        QPainter painter(&image_);
+        const QColor fore = Color(kRulerForeColor);
+        painter.setPen(QPen(fore, 0));
+        for (const QLineF& tick : drawing.Ticks)
+            painter.drawLine(tick);
+        QFont font(kRulerFontName);
+        font.setPointSizeF(kRulerFontPointSize);
+        painter.setFont(font);
+        painter.setPen(fore);
+        for (const RulerLabel& label : drawing.Labels)
+            painter.drawText(QRectF(label.TopLeft, QSizeF(64, 64)), Qt::AlignLeft | Qt::AlignTop, label.Text);
+    }
+    resize(size);
+    update();
+}
+
+void RulerWidget::SetBand(QRect band)
+{
+    if (band == band_)
+        return;
+    band_ = band;
+    update();
+}
+
+void RulerWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    const QRect exposed = event->rect();
+    painter.fillRect(exposed, Color(kRulerBackColor));
+    if (!image_.isNull())
+        painter.drawImage(exposed.topLeft(), image_, exposed);
+    if (band_.isValid())
+        FillAnded(painter, band_, Color(kRulerBandColor));
+}
+
+// ---- Handle and drag outline ---------------------------------------------------------------
+
+ResizeHandleWidget::ResizeHandleWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    resize(kHandleSize, kHandleSize);
+    hide();
+}
+
+void ResizeHandleWidget::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Color(kHandleColor));
+}
+
+DragOutlineWidget::DragOutlineWidget(QWidget* parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    hide();
+}
+
+void DragOutlineWidget::paintEvent(QPaintEvent*)
+{
+    // An inverting dotted frame, as the platform draws a dragged element: visible on any colour.
+    QPainter painter(this);
+    if (HasRasterOps(painter))
+        painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    QPen pen(Qt::white, 0);
+    pen.setDashPattern({1, 1});
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+}
+
+} // namespace kavrel

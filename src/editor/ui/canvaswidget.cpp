@@ -1,0 +1,427 @@
+#include "editor/ui/canvaswidget.h"
+
+#include "common/numbers.h"
+#include "editor/ui/canvassurfaces.h"
+#include "render/paintsink.h"
+#include "shell/captions.h"
+#include "shell/ui/messagebox.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace kavrel {
+
+namespace {
+
+// How often a resting pointer repeats its drag-over while a drag is under way.
+constexpr int kDragRepeatMs = 50;
+
+} // namespace
+
+CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent)
+    : QWidget(parent)
+    , doc_(doc)
+    , canvas_(canvas)
+    , state_(state)
+    , interaction_(doc, canvas, state, *this)
+{
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(RgbFromColorValue(kViewAreaColor)));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+
+    // Stacking, bottom to top: the page with its surfaces, the rulers, the scroll bars and the corner.
+    page_ = new PageSurfaceWidget(this);
+    PageClientWidget* client = page_->Client();
+    surfaces_[kGhostSurface].BackColor = kGhostColor;
+    for (int i = 0; i < kSurfaceCount; ++i) {
+        if (i != kGhostSurface)
+            surfaces_[i].BackColor = FrameBackColor(doc_.Frames[i], i);
+        surfaceWidgets_[i] = new FrameSurfaceWidget(surfaces_[i], i, client);
+        surfaceWidgets_[i]->installEventFilter(this);
+    }
+    handle_ = new ResizeHandleWidget(client);
+    outline_ = new DragOutlineWidget(client);
+    KeepOnTop();
+    for (QWidget* w : {static_cast<QWidget*>(handle_), static_cast<QWidget*>(page_), static_cast<QWidget*>(client)})
+        w->installEventFilter(this);
+
+    hRuler_ = new RulerWidget(Qt::Horizontal, this);
+    vRuler_ = new RulerWidget(Qt::Vertical, this);
+
+    hScroll_ = new QScrollBar(Qt::Horizontal, this);
+    vScroll_ = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {hScroll_, vScroll_}) {
+        bar->setSingleStep(kScrollSmallStep);
+        bar->setRange(0, 0);
+        bar->setEnabled(false);
+    }
+    connect(hScroll_, &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(ScrollAxis::Horizontal, v); });
+    connect(vScroll_, &QScrollBar::valueChanged, this, [this](int v) { ScrollBarMoved(ScrollAxis::Vertical, v); });
+
+    corner_ = new QWidget(this);
+    corner_->setAutoFillBackground(true);
+    // The green belongs to the view area alone; bars and corner keep the system colours.
+    QPalette system = QGuiApplication::palette();
+    system.setColor(QPalette::Window, system.color(QPalette::Window));   // set, not inherited
+    for (QWidget* w : {static_cast<QWidget*>(hScroll_), static_cast<QWidget*>(vScroll_), corner_})
+        w->setPalette(system);
+
+    dragRepeat_.setInterval(kDragRepeatMs);
+    connect(&dragRepeat_, &QTimer::timeout, this, &CanvasWidget::RepeatDragOver);
+
+    PageChanged();
+    ViewChanged();
+}
+
+CanvasWidget::~CanvasWidget() = default;
+
+PageClientWidget* CanvasWidget::PageClient() const
+{
+    return page_->Client();
+}
+
+// ---- Layout, zoom and scrolling -------------------------------------------------------------
+
+void CanvasWidget::Relayout(QSize windowSize)
+{
+    canvas_.SetWindowSize(windowSize);
+    canvas_.LayoutMainWindow();
+    ViewChanged();
+}
+
+void CanvasWidget::SetZoomStep(int step)
+{
+    if (canvas_.SetZoomStep(step))
+        interaction_.ApplyZoom();
+}
+
+void CanvasWidget::ScrollBarMoved(ScrollAxis axis, int value)
+{
+    if (syncingBars_)
+        return;
+    if (canvas_.SetScrollValue(axis, value))
+        ViewChanged();
+}
+
+void CanvasWidget::ViewChanged()
+{
+    // Only moves: the page, frame and ruler surfaces keep their images.
+    setGeometry(canvas_.ViewArea());
+    page_->move(canvas_.PagePosition());
+    hRuler_->move(canvas_.HorizontalRulerRect().topLeft());
+    vRuler_->move(canvas_.VerticalRulerRect().topLeft());
+
+    syncingBars_ = true;
+    const std::pair<QScrollBar*, ScrollAxis> bars[] = {
+        {hScroll_, ScrollAxis::Horizontal}, {vScroll_, ScrollAxis::Vertical}};
+    for (const auto& [bar, axis] : bars) {
+        const ScrollBarState& s = canvas_.Bar(axis);
+        bar->setGeometry(s.Geometry);
+        bar->setRange(0, std::max(0, s.Maximum));
+        bar->setSingleStep(s.SmallStep);
+        bar->setPageStep(std::max(1, s.LargeStep));
+        bar->setValue(s.Value);
+        bar->setEnabled(s.Enabled);
+    }
+    syncingBars_ = false;
+
+    corner_->setGeometry(canvas_.CornerFiller());
+    corner_->setVisible(canvas_.CornerFillerVisible());
+}
+
+void CanvasWidget::PageChanged()
+{
+    const QSize outer = canvas_.PageRect().size();
+    page_->SetOuterSize(outer);
+    const PageBackground& background = canvas_.Background();
+    PageClient()->SetBackground(background, doc_.UnderlayPicture,
+        QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
+    hRuler_->SetDrawing(background.HorizontalRuler);
+    vRuler_->SetDrawing(background.VerticalRuler);
+}
+
+void CanvasWidget::PaperChanged()
+{
+    // The page surface follows the text of the paper-size read-out: only a new text resizes it.
+    const QString text = PaperSizeReadOut(doc_);
+    if (text != paperReadOut_) {
+        paperReadOut_ = text;
+        canvas_.ResizePageSurface();
+        PageChanged();
+    }
+    emit PaperSizeChanged(text);
+}
+
+void CanvasWidget::MarkersChanged()
+{
+    const FrameMarkers& m = canvas_.Markers();
+    hRuler_->SetBand(m.HorizontalBand);
+    vRuler_->SetBand(m.VerticalBand);
+    PageClient()->SetGuides(m.VerticalGuides, m.HorizontalGuides, m.GuidesVisible);
+    emit ReadOutsChanged(m.PositionText, m.SizeText);
+}
+
+ViewportGeometry CanvasWidget::Viewport() const
+{
+    return canvas_.Viewport();
+}
+
+// ---- Frame surfaces -------------------------------------------------------------------------
+
+void CanvasWidget::SyncSurface(int index)
+{
+    surfaceWidgets_[index]->Sync();
+}
+
+QRect CanvasWidget::SurfaceRect(int surface) const
+{
+    const FrameSurface& s = surfaces_[surface];
+    return QRect(s.Left, s.Top, s.Width(), s.Height());
+}
+
+QSize CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
+{
+    CanvasContext context;
+    context.CanvasScale = canvas_.CanvasScale();
+    context.WorkPicture = &workPicture_;
+    ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height);
+    ++renderCount_;
+    SyncSurface(surface);
+    return QSize(surfaces_[surface].Width(), surfaces_[surface].Height());
+}
+
+void CanvasWidget::ResizeSurface(int surface, QSize size)
+{
+    surfaces_[surface].Resize(size.width(), size.height());
+    SyncSurface(surface);
+}
+
+void CanvasWidget::MoveSurface(int surface, QPoint topLeft)
+{
+    surfaces_[surface].Left = topLeft.x();
+    surfaces_[surface].Top = topLeft.y();
+    surfaceWidgets_[surface]->move(topLeft);
+}
+
+void CanvasWidget::LoadWorkPicture(int slot)
+{
+    workPicture_ = doc_.Frames.FramePicture(slot);
+}
+
+void CanvasWidget::SetGhostVisible(bool visible)
+{
+    surfaces_[kGhostSurface].Visible = visible;
+    SyncSurface(kGhostSurface);
+}
+
+void CanvasWidget::SetHandle(QPoint topLeft, bool visible)
+{
+    handle_->move(topLeft);
+    handle_->setVisible(visible);
+}
+
+void CanvasWidget::SetDragOutline(QRect rect, bool visible)
+{
+    if (visible)
+        outline_->setGeometry(rect);
+    outline_->setVisible(visible);
+}
+
+void CanvasWidget::SetFrameBackColor(int slot, std::uint32_t color)
+{
+    surfaces_[slot].BackColor = color;
+}
+
+void CanvasWidget::RedrawFrame(int slot)
+{
+    if (FrameKindOf(doc_.Frames[slot], slot) == FrameKindValue::Picture)
+        LoadWorkPicture(slot);
+    RenderFrame(slot, slot, 0, 0);
+}
+
+void CanvasWidget::RedrawAllFrames()
+{
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        RedrawFrame(slot);
+    RestackFrames();
+}
+
+void CanvasWidget::ShowFrame(int slot)
+{
+    surfaces_[slot].Visible = true;
+    SyncSurface(slot);
+}
+
+void CanvasWidget::MoveFrame(int slot)
+{
+    const int s = canvas_.CanvasScale();
+    MoveSurface(slot, QPoint(doc_.Frames[slot].LeftMm * s, doc_.Frames[slot].TopMm * s));
+}
+
+void CanvasWidget::KeepOnTop()
+{
+    surfaceWidgets_[kGhostSurface]->raise();
+    handle_->raise();
+    outline_->raise();
+}
+
+void CanvasWidget::RestackFrames()
+{
+    for (int slot : doc_.Frames.SlotsByZOrder())
+        surfaceWidgets_[slot]->raise();
+    KeepOnTop();
+}
+
+void CanvasWidget::RaiseFrame(int slot)
+{
+    surfaceWidgets_[slot]->raise();
+    KeepOnTop();
+}
+
+void CanvasWidget::LowerFrame(int slot)
+{
+    surfaceWidgets_[slot]->lower();
+}
+
+void CanvasWidget::HideResizeHandle()
+{
+    interaction_.HideResizeHandle();
+}
+
+void CanvasWidget::LimitReached()
+{
+    ShowNotice(window(), kMainWindowCaption, kFrameLimitMessage, MessageIcon::Warning);
+}
+
+void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)
+{
+    emit ContextMenuRequested(slot, setup);
+}
+
+void CanvasWidget::ClearToolbarHover()
+{
+    emit ToolbarHoverCleared();
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------
+
+CanvasWidget::Hit CanvasWidget::ElementOf(QWidget* widget, QPointF position) const
+{
+    PageClientWidget* client = PageClient();
+    if (widget == client)
+        return {PageElement::PageSurface(), position};
+    if (widget == page_)   // its border: page pixels lie inside it
+        return {PageElement::PageSurface(), position - QPointF(1, 1)};
+    if (widget == handle_)
+        return {PageElement::ResizeHandle(), position};
+    if (auto* surface = qobject_cast<FrameSurfaceWidget*>(widget); surface && surface->parentWidget() == client) {
+        if (surface->Index() == kGhostSurface)
+            return {PageElement::DragGhost(), position};
+        return {PageElement::FrameSurface(surface->Index()), position};
+    }
+    // Any other widget of the window: not necessarily related to the page, so through the screen.
+    return {PageElement::OutsidePage(), client->mapFromGlobal(widget->mapToGlobal(position))};
+}
+
+CanvasWidget::Hit CanvasWidget::ElementAt(QPointF windowPosition) const
+{
+    QWidget* top = window();
+    QWidget* under = top->childAt(windowPosition.toPoint());
+    if (!under)
+        return {PageElement::OutsidePage(), PageClient()->mapFrom(top, windowPosition)};
+    return ElementOf(under, under->mapFrom(top, windowPosition));
+}
+
+bool CanvasWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        MousePressed(widget, static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseMove:
+        MouseMoved(widget, static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseButtonRelease:
+        MouseReleased(widget, static_cast<QMouseEvent*>(event));
+        return true;
+    case QEvent::MouseButtonDblClick: {
+        const Hit hit = ElementOf(widget, static_cast<QMouseEvent*>(event)->position());
+        if (hit.Element.What == PageElement::Frame && !interaction_.Dragging())
+            emit FrameDoubleClicked(hit.Element.Slot);
+        return true;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    // The view area's own background: outside the page.
+    if (!interaction_.Dragging())
+        interaction_.PointerMoved(PageElement::OutsidePage(), PageClient()->mapFrom(this, event->position()));
+}
+
+void CanvasWidget::MousePressed(QWidget* widget, QMouseEvent* event)
+{
+    if (interaction_.Dragging())
+        return;
+    const Hit hit = ElementOf(widget, event->position());
+    interaction_.Pressed(hit.Element, hit.Position, event->button());
+    if (interaction_.Dragging()) {
+        dragButton_ = event->button();
+        lastDragPosition_ = widget->mapTo(window(), event->position());
+    }
+}
+
+void CanvasWidget::MouseMoved(QWidget* widget, QMouseEvent* event)
+{
+    if (interaction_.Dragging()) {
+        DragOverAt(widget->mapTo(window(), event->position()));
+        return;
+    }
+    const Hit hit = ElementOf(widget, event->position());
+    interaction_.PointerMoved(hit.Element, hit.Position);
+}
+
+void CanvasWidget::DragOverAt(QPointF windowPosition)
+{
+    lastDragPosition_ = windowPosition;
+    const Hit hit = ElementAt(windowPosition);
+    interaction_.PointerMoved(hit.Element, hit.Position);
+    // Only the bare page scrolls at its edges; elsewhere there is nothing to repeat.
+    if (hit.Element.What == PageElement::Page && interaction_.Dragging()) {
+        if (!dragRepeat_.isActive())
+            dragRepeat_.start();
+    } else {
+        dragRepeat_.stop();
+    }
+}
+
+void CanvasWidget::RepeatDragOver()
+{
+    if (!interaction_.Dragging()) {
+        dragRepeat_.stop();
+        return;
+    }
+    DragOverAt(lastDragPosition_);
+}
+
+void CanvasWidget::MouseReleased(QWidget* widget, QMouseEvent* event)
+{
+    if (!interaction_.Dragging() || event->button() != dragButton_)
+        return;
+    dragRepeat_.stop();
+    dragButton_ = Qt::NoButton;
+    const Hit hit = ElementAt(widget->mapTo(window(), event->position()));
+    interaction_.Released(hit.Element, hit.Position);
+}
+
+} // namespace kavrel

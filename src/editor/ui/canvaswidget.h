@@ -1,0 +1,150 @@
+#pragma once
+
+#include "document/frametable.h"
+#include "editor/canvasview.h"
+#include "editor/frameinteraction.h"
+#include "render/framerenderer.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+class QScrollBar;
+
+namespace kavrel {
+
+class DragOutlineWidget;
+class FrameSurfaceWidget;
+class PageClientWidget;
+class PageSurfaceWidget;
+class ResizeHandleWidget;
+class RulerWidget;
+
+constexpr int kSurfaceCount = kSlotCount + 1;   // the drag ghost and the 52 slots
+
+// The view area of the main window (PictureFrm) with everything inside it: the page surface, the
+// 52 frame surfaces and the drag ghost, the resize handle, both rulers, both scroll bars and the
+// corner filler. It applies what CanvasView computes, keeps the frame surfaces, and feeds the
+// mouse to FrameInteraction. It is the window side of both the editor's and the document's hooks.
+class CanvasWidget : public QWidget, public EditorHooks, public FrameSurfaceHooks {
+    Q_OBJECT
+public:
+    CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent);
+    ~CanvasWidget() override;
+
+    FrameInteraction& Interaction() { return interaction_; }
+
+    // The main window's inner size changed (or a command asks for a fresh layout):
+    // LayoutMainWindow and apply it.
+    void Relayout(QSize windowSize);
+    // The zoom slider moved: ApplyZoom when the step changed and the window is visible.
+    void SetZoomStep(int step);
+    // Redraws every slot on its own surface and restacks them by ZOrder (a whole new document).
+    void RedrawAllFrames();
+    void RestackFrames();
+
+    // The work picture (PictureWPic) from which picture frames are drawn.
+    QImage& WorkPicture() { return workPicture_; }
+
+    // What the window shows, for the main window and for tests.
+    const FrameSurface& Surface(int index) const { return surfaces_[index]; }
+    FrameSurfaceWidget* SurfaceWidget(int index) const { return surfaceWidgets_[index]; }
+    PageSurfaceWidget* Page() const { return page_; }
+    PageClientWidget* PageClient() const;
+    ResizeHandleWidget* Handle() const { return handle_; }
+    DragOutlineWidget* Outline() const { return outline_; }
+    RulerWidget* HorizontalRuler() const { return hRuler_; }
+    RulerWidget* VerticalRuler() const { return vRuler_; }
+    QScrollBar* HorizontalScrollBar() const { return hScroll_; }
+    QScrollBar* VerticalScrollBar() const { return vScroll_; }
+    QWidget* CornerFiller() const { return corner_; }
+    // Frames drawn by RenderFrame since the widget was made.
+    int RenderCount() const { return renderCount_; }
+
+    // EditorHooks
+    QRect SurfaceRect(int surface) const override;
+    QSize RenderFrame(int surface, int slot, int width, int height) override;
+    void ResizeSurface(int surface, QSize size) override;
+    void MoveSurface(int surface, QPoint topLeft) override;
+    void LoadWorkPicture(int slot) override;
+    void SetGhostVisible(bool visible) override;
+    void SetHandle(QPoint topLeft, bool visible) override;
+    void SetDragOutline(QRect rect, bool visible) override;
+    void MarkersChanged() override;
+    void ViewChanged() override;
+    void PageChanged() override;
+    void ShowContextMenu(int slot, ContextMenuSetup setup) override;
+    void ClearToolbarHover() override;
+
+    // FrameSurfaceHooks
+    void SetFrameBackColor(int slot, std::uint32_t color) override;
+    void RedrawFrame(int slot) override;
+    void ShowFrame(int slot) override;
+    void MoveFrame(int slot) override;
+    void RaiseFrame(int slot) override;
+    void LowerFrame(int slot) override;
+    void PaperChanged() override;
+    void HideResizeHandle() override;
+    void LimitReached() override;
+    ViewportGeometry Viewport() const override;
+
+signals:
+    void ReadOutsChanged(const QString& position, const QString& size);
+    void PaperSizeChanged(const QString& readOut);
+    void ToolbarHoverCleared();
+    void ContextMenuRequested(int slot, kavrel::ContextMenuSetup setup);
+    void FrameDoubleClicked(int slot);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    struct Hit {
+        PageElement Element;
+        QPointF Position;   // in the element's pixels (page pixels for Outside)
+    };
+
+    Hit ElementOf(QWidget* widget, QPointF position) const;
+    Hit ElementAt(QPointF windowPosition) const;
+    void MousePressed(QWidget* widget, QMouseEvent* event);
+    void MouseMoved(QWidget* widget, QMouseEvent* event);
+    void MouseReleased(QWidget* widget, QMouseEvent* event);
+    void DragOverAt(QPointF windowPosition);
+    void RepeatDragOver();
+    void SyncSurface(int index);
+    void KeepOnTop();
+    void ScrollBarMoved(ScrollAxis axis, int value);
+
+    Document& doc_;
+    CanvasView& canvas_;
+    EditorState& state_;
+    FrameInteraction interaction_;
+
+    std::array<FrameSurface, kSurfaceCount> surfaces_;
+    std::array<FrameSurfaceWidget*, kSurfaceCount> surfaceWidgets_{};
+    QImage workPicture_;
+
+    PageSurfaceWidget* page_ = nullptr;
+    ResizeHandleWidget* handle_ = nullptr;
+    DragOutlineWidget* outline_ = nullptr;
+    RulerWidget* hRuler_ = nullptr;
+    RulerWidget* vRuler_ = nullptr;
+    QScrollBar* hScroll_ = nullptr;
+    QScrollBar* vScroll_ = nullptr;
+    QWidget* corner_ = nullptr;
+
+    // A drag keeps the button that started it; the drag-over repeats while the pointer rests on
+    // the page, as the platform's drag loop does, so that edge scrolling goes on.
+    Qt::MouseButton dragButton_ = Qt::NoButton;
+    QPointF lastDragPosition_;   // main-window pixels
+    QTimer dragRepeat_;
+    bool syncingBars_ = false;
+    QString paperReadOut_;
+    int renderCount_ = 0;
+};
+
+} // namespace kavrel

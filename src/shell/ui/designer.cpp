@@ -1,0 +1,130 @@
+#include "shell/ui/designer.h"
+
+#include "editor/ui/canvassurfaces.h"
+#include "editor/ui/canvaswidget.h"
+#include "shell/ui/mainwindow.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace kavrel {
+
+namespace {
+
+// Probes for the end-to-end tests and the start-up benchmark, off unless their variable is set:
+//   KAVREL_STATE_DUMP=FILE     the editor state, written once the window is up and again at exit
+//   KAVREL_SCREENSHOT=FILE     a picture of the window as the screen shows it, taken at the close request
+//   KAVREL_EXIT_AFTER_SHOW=1   print the time to the first painted window and close it
+class DesignerProbes : public QObject {
+public:
+    DesignerProbes(MainWindow& window, const QElapsedTimer& clock)
+        : window_(window)
+        , clock_(clock)
+        , dumpPath_(qEnvironmentVariable("KAVREL_STATE_DUMP"))
+        , screenshotPath_(qEnvironmentVariable("KAVREL_SCREENSHOT"))
+        , exitAfterShow_(!qEnvironmentVariableIsEmpty("KAVREL_EXIT_AFTER_SHOW"))
+    {
+        if (!dumpPath_.isEmpty() || !screenshotPath_.isEmpty() || exitAfterShow_)
+            window_.installEventFilter(this);
+    }
+
+    void WriteDump() const
+    {
+        if (dumpPath_.isEmpty())
+            return;
+        QSaveFile file(dumpPath_);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            return;
+        QTextStream out(&file);
+        const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
+        out << "window " << window_.winId() << ' ' << origin.x() << ' ' << origin.y() << ' ' << window_.width()
+            << ' ' << window_.height() << '\n';
+        out << "zoom " << window_.Canvas().ZoomStep() << '\n';
+        out << "dirty " << window_.State().Dirty << '\n';
+        out << "selected " << window_.State().SelectedFrame << '\n';
+        CanvasWidget* view = window_.View();
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+            const FrameRecord& r = window_.Doc().Frames[slot];
+            if (!r.InUse)
+                continue;
+            const QWidget* surface = view->SurfaceWidget(slot);
+            const QPoint screen = surface->mapToGlobal(QPoint(0, 0));
+            out << "frame " << slot << ' ' << r.LeftMm << ' ' << r.TopMm << ' ' << r.WidthMm << ' ' << r.HeightMm
+                << ' ' << screen.x() << ' ' << screen.y() << ' ' << surface->width() << ' ' << surface->height()
+                << '\n';
+        }
+        out.flush();
+        file.commit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != &window_)
+            return false;
+        if (event->type() == QEvent::Paint && !shown_) {
+            shown_ = true;
+            // After this paint has reached the screen.
+            QTimer::singleShot(0, this, [this] { FirstShown(); });
+        } else if (event->type() == QEvent::Close && !screenshotPath_.isEmpty() && !grabbed_) {
+            grabbed_ = true;
+            SaveScreenshot();
+        }
+        return false;
+    }
+
+private:
+    void FirstShown()
+    {
+        WriteDump();
+        if (exitAfterShow_) {
+            std::fprintf(stderr, "kavrel: window shown after %.1f ms\n", clock_.nsecsElapsed() / 1e6);
+            window_.close();
+        }
+    }
+
+    void SaveScreenshot()
+    {
+        QPixmap picture;
+        if (QScreen* screen = window_.screen())
+            picture = screen->grabWindow(window_.winId());
+        if (picture.isNull())
+            picture = window_.grab();
+        picture.save(screenshotPath_);
+    }
+
+    MainWindow& window_;
+    const QElapsedTimer& clock_;
+    QString dumpPath_;
+    QString screenshotPath_;
+    bool exitAfterShow_ = false;
+    bool shown_ = false;
+    bool grabbed_ = false;
+};
+
+} // namespace
+
+int RunDesigner(int argc, char** argv)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavrel"));
+
+    MainWindow window;
+    DesignerProbes probes(window, clock);
+    window.showMaximized();
+    const int status = app.exec();
+    probes.WriteDump();
+    return status;
+}
+
+} // namespace kavrel

@@ -1,0 +1,402 @@
+#include "shell/ui/mainwindow.h"
+
+#include "editor/ui/canvaswidget.h"
+#include "render/fonts.h"
+#include "shell/captions.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/toolbarbutton.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+#include <QWheelEvent>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kWindowWidth = 12000 / kTwipsPerPixel;   // when not maximized
+constexpr int kWindowHeight = 9000 / kTwipsPerPixel;
+constexpr int kVersionLabelTop = kToolbarButtonSize;
+constexpr int kVersionLabelHeight = kTopBarHeight - kToolbarButtonSize;
+
+// The left panel, beside the view area. The button places are fixed; the captions and read-outs
+// sit around them, and the gap between the underlay button and the frame buttons is left for the
+// underlay adjustment panel.
+constexpr int kPanelLeft = 8;
+constexpr int kPanelWidth = kViewAreaLeft - 2 * kPanelLeft;
+constexpr int kReadOutLeft = 52;
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QWidget(parent)
+    , canvas_(doc_)
+{
+    // Template fonts must resolve before anything is measured or drawn.
+    InstallFontSubstitutions();
+
+    // The wheel hook: every wheel event of this window passes here first.
+    qApp->installEventFilter(this);
+
+    // The window itself: caption, size when not maximized, no menu bar.
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(kMainWindowCaption);
+    resize(kWindowWidth, kWindowHeight);
+    setMouseTracking(true);
+    BuildTopBar();
+    BuildLeftPanel();
+    view_ = new CanvasWidget(doc_, canvas_, state_, this);
+    view_->setObjectName(QStringLiteral("PictureFrm"));
+    BuildMenus();
+
+    connect(view_, &CanvasWidget::ReadOutsChanged, this, [this](const QString& position, const QString& size) {
+        positionLabel_->setText(position);
+        sizeLabel_->setText(size);
+    });
+    connect(view_, &CanvasWidget::PaperSizeChanged, paperSizeLabel_, &QLabel::setText);
+    connect(view_, &CanvasWidget::ToolbarHoverCleared, this, &MainWindow::HideHover);
+    connect(view_, &CanvasWidget::ContextMenuRequested, this, [this](int, ContextMenuSetup setup) {
+        frameMenu_->Prepare(setup);
+        frameMenu_->popup(QCursor::pos());
+    });
+    connect(view_, &CanvasWidget::FrameDoubleClicked, this, &MainWindow::EditFrame);
+
+    versionLabel_->setText(kavrel::VersionLabel());
+    state_ = EditorState{};
+
+    // Folders, the settings folder and the settings file.
+    startup_ = RunStartup(CurrentEnvironment());
+
+    NewDocument(doc_, DefaultFontFace(), view_);
+    view_->RestackFrames();
+
+    // The underlay adjustments carried over from the last run.
+    doc_.UnderlayExtraWidthMm = startup_.Adjustments.ExtraWidthMm;
+    doc_.UnderlayExtraHeightMm = startup_.Adjustments.ExtraHeightMm;
+    canvas_.RedrawPageBackground();
+    view_->PageChanged();
+
+    LayoutWindow();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+}
+
+// ---- Building ------------------------------------------------------------------------------
+
+void MainWindow::BuildTopBar()
+{
+    topBar_ = new QWidget(this);
+    topBar_->setObjectName(QStringLiteral("PictureBR"));
+    topBar_->setMouseTracking(true);
+    auto* rule = new QFrame(topBar_);
+    rule->setObjectName(QStringLiteral("TopBarRule"));
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    strip_ = new QWidget(topBar_);
+    strip_->setObjectName(QStringLiteral("PictureMenu"));
+    strip_->setMouseTracking(true);
+    strip_->resize(ToolbarStripSize());
+
+    versionLabel_ = new QLabel(topBar_);
+    versionLabel_->setObjectName(QStringLiteral("LabelVVer"));
+    versionLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    versionLabel_->setMouseTracking(true);
+
+    for (const ToolbarButtonSpec& spec : ToolbarButtons()) {
+        auto* button = new ToolbarButtonWidget(spec.Index, spec.Tooltip, spec.LeftPanel ? this : strip_);
+        button->setObjectName(QStringLiteral("Image1_%1").arg(spec.Index));
+        button->setGeometry(spec.Rect());
+        connect(button, &ToolbarButtonWidget::Hovered, this, &MainWindow::ShowHover);
+        connect(button, &ToolbarButtonWidget::Activated, this, &MainWindow::RunCommand);
+        buttons_[spec.Index] = button;
+    }
+    canvas_.SetToolbarWidth(strip_->width());
+}
+
+QLabel* MainWindow::Caption(const QString& text, QRect place)
+{
+    auto* label = new QLabel(text, this);
+    label->setGeometry(place);
+    // Captions are part of the window's background for the pointer.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void MainWindow::BuildLeftPanel()
+{
+    const QRect paperButton = ToolbarButton(CommandPaperSize)->Rect();
+    const QRect underlayButton = ToolbarButton(CommandUnderlayMenu)->Rect();
+    const QRect textButton = ToolbarButton(CommandAddTextFrame)->Rect();
+    const QRect shapeButton = ToolbarButton(CommandAddShapeFrame)->Rect();
+    const int line = 16;
+
+    Caption(QStringLiteral("用紙サイズ(W,H)"), QRect(kPanelLeft, paperButton.top() - line, kPanelWidth, line));
+    paperSizeLabel_ = Caption(QString(), QRect(kPanelLeft, paperButton.bottom() + 2, kPanelWidth, line));
+    paperSizeLabel_->setObjectName(QStringLiteral("LabelpaperSize"));
+
+    const int zoomTop = paperButton.bottom() + 2 + line + 4;
+    Caption(QStringLiteral("ズーム"), QRect(kPanelLeft, zoomTop, kReadOutLeft - kPanelLeft, 20));
+    zoomSlider_ = new QSlider(Qt::Horizontal, this);
+    zoomSlider_->setObjectName(QStringLiteral("HScroll2"));
+    zoomSlider_->setRange(kMinZoomStep, kMaxZoomStep);
+    zoomSlider_->setSingleStep(1);
+    zoomSlider_->setPageStep(1);
+    zoomSlider_->setTickPosition(QSlider::TicksBelow);
+    zoomSlider_->setTickInterval(1);
+    zoomSlider_->setValue(kMinZoomStep);
+    zoomSlider_->setGeometry(kReadOutLeft, zoomTop - 2, kViewAreaLeft - kReadOutLeft - kPanelLeft - 8, 24);
+    connect(zoomSlider_, &QSlider::valueChanged, this, [this](int step) { view_->SetZoomStep(step); });
+
+    Caption(QStringLiteral("下敷画像"), QRect(kPanelLeft, underlayButton.top() - line, kPanelWidth, line));
+    Caption(QStringLiteral("枠の追加"), QRect(kPanelLeft, textButton.top() - line, kPanelWidth, line));
+
+    const int readOutTop = shapeButton.bottom() + 12;
+    Caption(QStringLiteral("位置"), QRect(kPanelLeft, readOutTop, kReadOutLeft - kPanelLeft, line));
+    positionLabel_ = Caption(QString(), QRect(kReadOutLeft, readOutTop, kPanelWidth - kReadOutLeft, line));
+    positionLabel_->setObjectName(QStringLiteral("LabeltrgPos"));
+    Caption(QStringLiteral("サイズ"), QRect(kPanelLeft, readOutTop + line + 4, kReadOutLeft - kPanelLeft, line));
+    sizeLabel_ = Caption(QString(), QRect(kReadOutLeft, readOutTop + line + 4, kPanelWidth - kReadOutLeft, line));
+    sizeLabel_->setObjectName(QStringLiteral("LabeltrgSize"));
+}
+
+void MainWindow::BuildMenus()
+{
+    // The merge-field menu: one item per merge slot, checked while that slot holds a frame.
+    mergeMenu_ = new QMenu(this);
+    mergeMenu_->setObjectName(QStringLiteral("MergeFieldMenu"));
+    const QStringList& captions = MergeFieldCaptions();
+    for (int n = 0; n < captions.size(); ++n) {
+        QAction* item = mergeMenu_->addAction(captions[n]);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, n] {
+            ToggleMergeFrame(doc_, n, DefaultFontFace(), view_);
+        });
+    }
+    connect(mergeMenu_, &QMenu::aboutToShow, this, &MainWindow::PrepareMergeFieldMenu);
+
+    frameMenu_ = new FrameContextMenu(this);
+    frameMenu_->setObjectName(QStringLiteral("menusub"));
+    connect(frameMenu_, &FrameContextMenu::ItemChosen, this, &MainWindow::RunFrameCommand);
+}
+
+void MainWindow::PrepareMergeFieldMenu()
+{
+    const QList<QAction*> items = mergeMenu_->actions();
+    for (int n = 0; n < items.size(); ++n)
+        items[n]->setChecked(doc_.Frames[kFirstMergeSlot + n].InUse);
+}
+
+ToolbarButtonWidget* MainWindow::Button(int index) const
+{
+    const auto it = buttons_.find(index);
+    return it == buttons_.end() ? nullptr : it->second;
+}
+
+// ---- Layout --------------------------------------------------------------------------------
+
+void MainWindow::LayoutWindow()
+{
+    view_->Relayout(size());
+    const int width = canvas_.TopBarWidth();
+    topBar_->setGeometry(0, 0, width, kTopBarHeight);
+    versionLabel_->setGeometry(0, kVersionLabelTop, width - kPanelLeft, kVersionLabelHeight);
+    strip_->move(canvas_.ToolbarLeft(), 0);
+    if (auto* rule = topBar_->findChild<QFrame*>(QStringLiteral("TopBarRule")))
+        rule->setGeometry(0, kTopBarHeight - 2, width, 2);
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayoutWindow();
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    canvas_.SetWindowVisible(true);
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    canvas_.SetWindowVisible(false);
+}
+
+// ---- Shut-down -----------------------------------------------------------------------------
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    closing_ = true;
+    qApp->removeEventFilter(this);
+
+    if (state_.Dirty > 0
+        && AskYesNo(this, kMainWindowCaption, kDiscardQuestion, MessageIcon::None, MessageAnswer::No)
+            == MessageAnswer::No)
+        RunCommand(CommandSave);
+
+    // Written whatever was answered and whatever the save dialog did.
+    WriteSettingsFile(startup_.Paths.SettingsFile,
+        {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm});
+    event->accept();
+}
+
+// ---- The wheel and the hover highlight -----------------------------------------------------
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && (widget == this || isAncestorOf(widget)))
+            return Wheel(widget, static_cast<QWheelEvent*>(event));
+        return false;
+    }
+    if (event->type() == QEvent::MouseMove
+        && (watched == topBar_ || watched == strip_ || watched == versionLabel_))
+        HideHover();
+    return false;
+}
+
+bool MainWindow::Wheel(QWidget* receiver, QWheelEvent* event)
+{
+    // Every wheel event of the window is taken here; only the vertical wheel scrolls.
+    const int delta = event->angleDelta().y();
+    if (delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), delta))
+        view_->ViewChanged();
+    event->accept();
+    return true;
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent*)
+{
+    HideHover();
+}
+
+void MainWindow::ShowHover(int index)
+{
+    hover_.ShowOver(index);
+    for (const auto& [i, button] : buttons_)
+        button->SetTinted(hover_.Tinted(i));
+}
+
+void MainWindow::HideHover()
+{
+    hover_.HideLast();
+    for (const auto& [i, button] : buttons_)
+        button->SetTinted(hover_.Tinted(i));
+}
+
+// ---- Commands ------------------------------------------------------------------------------
+
+void MainWindow::RunCommand(int index)
+{
+    switch (index) {
+    case CommandPaperSize:
+        // To be connected: the paper size dialog and moving frames that fall off the page.
+        break;
+    case CommandAddTextFrame:
+        AddFrame(doc_, 0, false, state_.SelectedFrame, view_);
+        break;
+    case CommandUnderlayMenu:
+        // To be connected: the underlay menu.
+        break;
+    case CommandNew:
+        NewCommand();
+        break;
+    case CommandOpen:
+        // To be connected: the discard question, the template dialog for open and redrawing.
+        break;
+    case CommandSave:
+        // To be connected: the template dialog for save.
+        break;
+    case CommandPrint:
+        // To be connected: the print dialog and the print job.
+        break;
+    case CommandExport:
+        // To be connected: the bitmap export.
+        break;
+    case CommandMergePrint:
+        // To be connected: merge printing.
+        break;
+    case CommandWebPage:
+        QDesktopServices::openUrl(MakerWebPage());
+        break;
+    case CommandManual:
+        QDesktopServices::openUrl(ManualUrl(QCoreApplication::applicationDirPath()));
+        break;
+    case CommandMergeFieldMenu:
+        mergeMenu_->popup(QCursor::pos());
+        break;
+    case CommandAddShapeFrame:
+        // To be connected: AddFrame for a shape frame with the shape frame editor.
+        break;
+    case CommandAddPictureFrame:
+        // To be connected: AddFrame for a picture frame with the picture choice.
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::NewCommand()
+{
+    if (state_.Dirty > 0
+        && AskYesNo(this, kMainWindowCaption, kDiscardQuestion, MessageIcon::None, MessageAnswer::No)
+            == MessageAnswer::No)
+        return;
+    state_.Dirty = 0;
+    NewDocument(doc_, DefaultFontFace(), view_);
+    view_->RestackFrames();
+    view_->Relayout(size());
+}
+
+void MainWindow::RunFrameCommand(FrameMenuItem item)
+{
+    switch (item) {
+    case FrameMenuItem::Edit:
+        // To be connected: EditFrame for SelectedFrame.
+        break;
+    case FrameMenuItem::Delete:
+        // To be connected: DeleteFrame.
+        break;
+    case FrameMenuItem::MakeShape:
+    case FrameMenuItem::LoadPicture:
+        // Run only by AddFrame; the items are never shown.
+        break;
+    case FrameMenuItem::Rotate:
+        // To be connected: the quarter turn of a picture frame.
+        break;
+    case FrameMenuItem::Duplicate:
+        // To be connected: DuplicateFrame.
+        break;
+    case FrameMenuItem::ToFront:
+        // To be connected: ChangeZOrder for SelectedFrame, to the top.
+        break;
+    case FrameMenuItem::ToBack:
+        // To be connected: ChangeZOrder for SelectedFrame, to the bottom.
+        break;
+    }
+}
+
+void MainWindow::EditFrame(int slot)
+{
+    // To be connected: the text or shape frame editor for `slot`.
+    (void)slot;
+}
+
+} // namespace kavrel

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "document/frametable.h"
+#include "editor/canvasview.h"
+#include "editor/frameinteraction.h"
+#include "editor/ui/framemenu.h"
+#include "shell/startup.h"
+#include "shell/toolbar.h"
+
+#include <QWidget>
+
+#include <map>
+
+class QLabel;
+class QMenu;
+class QSlider;
+
+namespace kavrel {
+
+class CanvasWidget;
+class ToolbarButtonWidget;
+
+// The designer's main window. It owns the document, the view state, SelectedFrame and Dirty for
+// the whole run; start-up runs in the constructor and shut-down in the close request.
+class MainWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Every toolbar command enters here by its button index (the close request runs the save
+    // command here too).
+    void RunCommand(int index);
+    // The items of the frame context menu, for SelectedFrame.
+    void RunFrameCommand(FrameMenuItem item);
+    // A double-click on frame surface `slot`.
+    void EditFrame(int slot);
+
+    Document& Doc() { return doc_; }
+    EditorState& State() { return state_; }
+    CanvasView& Canvas() { return canvas_; }
+    CanvasWidget* View() const { return view_; }
+    const StartupState& Startup() const { return startup_; }
+
+    ToolbarButtonWidget* Button(int index) const;
+    const ToolbarHover& Hover() const { return hover_; }
+    QWidget* TopBar() const { return topBar_; }
+    QWidget* ToolbarStrip() const { return strip_; }
+    QLabel* VersionLabelWidget() const { return versionLabel_; }
+    QSlider* ZoomSlider() const { return zoomSlider_; }
+    QLabel* PaperSizeLabel() const { return paperSizeLabel_; }
+    QLabel* PositionLabel() const { return positionLabel_; }
+    QLabel* SizeLabel() const { return sizeLabel_; }
+    QMenu* MergeFieldMenu() const { return mergeMenu_; }
+    FrameContextMenu* FrameMenu() const { return frameMenu_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void BuildTopBar();
+    void BuildLeftPanel();
+    void BuildMenus();
+    QLabel* Caption(const QString& text, QRect place);
+    void LayoutWindow();
+    bool Wheel(QWidget* receiver, QWheelEvent* event);
+    void ShowHover(int index);
+    void HideHover();
+    void NewCommand();
+    void PrepareMergeFieldMenu();
+
+    Document doc_;
+    EditorState state_;
+    CanvasView canvas_;
+    StartupState startup_;
+    ToolbarHover hover_;
+    bool closing_ = false;
+
+    CanvasWidget* view_ = nullptr;
+    QWidget* topBar_ = nullptr;
+    QWidget* strip_ = nullptr;
+    QLabel* versionLabel_ = nullptr;
+    std::map<int, ToolbarButtonWidget*> buttons_;
+    QSlider* zoomSlider_ = nullptr;
+    QLabel* paperSizeLabel_ = nullptr;
+    QLabel* positionLabel_ = nullptr;
+    QLabel* sizeLabel_ = nullptr;
+    QMenu* mergeMenu_ = nullptr;
+    FrameContextMenu* frameMenu_ = nullptr;
+};
+
+} // namespace kavrel

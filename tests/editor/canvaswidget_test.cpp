@@ -1,0 +1,193 @@
+#include "editor/ui/canvaswidget.h"
+
+#include "editor/ui/canvassurfaces.h"
+#include "render/fonts.h"
+#include "support/mouse.h"
+
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kavrel {
+namespace {
+
+using test::Click;
+using test::MoveTo;
+using test::Press;
+using test::Release;
+
+// The view area inside a bare window of 800 x 680, so that the view area is 624 x 600 at (168, 72)
+// and an A4 page scrolls on both axes,
+// with the three frames of a new document: slots 1, 2, 3 at page pixels (30|210|390, 30), 150 x 15.
+class CanvasWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InstallFontSubstitutions();
+        host = std::make_unique<QWidget>();
+        view = new CanvasWidget(doc, canvas, state, host.get());
+        NewDocument(doc, DefaultFontFace(), view);
+        view->RestackFrames();
+        host->resize(800, 680);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+        canvas.SetWindowVisible(true);
+        view->Relayout(host->size());
+        ASSERT_EQ(view->geometry(), QRect(168, 72, 624, 600));
+        ASSERT_EQ(canvas.PagePosition(), QPoint(50, 50));
+    }
+
+    QWidget* Client() const { return view->PageClient(); }
+    QWidget* Surface(int slot) const { return view->SurfaceWidget(slot); }
+
+    // Waits for a condition while events run, for at most five seconds.
+    template <typename Condition>
+    bool WaitFor(Condition condition)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!condition() && clock.elapsed() < 5000)
+            QTest::qWait(20);
+        return condition();
+    }
+
+    Document doc;
+    EditorState state;
+    CanvasView canvas{doc};
+    std::unique_ptr<QWidget> host;
+    CanvasWidget* view = nullptr;
+};
+
+TEST_F(CanvasWidgetTest, PressMoveAndReleaseOnAFrameMovesIt)
+{
+    Press(Surface(1), QPoint(3, 3));
+    EXPECT_EQ(state.SelectedFrame, 1);
+    // The pointer travels over the bare page; the frame widget holds the grab.
+    MoveTo(Client(), QPoint(60, 50));
+    MoveTo(Client(), QPoint(93, 63));
+    EXPECT_TRUE(view->Outline()->isVisible());
+    EXPECT_EQ(view->Outline()->geometry(), QRect(90, 60, 150, 15));
+    EXPECT_EQ(canvas.Markers().PositionText, "( 30 , 20 )");
+    EXPECT_EQ(doc.Frames[1].LeftMm, 10) << "the record waits for the drop";
+
+    Release(Client(), QPoint(93, 63));
+    EXPECT_EQ(doc.Frames[1].LeftMm, 30);
+    EXPECT_EQ(doc.Frames[1].TopMm, 20);
+    EXPECT_EQ(Surface(1)->geometry(), QRect(90, 60, 150, 15));
+    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_FALSE(view->Outline()->isVisible());
+    EXPECT_TRUE(view->Handle()->isVisible());
+    EXPECT_EQ(view->Handle()->geometry(), QRect(240, 75, 6, 6));
+}
+
+TEST_F(CanvasWidgetTest, DropOnAnotherFrameCountsAndDropOffThePageDoesNot)
+{
+    // Released over frame 3: its pixels are turned into page pixels.
+    Press(Surface(1), QPoint(0, 0));
+    MoveTo(Surface(3), QPoint(9, 6));
+    Release(Surface(3), QPoint(9, 6));
+    EXPECT_EQ(doc.Frames[1].LeftMm, 133);
+    EXPECT_EQ(doc.Frames[1].TopMm, 12);
+
+    // Released over the horizontal ruler, which lies over the page: outside the page.
+    state.Dirty = 0;
+    Press(Surface(2), QPoint(0, 0));
+    MoveTo(view->HorizontalRuler(), QPoint(300, 8));
+    Release(view->HorizontalRuler(), QPoint(300, 8));
+    EXPECT_EQ(doc.Frames[2].LeftMm, 70);
+    EXPECT_EQ(doc.Frames[2].TopMm, 10);
+    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(view->Outline()->isVisible());
+}
+
+TEST_F(CanvasWidgetTest, DraggingTheHandleResizesThroughTheGhost)
+{
+    Click(Surface(1), QPoint(1, 1));
+    ASSERT_EQ(view->Handle()->pos(), QPoint(180, 45));
+    const int rendersBefore = view->RenderCount();
+
+    Press(view->Handle(), QPoint(0, 0));
+    EXPECT_TRUE(view->SurfaceWidget(kGhostSurface)->isVisible());
+    MoveTo(Client(), QPoint(210, 60));
+    EXPECT_EQ(view->SurfaceWidget(kGhostSurface)->geometry(), QRect(30, 30, 180, 30));
+    EXPECT_EQ(canvas.Markers().SizeText, "( 60 , 10 )");
+    Release(Client(), QPoint(210, 60));
+
+    EXPECT_EQ(doc.Frames[1].WidthMm, 60);
+    EXPECT_EQ(doc.Frames[1].HeightMm, 10);
+    EXPECT_EQ(Surface(1)->geometry(), QRect(30, 30, 180, 30));
+    EXPECT_FALSE(view->SurfaceWidget(kGhostSurface)->isVisible());
+    EXPECT_EQ(view->Handle()->pos(), QPoint(210, 60));
+    EXPECT_GT(view->RenderCount(), rendersBefore);
+}
+
+TEST_F(CanvasWidgetTest, OtherButtonsAskForTheContextMenuAndTheBarePageKeepsTheSelection)
+{
+    QSignalSpy menus(view, &CanvasWidget::ContextMenuRequested);
+    Press(Surface(2), QPoint(5, 5), Qt::RightButton);
+    Release(Surface(2), QPoint(5, 5), Qt::RightButton);
+    ASSERT_EQ(menus.count(), 1);
+    EXPECT_EQ(menus.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(doc.Frames[2].LeftMm, 70);
+    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_TRUE(view->Handle()->isVisible());
+
+    Click(Client(), QPoint(300, 300));
+    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_TRUE(view->Handle()->isVisible());
+}
+
+TEST_F(CanvasWidgetTest, APointerRestingAtTheBottomEdgeKeepsScrolling)
+{
+    ASSERT_TRUE(canvas.VerticalBar().Enabled);
+    Press(Surface(1), QPoint(0, 0));
+    // Bare page, inside the bottom zone (page y above 455 with the bar at 0).
+    const QPoint resting = Client()->mapTo(host.get(), QPoint(100, 480));
+    MoveTo(host.get(), resting);
+    const int firstStep = canvas.VerticalBar().Value;
+    EXPECT_EQ(firstStep, 1);
+    EXPECT_TRUE(WaitFor([&] { return canvas.VerticalBar().Value >= 4; }));
+    EXPECT_EQ(view->VerticalScrollBar()->value(), canvas.VerticalBar().Value);
+    EXPECT_EQ(view->Page()->y(), 50 - canvas.VerticalBar().Value);
+
+    const int atRelease = canvas.VerticalBar().Value;
+    Release(host.get(), resting);
+    QTest::qWait(200);
+    EXPECT_LE(canvas.VerticalBar().Value, atRelease + 1) << "scrolling stops with the drop";
+}
+
+TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
+{
+    QSignalSpy readOuts(view, &CanvasWidget::ReadOutsChanged);
+    MoveTo(Surface(2), QPoint(10, 5));
+    ASSERT_GE(readOuts.count(), 1);
+    EXPECT_EQ(readOuts.last().at(0).toString(), "( 70 , 10 )");
+    EXPECT_EQ(readOuts.last().at(1).toString(), "( 50 , 5 )");
+
+    // The band is AND-ed over the ruler: its grey turns (224, 128, 128) where nothing else is drawn.
+    const QImage ruler = view->HorizontalRuler()->grab().toImage();
+    const QColor inBand = ruler.pixelColor(212 + 40, 2);
+    const QColor outside = ruler.pixelColor(30 + 40 + 2, 2);
+    EXPECT_EQ(inBand, QColor(224, 128, 128));
+    EXPECT_EQ(outside, QColor(224, 224, 224));
+
+    // The guide lines along frame 2's left edge are red dots AND-ed with the page.
+    const QImage page = Client()->grab().toImage();
+    // The edge lies on a grid line, so the red is the grid's grey AND-ed with red.
+    int red = 0;
+    for (int y = 100; y < 140; ++y) {
+        const QColor c = page.pixelColor(210, y);
+        red += c.red() >= 192 && c.green() == 0 && c.blue() == 0 ? 1 : 0;
+    }
+    EXPECT_GE(red, 15);
+    EXPECT_LE(red, 25) << "dotted, not solid";
+}
+
+} // namespace
+} // namespace kavrel

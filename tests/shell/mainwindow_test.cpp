@@ -1,0 +1,317 @@
+#include "shell/ui/mainwindow.h"
+
+#include "common/textfile.h"
+#include "editor/ui/canvassurfaces.h"
+#include "editor/ui/canvaswidget.h"
+#include "shell/captions.h"
+#include "shell/ui/messagebox.h"
+#include "shell/ui/toolbarbutton.h"
+#include "support/mouse.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace kavrel {
+namespace {
+
+using test::Click;
+using test::MoveTo;
+using test::Press;
+using test::Release;
+
+// Answers every message box with a fixed answer and keeps what was asked.
+struct MessageRecorder {
+    explicit MessageRecorder(MessageAnswer answer)
+        : scope([this, answer](const MessageRequest& r) {
+            asked.push_back(r);
+            return r.Buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
+        })
+    {
+    }
+    std::vector<MessageRequest> asked;
+    ScopedMessageHandler scope;
+};
+
+// The real main window on the offscreen platform at its normal size, 800 x 600: the view area is
+// 624 x 520, so an A4 page scrolls on both axes and lies at (50, 50) in it.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        settingsFile = RunStartup(CurrentEnvironment()).Paths.SettingsFile;
+        QFile::remove(settingsFile);
+    }
+
+    void Open()
+    {
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_EQ(window->size(), QSize(800, 600));
+    }
+
+    // A wheel notch at a point of the main window, delivered to whatever lies there.
+    void Wheel(QPoint at, int delta)
+    {
+        QWidget* target = window->childAt(at);
+        if (!target)
+            target = window.get();
+        const QPointF local = target->mapFrom(window.get(), QPointF(at));
+        QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    }
+
+    QScrollBar* VBar() const { return window->View()->VerticalScrollBar(); }
+
+    QString settingsFile;
+    std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, StartsWithTheEmptyDocumentAndItsReadOuts)
+{
+    Open();
+    EXPECT_EQ(window->windowTitle(), "Mirandol５");
+    EXPECT_EQ(window->VersionLabelWidget()->text(), "Ver. 5.03   ");
+    EXPECT_EQ(window->PaperSizeLabel()->text(), "( 210 , 297 )");
+    EXPECT_EQ(window->State().SelectedFrame, -1);
+    EXPECT_EQ(window->State().Dirty, 0);
+    for (int slot = 1; slot <= 3; ++slot)
+        EXPECT_TRUE(window->View()->SurfaceWidget(slot)->isVisible()) << slot;
+    EXPECT_FALSE(window->View()->SurfaceWidget(4)->isVisible());
+    EXPECT_EQ(window->View()->geometry(), QRect(168, 72, 624, 520));
+    EXPECT_EQ(window->View()->Page()->geometry(), QRect(50, 50, 632, 893));
+    // The toolbar strip is centred in the top bar.
+    EXPECT_EQ(window->ToolbarStrip()->x(), (800 - window->ToolbarStrip()->width()) / 2);
+}
+
+TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettings)
+{
+    const struct { int dirty; MessageAnswer answer; size_t questions; } cases[] = {
+        {0, MessageAnswer::Yes, 0}, {1, MessageAnswer::Yes, 1}, {1, MessageAnswer::No, 1},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(settingsFile);
+        // Carried-over adjustments outside the range come back clamped.
+        ASSERT_TRUE(WriteTextFile(settingsFile, {"kavrel Ver. 5.03   ", "45", "-99"}));
+        Open();
+        EXPECT_EQ(window->Doc().UnderlayExtraWidthMm, 30);
+        window->State().Dirty = c.dirty;
+        MessageRecorder messages(c.answer);
+        EXPECT_TRUE(window->close());
+        ASSERT_EQ(messages.asked.size(), c.questions) << c.dirty;
+        if (c.questions > 0) {
+            const MessageRequest& q = messages.asked[0];
+            EXPECT_EQ(q.Text, "現在の編集を破棄しますか？");
+            EXPECT_EQ(q.Title, "Mirandol５");
+            EXPECT_EQ(q.Buttons, MessageButtons::YesNo);
+            EXPECT_EQ(q.Default, MessageAnswer::No);
+        }
+        const TextFileResult written = ReadTextFile(settingsFile);
+        ASSERT_TRUE(written.Ok);
+        EXPECT_EQ(written.Lines, QStringList({"kavrel Ver. 5.03   ", "30", "-30"}));
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
+{
+    const struct { int dirty; MessageAnswer answer; size_t questions; bool renewed; } cases[] = {
+        {0, MessageAnswer::No, 0, true}, {1, MessageAnswer::No, 1, false}, {1, MessageAnswer::Yes, 1, true},
+    };
+    for (const auto& c : cases) {
+        Open();
+        window->RunCommand(CommandAddTextFrame);
+        ASSERT_TRUE(window->Doc().Frames[4].InUse);
+        window->State().Dirty = c.dirty;
+        MessageRecorder messages(c.answer);
+        window->RunCommand(CommandNew);
+        EXPECT_EQ(messages.asked.size(), c.questions);
+        if (c.questions > 0) {
+            EXPECT_EQ(messages.asked[0].Icon, MessageIcon::None);
+        }
+        EXPECT_EQ(window->Doc().Frames[4].InUse, !c.renewed);
+        EXPECT_EQ(window->View()->SurfaceWidget(4)->isVisible(), !c.renewed);
+        EXPECT_EQ(window->State().Dirty, c.renewed ? 0 : c.dirty);
+        window->State().Dirty = 0;
+        window.reset();
+    }
+}
+
+TEST_F(MainWindowTest, TheWheelScrollsThirtyUnitsAtATime)
+{
+    Open();
+    const QPoint overPage(500, 300);
+    const QPoint overLeftPanel(100, 300);
+    const QPoint overTopStrip(400, 20);
+    const struct { QPoint at; int start; int delta; int expected; } cases[] = {
+        {overPage, 100, 120, 70}, {overPage, 20, 120, 0}, {overPage, 100, -120, 130},
+        {overPage, 100, 30, 70}, {overLeftPanel, 100, 120, 100}, {overTopStrip, 100, 120, 70},
+    };
+    for (const auto& c : cases) {
+        VBar()->setValue(c.start);
+        ASSERT_EQ(window->Canvas().VerticalBar().Value, c.start);
+        Wheel(c.at, c.delta);
+        EXPECT_EQ(VBar()->value(), c.expected) << c.at.x() << "," << c.at.y() << " " << c.start << " " << c.delta;
+        EXPECT_EQ(window->Canvas().VerticalBar().Value, c.expected);
+        EXPECT_EQ(window->View()->Page()->y(), 50 - c.expected);
+    }
+}
+
+TEST_F(MainWindowTest, ScrollingMovesSurfacesAndZoomRedrawsEveryFrame)
+{
+    Open();
+    CanvasWidget* view = window->View();
+    const int renders = view->RenderCount();
+    const QPoint frameOnScreen = view->SurfaceWidget(1)->mapTo(window.get(), QPoint(0, 0));
+
+    VBar()->setValue(200);
+    view->HorizontalScrollBar()->setValue(8);
+    Wheel(QPoint(500, 300), -120);
+    EXPECT_EQ(view->RenderCount(), renders) << "scrolling only moves surfaces";
+    EXPECT_EQ(view->SurfaceWidget(1)->mapTo(window.get(), QPoint(0, 0)), frameOnScreen - QPoint(8, 230));
+
+    window->ZoomSlider()->setValue(3);
+    EXPECT_EQ(view->RenderCount(), renders + 52);
+    EXPECT_EQ(window->Canvas().CanvasScale(), 9);
+    EXPECT_EQ(view->SurfaceWidget(2)->geometry(), QRect(70 * 9, 10 * 9, 50 * 9, 5 * 9));
+    EXPECT_EQ(view->Page()->size(), QSize(210 * 9 + 2, 297 * 9 + 2));
+    EXPECT_EQ(VBar()->value(), 0) << "a new layout starts at the top";
+    // Surfaces stack by ZOrder with the handle above them all.
+    const QObjectList& stack = view->PageClient()->children();
+    EXPECT_LT(stack.indexOf(view->SurfaceWidget(4)), stack.indexOf(view->SurfaceWidget(1)));
+    EXPECT_LT(stack.indexOf(view->SurfaceWidget(3)), stack.indexOf(view->Handle()));
+}
+
+TEST_F(MainWindowTest, TheMergeFieldMenuChecksTheMergeFramesInUse)
+{
+    Open();
+    QMenu* menu = window->MergeFieldMenu();
+    ASSERT_EQ(menu->actions().size(), 22);
+    EXPECT_EQ(menu->actions()[4]->text(), "(氏名１)");
+
+    window->RunCommand(CommandMergeFieldMenu);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->actions()[4]->isChecked());
+    menu->actions()[4]->trigger();
+    menu->close();
+    EXPECT_TRUE(window->Doc().Frames[35].InUse);
+    EXPECT_TRUE(window->View()->SurfaceWidget(35)->isVisible());
+    EXPECT_EQ(window->State().Dirty, 0);
+
+    window->RunCommand(CommandMergeFieldMenu);
+    EXPECT_TRUE(menu->actions()[4]->isChecked());
+    EXPECT_FALSE(menu->actions()[5]->isChecked());
+    menu->actions()[4]->trigger();
+    menu->close();
+    EXPECT_FALSE(window->Doc().Frames[35].InUse);
+    EXPECT_FALSE(window->View()->SurfaceWidget(35)->isVisible());
+
+    window->RunCommand(CommandMergeFieldMenu);
+    EXPECT_FALSE(menu->actions()[4]->isChecked());
+    menu->close();
+}
+
+TEST_F(MainWindowTest, ButtonsRunOnReleaseOfAnyMouseButtonAndTintWhilePointedAt)
+{
+    Open();
+    ToolbarButtonWidget* addText = window->Button(CommandAddTextFrame);
+    ASSERT_NE(addText, nullptr);
+    EXPECT_EQ(addText->toolTip(), "文字枠を追加");
+    EXPECT_EQ(addText->geometry(), QRect(24, 400, 48, 48));
+
+    Click(addText, QPoint(20, 20), Qt::RightButton);
+    EXPECT_TRUE(window->Doc().Frames[4].InUse);
+    EXPECT_EQ(window->State().Dirty, 0) << "a text frame does not mark the document";
+
+    MoveTo(addText, QPoint(10, 10));
+    EXPECT_TRUE(addText->Tinted());
+    // The yellow is AND-ed over the picture: no blue survives above 128.
+    const QImage tinted = addText->grab().toImage();
+    EXPECT_LE(tinted.pixelColor(1, 1).blue(), 128);
+    EXPECT_EQ(tinted.pixelColor(1, 1).red(), window->palette().color(QPalette::Window).red());
+    MoveTo(window.get(), QPoint(100, 560));
+    EXPECT_FALSE(addText->Tinted());
+    EXPECT_GT(addText->grab().toImage().pixelColor(1, 1).blue(), 128);
+
+    // The top strip has a mask of its own, hidden by the strip's background.
+    MoveTo(window->Button(CommandNew), QPoint(10, 10));
+    EXPECT_TRUE(window->Button(CommandNew)->Tinted());
+    MoveTo(window->Button(CommandOpen), QPoint(10, 10));
+    EXPECT_FALSE(window->Button(CommandNew)->Tinted());
+    EXPECT_TRUE(window->Button(CommandOpen)->Tinted());
+    MoveTo(window->ToolbarStrip(), QPoint(250, 40));
+    EXPECT_FALSE(window->Button(CommandOpen)->Tinted());
+}
+
+TEST_F(MainWindowTest, TheFrameMenuFollowsTheKindOfFrame)
+{
+    Open();
+    CanvasWidget* view = window->View();
+    FrameContextMenu* menu = window->FrameMenu();
+
+    Press(view->SurfaceWidget(1), QPoint(4, 4), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_TRUE(menu->Item(FrameMenuItem::Edit)->isEnabled());
+    EXPECT_FALSE(menu->Item(FrameMenuItem::Rotate)->isVisible());
+    EXPECT_FALSE(menu->Item(FrameMenuItem::MakeShape)->isVisible());
+    EXPECT_FALSE(menu->Item(FrameMenuItem::LoadPicture)->isVisible());
+    menu->close();
+    Release(view->SurfaceWidget(1), QPoint(4, 4), Qt::RightButton);
+
+    // Slot 2 becomes a picture frame.
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    window->Doc().Frames.FramePicture(2) = picture;
+    window->Doc().Frames[2].Text = PictureMarker(2);
+    view->RedrawFrame(2);
+    Press(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_FALSE(menu->Item(FrameMenuItem::Edit)->isEnabled());
+    EXPECT_TRUE(menu->Item(FrameMenuItem::Rotate)->isVisible());
+    EXPECT_EQ(window->State().SelectedFrame, 2);
+    menu->close();
+    Release(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(MainWindowTest, TheManualIsTheHtmlFileBesideTheProgram)
+{
+    Open();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "Open");
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    window->RunCommand(CommandManual);
+    window->RunCommand(CommandWebPage);
+    QDesktopServices::unsetUrlHandler("file");
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 2);
+    EXPECT_EQ(catcher.urls[0].toLocalFile(), QCoreApplication::applicationDirPath() + "/kavrel.htm");
+    EXPECT_EQ(catcher.urls[1].scheme(), "https");
+}
+
+} // namespace
+} // namespace kavrel
+
+#include "mainwindow_test.moc"
