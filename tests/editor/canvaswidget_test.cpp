@@ -162,6 +162,26 @@ TEST_F(CanvasWidgetTest, APointerRestingAtTheBottomEdgeKeepsScrolling)
     EXPECT_LE(canvas.VerticalBar().Value, atRelease + 1) << "scrolling stops with the drop";
 }
 
+TEST_F(CanvasWidgetTest, ThePageShowsAMillimetreGridAndFollowsTheZoom)
+{
+    const struct { int step; int x; QColor color; } cases[] = {
+        {1, 30, QColor(224, 224, 224)}, {1, 31, QColor(255, 255, 255)}, {1, 150, QColor(192, 192, 192)},
+        {1, 627, QColor(224, 224, 224)}, {4, 12, QColor(224, 224, 224)}, {4, 600, QColor(192, 192, 192)},
+        {4, 606, QColor(255, 255, 255)},
+    };
+    for (const auto& c : cases) {
+        view->SetZoomStep(c.step);
+        const QImage& grid = view->PageClient()->Image();
+        ASSERT_EQ(grid.size(), QSize(210 * 3 * c.step, 297 * 3 * c.step));
+        // A row between two horizontal lines, and the whole column down the page.
+        EXPECT_EQ(grid.pixelColor(c.x, 3 * c.step + 1), c.color) << c.step << " " << c.x;
+        EXPECT_EQ(grid.pixelColor(c.x, grid.height() - 2), c.color) << c.step << " " << c.x;
+    }
+    // Horizontal lines run across the page, the fiftieth millimetre darker.
+    EXPECT_EQ(view->PageClient()->Image().pixelColor(601, 12 * 50), QColor(192, 192, 192));
+    EXPECT_EQ(view->PageClient()->Image().pixelColor(601, 12 * 49), QColor(224, 224, 224));
+}
+
 TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
 {
     QSignalSpy readOuts(view, &CanvasWidget::ReadOutsChanged);

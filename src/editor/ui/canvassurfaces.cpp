@@ -38,6 +38,63 @@ bool HasRasterOps(QPainter& painter)
 
 } // namespace
 
+void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::vector<QRgb>& colors,
+    const QColor* clearTo)
+{
+    if (image.isNull() || image.format() != QImage::Format_RGB32)
+        return;
+    const int width = image.width();
+    const int height = image.height();
+    struct Run {
+        int At, From, To;   // the line's column (or row) and its extent along it, clipped
+        QRgb Color;
+    };
+    std::vector<Run> columns;
+    std::vector<Run> rows;
+    std::unique_ptr<QPainter> painter;
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const QLineF& line = lines[k];
+        const QRgb color = colors[k] | 0xFF000000u;
+        const int x1 = RoundToInt(line.x1()), y1 = RoundToInt(line.y1());
+        const int x2 = RoundToInt(line.x2()), y2 = RoundToInt(line.y2());
+        if (line.y1() == line.y2()) {
+            const int from = std::max(0, std::min(x1, x2)), to = std::min(width - 1, std::max(x1, x2));
+            if (y1 >= 0 && y1 < height && from <= to)
+                rows.push_back({y1, from, to, color});
+        } else if (line.x1() == line.x2()) {
+            const int from = std::max(0, std::min(y1, y2)), to = std::min(height - 1, std::max(y1, y2));
+            if (x1 >= 0 && x1 < width && from <= to)
+                columns.push_back({x1, from, to, color});
+        }
+    }
+    // One pass down the image: each row is cleared and gets its pixels of the vertical lines while
+    // it is in the cache; the horizontal lines then go over them.
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    const QRgb clear = clearTo ? clearTo->rgb() : 0;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        if (clearTo)
+            std::fill(row, row + width, clear);
+        for (const Run& c : columns)
+            if (y >= c.From && y <= c.To)
+                row[c.At] = c.Color;
+    }
+    for (const Run& r : rows) {
+        auto* row = reinterpret_cast<QRgb*>(bits + r.At * stride);
+        std::fill(row + r.From, row + r.To + 1, r.Color);
+    }
+    for (size_t k = 0; k < lines.size(); ++k) {
+        const QLineF& line = lines[k];
+        if (line.y1() == line.y2() || line.x1() == line.x2())
+            continue;
+        if (!painter)
+            painter = std::make_unique<QPainter>(&image);
+        painter->setPen(QPen(QColor::fromRgb(colors[k]), 0));
+        painter->drawLine(line);
+    }
+}
+
 void FillAnded(QPainter& painter, const QRect& rect, QColor color)
 {
     painter.save();
@@ -87,16 +144,43 @@ PageClientWidget::PageClientWidget(QWidget* parent)
 
 void PageClientWidget::SetBackground(const PageBackground& background, const QImage& underlay, QSize innerSize)
 {
-    image_ = NewImage(innerSize, palette().color(QPalette::Base));
-    if (!image_.isNull()) {
-        QPainter painter(&image_);
-        if (background.HasUnderlay && !underlay.isNull())
-            painter.drawImage(background.UnderlayRect, underlay);
-        for (const GridLine& line : background.Grid) {
-            painter.setPen(QPen(Color(line.Color), 0));
-            painter.drawLine(line.Line);
-        }
+    const qsizetype pixels = qsizetype(std::max(0, innerSize.width())) * std::max(0, innerSize.height());
+    if (pixels == 0) {
+        image_ = QImage();
+        update();
+        return;
     }
+    if (image_.size() != innerSize) {
+        image_ = QImage();
+        if (pixels > bufferPixels_) {
+            buffer_.reset(new (std::nothrow) QRgb[pixels]);
+            bufferPixels_ = buffer_ ? pixels : 0;
+        }
+        if (!buffer_) {
+            update();
+            return;
+        }
+        image_ = QImage(reinterpret_cast<uchar*>(buffer_.get()), innerSize.width(), innerSize.height(),
+            innerSize.width() * static_cast<qsizetype>(sizeof(QRgb)), QImage::Format_RGB32);
+        image_.setDotsPerMeterX(3780);
+        image_.setDotsPerMeterY(3780);
+    }
+    const QColor base = palette().color(QPalette::Base);
+    const bool underlaid = background.HasUnderlay && !underlay.isNull();
+    if (underlaid) {
+        image_.fill(base);
+        QPainter painter(&image_);
+        painter.drawImage(background.UnderlayRect, underlay);
+    }
+    std::vector<QLineF> lines;
+    std::vector<QRgb> colors;
+    lines.reserve(background.Grid.size());
+    colors.reserve(background.Grid.size());
+    for (const GridLine& line : background.Grid) {
+        lines.push_back(line.Line);
+        colors.push_back(RgbFromColorValue(line.Color));
+    }
+    DrawHairlines(image_, lines, colors, underlaid ? nullptr : &base);
     update();
 }
 
@@ -170,11 +254,10 @@ void RulerWidget::SetDrawing(const RulerDrawing& drawing)
                                                       : QSize(kRulerThickness, length);
     image_ = NewImage(size, Color(kRulerBackColor));
     if (!image_.isNull()) {
+        DrawHairlines(image_, drawing.Ticks, std::vector<QRgb>(drawing.Ticks.size(), RgbFromColorValue(kRulerForeColor)),
+            nullptr);
         QPainter painter(&image_);
         const QColor fore = Color(kRulerForeColor);
-        painter.setPen(QPen(fore, 0));
-        for (const QLineF& tick : drawing.Ticks)
-            painter.drawLine(tick);
         QFont font(kRulerFontName);
         font.setPointSizeF(kRulerFontPointSize);
         painter.setFont(font);

@@ -6,6 +6,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <memory>
+
 namespace kavrel {
 
 class FrameSurface;
@@ -13,6 +15,12 @@ class FrameSurface;
 // Fills a rectangle by AND-ing a colour with what lies beneath, so that marks tint instead of cover.
 // Falls back to a plain fill on a paint device without raster operations.
 void FillAnded(QPainter& painter, const QRect& rect, QColor color);
+
+// Draws one-pixel grid and tick lines into an RGB32 image, after clearing it to clearTo when that
+// is given. Horizontal and vertical lines are written straight into the pixels (horizontal ones over
+// vertical ones); any other line goes through a painter.
+void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::vector<QRgb>& colors,
+    const QColor* clearTo);
 
 // One frame surface (Picture2): shows the retained image of its FrameSurface.
 class FrameSurfaceWidget : public QWidget {
@@ -45,6 +53,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The page image lives in a buffer that is kept at the largest size used so far, so that a
+    // zoom change writes into memory the process already has instead of fresh pages.
+    std::unique_ptr<QRgb[]> buffer_;
+    qsizetype bufferPixels_ = 0;
     QImage image_;
     QRect verticalGuides_;
     QRect horizontalGuides_;
