@@ -266,6 +266,9 @@ void ChangeZOrder(Document& doc, int slot, int code, FrameSurfaceHooks* hooks)
         if (hooks)
             hooks->LowerFrame(slot);
     }
+    // The ghost and the handle must stay above every frame surface.
+    if (hooks)
+        hooks->RaiseGhostAndHandle();
 }
 
 } // namespace kavrel
