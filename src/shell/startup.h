@@ -33,12 +33,13 @@ struct UnderlayAdjustments {
 // "Ver. 5.03" followed by three blanks.
 QString VersionLabel();
 
-// Works out the folders and creates those that must exist (AppDataFolder, TemplateFolder).
-// A folder that cannot be created does not stop start-up.
+// Works out the folders and creates those that must exist (AppDataFolder with any missing
+// parents; TemplateFolder only when its parent exists). A folder that cannot be created does
+// not stop start-up: the name is kept and later reads and writes there simply fail.
 Folders ResolveFolders(const StartupEnvironment& env);
 
 // Reads the settings file: line 2 and 3, leading number, rounded, clamped to -30..30.
-// A missing or short file gives 0 for what it lacks.
+// A missing, unreadable or short file gives 0 for what it lacks.
 UnderlayAdjustments ReadSettingsFile(const QString& path);
 
 // Writes the settings file: "kavrel " + VersionLabel(), then the two values in plain decimal.
