@@ -3,6 +3,7 @@
 #include "document/documentjson.h"
 #include "document/frametable.h"
 #include "document/templatefile.h"
+#include "shell/startup.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,15 @@ bool ReadInput(const QString& path, QByteArray& bytes, QString& error)
     return true;
 }
 
+// Start-up as the program does it (folders, settings file); the document takes the
+// underlay adjustments that the settings file carries.
+void StartUp(Document& doc)
+{
+    const StartupState state = RunStartup(CurrentEnvironment());
+    doc.UnderlayExtraWidthMm = state.Adjustments.ExtraWidthMm;
+    doc.UnderlayExtraHeightMm = state.Adjustments.ExtraHeightMm;
+}
+
 } // namespace
 
 int BatchUsage()
@@ -55,6 +65,7 @@ int RunDumpCommand(const QStringList& args)
     // Opening a template reads into the document the program starts with.
     Document doc;
     NewDocument(doc, QGuiApplication::font().family());
+    StartUp(doc);
     const TemplateReadResult read = ReadTemplateFile(path, doc);
     if (!read.Ok)
         return Failure(read.Error);
@@ -81,6 +92,7 @@ int RunBuildCommand(const QStringList& args)
 
     // Whatever the JSON leaves out is a free, default slot.
     Document doc;
+    StartUp(doc);
     const QString baseFolder = jsonPath == QStringLiteral("-") ? QString() : QFileInfo(jsonPath).absolutePath();
     if (!DocumentFromJson(bytes, doc, error, baseFolder))
         return Failure(QStringLiteral("%1: %2").arg(jsonPath, error));
