@@ -3,6 +3,10 @@
 #include "document/documenttesting.h"
 #include "support/testsupport.h"
 
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -144,6 +148,30 @@ TEST(DocumentJson, BadInputIsRejectedInOneLine)
     QString error;
     EXPECT_FALSE(DocumentFromJson(withFrame(1, "picture", dir.filePath("p.bmp")), doc, error));
     EXPECT_EQ(error, "frames[1].picture: only a picture frame holds a picture (its text must be <---kavrWPic002--->)");
+}
+
+// The sample templates are what their JSON sources build (scripts/make-samples).
+TEST(DocumentJson, SampleTemplatesMatchTheirSources)
+{
+    const QDir samples(test::Fixture("../../samples"));
+    const QStringList sources = QDir(samples.filePath("json")).entryList({"*.json"});
+    ASSERT_EQ(sources.size(), 3);
+    for (const QString& source : sources) {
+        SCOPED_TRACE(source.toStdString());
+        Document doc;
+        QString error;
+        ASSERT_TRUE(DocumentFromJson(test::ReadAll(samples.filePath("json/" + source)), doc, error,
+            samples.filePath("json")))
+            << error.toStdString();
+        const QString name = QFileInfo(source).completeBaseName();
+        const QString path = samples.filePath("templates/" + name);
+        EXPECT_EQ(test::ReadAll(path), EncodeTextLines(TemplateLines(doc)));
+        Document read;
+        const TemplateReadResult r = ReadTemplateFile(path, read);
+        ASSERT_TRUE(r.Ok);
+        EXPECT_EQ(r.Layout, TemplateLayout::Current);
+        test::ExpectSameDocument(doc, read);
+    }
 }
 
 } // namespace
