@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QImageWriter>
 
 #include <cerrno>
 #include <cfloat>
@@ -285,24 +284,13 @@ bool MakeFolder(const QString& path, QString* error)
     return false;
 }
 
-// Flushes a folder's entries (new names, renames) to the disk; best effort.
-void SyncFolder(const QString& path)
-{
-    const int fd = ::open(LocalName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 QString WriteError(const QString& path, const QString& detail)
 {
     return QStringLiteral("%1 を書き込めません: %2").arg(QFileInfo(path).fileName(), detail);
 }
 
-// Writes a whole file and forces it to the disk, so that a rename of it afterwards never
-// exposes a file that is shorter than what was written.
-bool WriteDurably(const QString& path, const QByteArray& bytes, QString* error)
+// Writes a whole file; the bytes reach the disk later, in ForceToDisk.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
@@ -313,10 +301,6 @@ bool WriteDurably(const QString& path, const QByteArray& bytes, QString* error)
         *error = WriteError(path, f.errorString());
         return false;
     }
-    if (::fdatasync(f.handle()) != 0) {
-        *error = WriteError(path, SystemError(errno));
-        return false;
-    }
     f.close();
     if (f.error() != QFileDevice::NoError) {
         *error = WriteError(path, f.errorString());
@@ -325,28 +309,80 @@ bool WriteDurably(const QString& path, const QByteArray& bytes, QString* error)
     return true;
 }
 
-bool WritePictureFile(const QString& path, const QImage& image, QString* error)
+// Forces written files to the disk before they are renamed into place, so that a crash
+// never leaves a renamed file shorter than what was written. All are started at once and
+// then waited for: one flush of the journal serves them all.
+bool ForceToDisk(const QStringList& paths, QString* error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = WriteError(path, f.errorString());
-        return false;
+    std::vector<int> fds;
+    bool ok = true;
+    for (const QString& path : paths) {
+        const int fd = ::open(LocalName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = WriteError(path, SystemError(errno));
+            ok = false;
+            break;
+        }
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        fds.push_back(fd);
     }
-    QImageWriter writer(&f, "bmp");
-    if (!writer.write(image)) {
-        *error = WriteError(path, f.error() != QFileDevice::NoError ? f.errorString() : writer.errorString());
-        return false;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (ok && ::fdatasync(fds[i]) != 0) {
+            *error = WriteError(paths[static_cast<qsizetype>(i)], SystemError(errno));
+            ok = false;
+        }
+        ::close(fds[i]);
     }
-    if (!f.flush() || f.error() != QFileDevice::NoError) {
-        *error = WriteError(path, f.errorString());
-        return false;
+    return ok;
+}
+
+void PutLe16(char* at, std::uint16_t v)
+{
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>(v >> 8);
+}
+
+void PutLe32(char* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 24-bit Windows bitmap, rows bottom-up, each padded to four bytes.
+QByteArray EncodeBmp(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) & ~qsizetype(3);
+    constexpr int kHeader = 54;
+    QByteArray out(kHeader + stride * height, '\0');
+    char* h = out.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutLe32(h + 2, static_cast<std::uint32_t>(out.size()));
+    PutLe32(h + 10, kHeader);
+    PutLe32(h + 14, 40);
+    PutLe32(h + 18, static_cast<std::uint32_t>(width));
+    PutLe32(h + 22, static_cast<std::uint32_t>(height));
+    PutLe16(h + 26, 1);
+    PutLe16(h + 28, 24);
+    PutLe32(h + 34, static_cast<std::uint32_t>(stride * height));
+    PutLe32(h + 38, static_cast<std::uint32_t>(image.dotsPerMeterX()));
+    PutLe32(h + 42, static_cast<std::uint32_t>(image.dotsPerMeterY()));
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        unsigned char* row = reinterpret_cast<unsigned char*>(h + kHeader + stride * (height - 1 - y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = in[x];
+            row[3 * x] = static_cast<unsigned char>(p);
+            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(p >> 16);
+        }
     }
-    if (::fdatasync(f.handle()) != 0) {
-        *error = WriteError(path, SystemError(errno));
-        return false;
-    }
-    f.close();
-    return true;
+    return out;
 }
 
 struct PictureToWrite {
@@ -475,6 +511,7 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
     const std::vector<PictureToWrite> pictures = PicturesOf(doc);
     const QByteArray text = EncodeTextLines(TemplateLines(doc));
     QString reason;
+    QStringList written;
 
     if (!pictures.empty()) {
         if (!MakeFolder(names.NewFolder, &reason))
@@ -486,10 +523,10 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
             case TemplateSaveFault::Fail: return fail(WriteError(target, kInjectedFailure));
             case TemplateSaveFault::None: break;
             }
-            if (!WritePictureFile(target, p.Image, &reason))
+            if (!WriteWholeFile(target, EncodeBmp(p.Image), &reason))
                 return fail(reason);
+            written << target;
         }
-        SyncFolder(names.NewFolder);
     }
 
     switch (FaultAt(TemplateSaveStep::WriteText)) {
@@ -497,7 +534,10 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
     case TemplateSaveFault::Fail: return fail(WriteError(path, kInjectedFailure));
     case TemplateSaveFault::None: break;
     }
-    if (!WriteDurably(names.NewText, text, &reason))
+    if (!WriteWholeFile(names.NewText, text, &reason))
+        return fail(reason);
+    written << names.NewText;
+    if (!ForceToDisk(written, &reason))
         return fail(reason);
 
     // An empty folder aside stands for "there was no picture folder", so that a rollback
@@ -529,7 +569,6 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
     }
     if (!RenamePath(names.NewText, path, &reason))
         return fail(reason);
-    SyncFolder(QFileInfo(path).path());
 
     // The save is done; an old folder left over here is cleared by the next read or write.
     switch (FaultAt(TemplateSaveStep::RemoveOldFolder)) {
