@@ -600,8 +600,10 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
         result.Error = name + QStringLiteral(" は存在しません");
         return result;
     }
+    // A template is a few kilobytes; anything huge is not one and is not pulled into memory.
+    constexpr qint64 kLargestTemplate = 64 * 1024 * 1024;
     QFile f(path);
-    if (!info.isFile() || !f.open(QIODevice::ReadOnly)) {
+    if (!info.isFile() || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
         result.Error = unreadable;
         return result;
     }

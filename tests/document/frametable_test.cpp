@@ -91,6 +91,11 @@ TEST(FrameTable, AddFrameStopsAtThirtyAndReusesTheLowestFreeSlot)
     EXPECT_EQ(AddFrame(doc, 2, true, selected, &hooks), 7);
     EXPECT_EQ(selected, -1);
     EXPECT_TRUE(hooks.Pictures.empty());
+
+    // The follow-up selects the frame even with no window to tell.
+    ResetFrame(doc, 9, kFont);
+    EXPECT_EQ(AddFrame(doc, 2, false, selected, nullptr), 9);
+    EXPECT_EQ(selected, 9);
 }
 
 TEST(FrameTable, ToggleMergeFrameAddsOnTopAndRemovesToTheCaption)
