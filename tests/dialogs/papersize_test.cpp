@@ -1,7 +1,7 @@
 #include "dialogs/papersize.h"
 #include "dialogs/ui/papersizedialog.h"
 
-#include "dialogs/dialogtesting.h"
+#include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 
 #include <QTimer>

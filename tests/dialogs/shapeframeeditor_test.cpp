@@ -2,7 +2,7 @@
 
 #include "dialogs/ui/colorbutton.h"
 #include "dialogs/ui/frameeditors.h"
-#include "dialogs/dialogtesting.h"
+#include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "dialogs/ui/colorbutton.h"
 #include "dialogs/ui/frameeditors.h"
 #include "support/messagerecorder.h"
-#include "dialogs/dialogtesting.h"
+#include "support/dialogdriving.h"
 
 #include <QButtonGroup>
 #include <QFontDatabase>
