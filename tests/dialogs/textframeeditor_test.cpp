@@ -225,6 +225,7 @@ TEST_F(TextEditorTest, ClosingUntouchedStoresTheSameRecordInUse)
     r.Color = 0xABCDEF;
     r.Style = 2;
     r.FontName = QStringLiteral("IPAMincho");
+    r.Text = QStringLiteral("lone\rCR\r\nand\u2028separator");
     FrameRecord expected = r;
     expected.InUse = true;
     Edit([] {});

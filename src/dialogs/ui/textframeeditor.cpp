@@ -121,6 +121,10 @@ void TextFrameEditor::SelectFont(const QString& name)
 void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
 {
     text1_->setPlainText(ToEditorText(v.Text));
+    // The box turns a lone CR (and U+2028) into a line break; a text the user leaves alone
+    // goes back exactly as it came.
+    filledText_ = v.Text;
+    filledShown_ = text1_->toPlainText();
     SelectFont(v.FontName);
     if (v.FontSizeText == kAutomaticFontSize)
         comboFontSize_->setCurrentIndex(0);
@@ -147,7 +151,8 @@ void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
 TextFrameEditorValues TextFrameEditor::Values() const
 {
     TextFrameEditorValues v;
-    v.Text = FromEditorText(text1_->toPlainText());
+    const QString shown = text1_->toPlainText();
+    v.Text = shown == filledShown_ ? filledText_ : FromEditorText(shown);
     v.FontName = comboFontName_->currentText();
     v.FontSizeText = comboFontSize_->currentText();
     v.Color = commandColor_->FaceColor();

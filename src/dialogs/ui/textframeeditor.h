@@ -50,6 +50,8 @@ private:
     QString foreignFont_;   // a font name from a template that the system does not offer
     bool hasForeignFont_ = false;
     int filledLayout_ = 0;
+    QString filledText_;
+    QString filledShown_;
 };
 
 } // namespace kavrel
