@@ -1,10 +1,12 @@
 #include "support/testsupport.h"
+#include "support/printers.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <ostream>
 
 namespace kavrel::test {
 
@@ -43,3 +45,11 @@ QString BuiltProgram(const QString& name)
 }
 
 } // namespace kavrel::test
+
+void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << "\" [";
+    for (QChar c : text)
+        *os << ' ' << std::hex << unsigned(c.unicode()) << std::dec;
+    *os << " ]";
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The program's text files: CP932 (Microsoft's table) with CR LF line ends, so that files
+// move between systems unchanged. A file whose characters CP932 cannot all hold is written
+// whole as UTF-8 with a byte-order mark instead, so nothing is ever lost. Readers accept both,
+// and LF-only line ends.
+namespace kavrel {
+
+enum class TextEncoding { Cp932, Utf8Bom };
+
+// Strict conversions: ok is false when a byte sequence or a character has no mapping.
+QString DecodeCp932(const QByteArray& bytes, bool* ok = nullptr);
+QByteArray EncodeCp932(const QString& text, bool* ok = nullptr);
+
+// True when every character of text survives a trip through CP932 unchanged.
+bool FitsCp932(const QString& text);
+
+// Each line followed by CR LF; CP932 when every line fits, UTF-8 with a byte-order mark otherwise.
+QByteArray EncodeTextLines(const QStringList& lines, TextEncoding* used = nullptr);
+
+struct DecodedText {
+    bool Ok = false;
+    QStringList Lines;   // without line ends; a final line end does not start another line
+    TextEncoding Encoding = TextEncoding::Cp932;
+};
+
+// Splits at CR LF or LF. Fails when the bytes are not valid in their encoding.
+DecodedText DecodeTextLines(const QByteArray& bytes);
+
+struct TextFileResult {
+    bool Ok = false;
+    QString Error;
+    QStringList Lines;
+};
+
+// Reads a whole text file of the program.
+TextFileResult ReadTextFile(const QString& path);
+
+// Replaces path with bytes all at once: written beside it under a temporary name, flushed to
+// disk and renamed over it, so a failure at any point leaves the previous file as it was.
+bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// EncodeTextLines + WriteFileAtomically.
+bool WriteTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);
+
+} // namespace kavrel

@@ -1,0 +1,382 @@
+#include "editor/frameinteraction.h"
+
+#include "common/numbers.h"
+
+namespace kavrel {
+
+namespace {
+
+// Scroll zone depth used by edge scrolling while dragging, in pixels.
+constexpr int kEdgeZone = 64;
+
+} // namespace
+
+FrameInteraction::FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, EditorHooks& hooks)
+    : doc_(doc)
+    , canvas_(canvas)
+    , state_(state)
+    , hooks_(hooks)
+{
+}
+
+InteractionState FrameInteraction::State() const
+{
+    if (drag_ == Drag::Move)
+        return InteractionState::Moving;
+    if (drag_ == Drag::Resize)
+        return InteractionState::Resizing;
+    return ghostVisible_ ? InteractionState::ResizePending : InteractionState::Idle;
+}
+
+QPointF FrameInteraction::PagePoint(PageElement element, QPointF position) const
+{
+    switch (element.What) {
+    case PageElement::Frame:
+        return ValidSlot(element.Slot) ? position + QPointF(hooks_.SurfaceRect(element.Slot).topLeft()) : position;
+    case PageElement::Ghost:
+        return position + QPointF(hooks_.SurfaceRect(kGhostSurface).topLeft());
+    case PageElement::Handle:
+        return position + QPointF(handlePos_);
+    case PageElement::Page:
+    case PageElement::Outside:
+        break;
+    }
+    return position;
+}
+
+bool FrameInteraction::IsPicture(int slot) const
+{
+    return FrameKindOf(doc_.Frames[slot], slot) == FrameKindValue::Picture;
+}
+
+QSize FrameInteraction::Render(int surface, int slot, int width, int height)
+{
+    // Whoever draws a picture frame first hands its picture to the work picture.
+    if (IsPicture(slot))
+        hooks_.LoadWorkPicture(slot);
+    return hooks_.RenderFrame(surface, slot, width, height);
+}
+
+// ---- Events -------------------------------------------------------------------------------
+
+void FrameInteraction::PointerMoved(PageElement over, QPointF position)
+{
+    if (drag_ != Drag::None)
+        DragOver(over, position);
+    else
+        Hover(over);
+}
+
+void FrameInteraction::Pressed(PageElement on, QPointF position, Qt::MouseButton button)
+{
+    if (drag_ != Drag::None)
+        return;
+    switch (on.What) {
+    case PageElement::Frame:
+        PressFrame(on.Slot, position, button);
+        break;
+    case PageElement::Handle:
+        PressHandle(position);
+        break;
+    case PageElement::Ghost:
+        PressGhost();
+        break;
+    case PageElement::Page:     // the selection and the handle stay
+    case PageElement::Outside:
+        break;
+    }
+}
+
+void FrameInteraction::Released(PageElement over, QPointF position)
+{
+    if (drag_ != Drag::None)
+        Drop(over, position);
+}
+
+void FrameInteraction::Hover(PageElement over)
+{
+    switch (over.What) {
+    case PageElement::Frame:
+        if (ValidSlot(over.Slot) && doc_.Frames[over.Slot].InUse)
+            ShowFrameMarkers(over.Slot);
+        break;
+    case PageElement::Handle:
+        if (ValidSlot(state_.SelectedFrame))
+            ShowFrameMarkers(state_.SelectedFrame);
+        break;
+    case PageElement::Page:
+    case PageElement::Outside:
+        hooks_.ClearToolbarHover();
+        break;
+    case PageElement::Ghost:  // not a frame: the read-outs keep what they show
+        break;
+    }
+}
+
+void FrameInteraction::PressFrame(int slot, QPointF position, Qt::MouseButton button)
+{
+    if (!ValidSlot(slot))
+        return;
+    state_.SelectedFrame = slot;
+    const bool picture = IsPicture(slot);
+    if (picture)
+        hooks_.LoadWorkPicture(slot);
+    if (button == Qt::LeftButton) {
+        const QRect surface = hooks_.SurfaceRect(slot);
+        StartDrag(Drag::Move, position, surface, PagePoint(PageElement::FrameSurface(slot), position));
+        PlaceResizeHandle(slot);
+        return;
+    }
+    ContextMenuSetup setup;
+    setup.EditEnabled = !picture;
+    setup.RotateVisible = picture;
+    PlaceResizeHandle(slot);
+    hooks_.ShowContextMenu(slot, setup);
+}
+
+void FrameInteraction::PressHandle(QPointF position)
+{
+    const int slot = state_.SelectedFrame;
+    if (!handleVisible_ || !ValidSlot(slot))
+        return;
+    StartDrag(Drag::Resize, position, QRect(handlePos_, QSize(kHandleSize, kHandleSize)),
+        PagePoint(PageElement::ResizeHandle(), position));
+    // A fresh ghost at the frame's own size and place.
+    ghostSlot_ = slot;
+    Render(kGhostSurface, slot, 0, 0);
+    ghostVisible_ = true;
+    hooks_.SetGhostVisible(true);
+}
+
+void FrameInteraction::PressGhost()
+{
+    if (!ghostVisible_)
+        return;
+    // The pending resize belongs to the frame it was started on, even when another frame has
+    // been selected since; a ghost whose frame is gone is only taken away.
+    const int slot = ghostSlot_;
+    if (!ValidSlot(slot) || !doc_.Frames[slot].InUse) {
+        ghostVisible_ = false;
+        hooks_.SetGhostVisible(false);
+        return;
+    }
+    state_.SelectedFrame = slot;
+    ApplyResize();
+    ShowFrameMarkers(slot);
+    HideResizeHandle();
+    // Completing a resize this way changes the document just as the drop does.
+    state_.Dirty = 1;
+}
+
+// ---- Dragging -----------------------------------------------------------------------------
+
+void FrameInteraction::StartDrag(Drag kind, QPointF position, QRect source, QPointF page)
+{
+    drag_ = kind;
+    dragOffset_ = QPoint(RoundToInt(position.x()), RoundToInt(position.y()));
+    dragSourceSize_ = source.size();
+    UpdateOutline(page);
+}
+
+void FrameInteraction::UpdateOutline(QPointF page)
+{
+    outline_ = QRect(QPoint(RoundToInt(page.x()) - dragOffset_.x(), RoundToInt(page.y()) - dragOffset_.y()),
+        dragSourceSize_);
+    hooks_.SetDragOutline(outline_, true);
+}
+
+void FrameInteraction::EndDrag()
+{
+    drag_ = Drag::None;
+    outline_ = QRect();
+    hooks_.SetDragOutline(outline_, false);
+}
+
+void FrameInteraction::EdgeScroll(QPointF page)
+{
+    // Both tests of an axis use the value before this notification scrolls, and each axis moves
+    // by at most one pixel. A disabled bar never scrolls: the page it belongs to is centred.
+    const ScrollBarState& vb = canvas_.VerticalBar();
+    const ScrollBarState& hb = canvas_.HorizontalBar();
+    const double px = page.x();
+    const double py = page.y();
+    const int v = vb.Value;
+    const int h = hb.Value;
+    const int innerHeight = canvas_.ViewArea().height();
+    const int innerWidth = canvas_.ViewArea().width();
+
+    int dv = 0;
+    if (vb.Enabled) {
+        if (py < v + kEdgeZone && v > 0)
+            dv = -1;
+        else if (py > v + (innerHeight - kEdgeZone - kScrollBarThickness) - kEdgeZone && v < vb.Maximum)
+            dv = 1;
+    }
+    int dh = 0;
+    if (hb.Enabled) {
+        if (px < h + kEdgeZone && h > 0)
+            dh = -1;
+        else if (px > h + (innerWidth - kScrollBarThickness) - kEdgeZone && h < hb.Maximum)
+            dh = 1;
+    }
+    bool changed = false;
+    if (dv != 0)
+        changed |= canvas_.SetScrollValue(ScrollAxis::Vertical, v + dv);
+    if (dh != 0)
+        changed |= canvas_.SetScrollValue(ScrollAxis::Horizontal, h + dh);
+    if (changed)
+        hooks_.ViewChanged();
+}
+
+void FrameInteraction::DragOver(PageElement over, QPointF position)
+{
+    const QPointF page = PagePoint(over, position);
+    UpdateOutline(page);
+    if (over.What == PageElement::Outside)
+        return;
+    if (over.What == PageElement::Page)
+        EdgeScroll(page);
+
+    const int slot = state_.SelectedFrame;
+    if (!ValidSlot(slot))
+        return;
+    const double s = canvas_.CanvasScale();
+    if (drag_ == Drag::Move) {
+        const int left = RoundToInt(RoundHalfEven((page.x() - dragOffset_.x()) / s) * s);
+        const int top = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y()) / s) * s);
+        canvas_.ShowMoveMarkers(slot, hooks_.SurfaceRect(slot), left, top);
+        hooks_.MarkersChanged();
+        return;
+    }
+    const QRect surface = hooks_.SurfaceRect(slot);
+    const int width = RoundToInt(RoundHalfEven((page.x() - dragOffset_.x() - surface.left()) / s) * s);
+    const int height = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y() - surface.top()) / s) * s);
+    ShowResizePreview(slot, width, height);
+}
+
+void FrameInteraction::Drop(PageElement over, QPointF position)
+{
+    const Drag kind = drag_;
+    EndDrag();
+    const int slot = state_.SelectedFrame;
+    // Drops off the page change nothing; a resize then stays pending with its ghost shown.
+    if (over.What == PageElement::Outside || !ValidSlot(slot))
+        return;
+
+    const QPointF page = PagePoint(over, position);
+    const double s = canvas_.CanvasScale();
+    const int left = RoundToInt(RoundHalfEven((page.x() - dragOffset_.x()) / s) * s);
+    const int top = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y()) / s) * s);
+    if (kind == Drag::Move) {
+        // Only moved, not redrawn.
+        hooks_.MoveSurface(slot, QPoint(left, top));
+        doc_.Frames[slot].LeftMm = RoundToInt16(left / s);
+        doc_.Frames[slot].TopMm = RoundToInt16(top / s);
+    } else {
+        // The handle itself goes back to the frame's corner just below.
+        ApplyResize();
+        ShowFrameMarkers(slot);
+    }
+    PlaceResizeHandle(slot);
+    state_.Dirty = 1;
+}
+
+// ---- Shared operations --------------------------------------------------------------------
+
+void FrameInteraction::PlaceResizeHandle(int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    const QRect r = hooks_.SurfaceRect(slot);
+    handlePos_ = QPoint(r.left() + r.width(), r.top() + r.height());
+    handleVisible_ = true;
+    hooks_.SetHandle(handlePos_, true);
+}
+
+void FrameInteraction::HideResizeHandle()
+{
+    handleVisible_ = false;
+    hooks_.SetHandle(handlePos_, false);
+}
+
+void FrameInteraction::ShowFrameMarkers(int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    canvas_.ShowFrameMarkers(slot, hooks_.SurfaceRect(slot));
+    hooks_.MarkersChanged();
+}
+
+void FrameInteraction::ShowResizePreview(int slot, int width, int height)
+{
+    if (!ValidSlot(slot))
+        return;
+    const QRect surface = hooks_.SurfaceRect(slot);
+    const int minimum = kMinResizeMm * canvas_.CanvasScale();
+    // Never smaller than 3 mm by dragging: a smaller proposal keeps the present size on that axis.
+    if (width < minimum)
+        width = surface.width();
+    if (height < minimum)
+        height = surface.height();
+    hooks_.ResizeSurface(kGhostSurface, QSize(width, height));
+    Render(kGhostSurface, slot, width, height);
+    canvas_.ShowResizeMarkers(slot, surface, width, height);
+    hooks_.MarkersChanged();
+}
+
+void FrameInteraction::ApplyResize()
+{
+    const int slot = state_.SelectedFrame;
+    if (!ValidSlot(slot))
+        return;
+    // A picture frame's record already holds the size its picture was last fitted to.
+    if (!IsPicture(slot)) {
+        const QRect ghost = hooks_.SurfaceRect(kGhostSurface);
+        const double s = canvas_.CanvasScale();
+        FrameRecord& r = doc_.Frames[slot];
+        if (ghost.width() > kMinAppliedPixels)
+            r.WidthMm = RoundToInt16(ghost.width() / s);
+        if (ghost.height() > kMinAppliedPixels)
+            r.HeightMm = RoundToInt16(ghost.height() / s);
+    }
+    // Rendering at the record's size also gives the surface its new size.
+    Render(slot, slot, 0, 0);
+    ghostVisible_ = false;
+    hooks_.SetGhostVisible(false);
+}
+
+void FrameInteraction::ScrollToFrame(int slot)
+{
+    if (!ValidSlot(slot))
+        return;
+    const ScrollRequest request = ScrollToFramePosition(doc_, slot, canvas_.Viewport());
+    bool changed = false;
+    if (request.SetV)
+        changed |= canvas_.SetScrollValue(ScrollAxis::Vertical, request.V);
+    if (request.SetH)
+        changed |= canvas_.SetScrollValue(ScrollAxis::Horizontal, request.H);
+    if (changed)
+        hooks_.ViewChanged();
+    state_.SelectedFrame = slot;
+    if (IsPicture(slot))
+        hooks_.LoadWorkPicture(slot);
+    ShowFrameMarkers(slot);
+    PlaceResizeHandle(slot);
+}
+
+bool FrameInteraction::ApplyZoom()
+{
+    if (!canvas_.ApplyZoomScale())
+        return false;
+    hooks_.PageChanged();
+    // Free slots are drawn too; the renderer keeps them hidden.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        Render(slot, slot, 0, 0);
+    canvas_.LayoutMainWindow();
+    hooks_.ViewChanged();
+    if (state_.SelectedFrame > 0)
+        ScrollToFrame(state_.SelectedFrame);
+    return true;
+}
+
+} // namespace kavrel

@@ -1,0 +1,147 @@
+#pragma once
+
+#include "document/frametable.h"
+#include "editor/canvasview.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QSize>
+#include <Qt>
+
+namespace kavrel {
+
+constexpr int kGhostSurface = 0;       // surface 0: the drag ghost
+constexpr int kHandleSize = 6;
+constexpr int kMinResizeMm = 3;        // a drag never proposes less than this
+constexpr int kMinAppliedPixels = 8;   // ghost sizes up to this leave an axis unchanged
+constexpr std::uint32_t kHandleColor = 0x0000FF;
+
+// Main-window state that the mouse changes.
+struct EditorState {
+    int SelectedFrame = -1;  // 1..52, -1 when none
+    int Dirty = 0;           // 1 once the document changed since new, open or save
+};
+
+// How the frame context menu is prepared before it pops up.
+struct ContextMenuSetup {
+    bool EditEnabled = true;   // "編集"
+    bool RotateVisible = false; // "回転" and the separator before it
+};
+
+// What the widgets do for the interaction. Calls come in the order the effects must happen.
+// The frame and ghost surfaces belong to the widgets; the interaction asks them where they are.
+class EditorHooks {
+public:
+    virtual ~EditorHooks() = default;
+    // Present geometry of a surface in page pixels: 0 the drag ghost, 1..52 the frames.
+    virtual QRect SurfaceRect(int surface) const = 0;
+    // RenderFrame: draws frame `slot` on `surface` (its own, or 0 for the ghost) and places the
+    // surface at the record's position. Width and height 0 size the surface from the record;
+    // otherwise the surface was already sized to them. Returns the surface's size afterwards.
+    // A picture frame's record takes the size its picture is drawn at.
+    virtual QSize RenderFrame(int surface, int slot, int width, int height) = 0;
+    virtual void ResizeSurface(int surface, QSize size) {}
+    virtual void MoveSurface(int surface, QPoint topLeft) {}
+    // Puts the frame's FramePicture into the work picture before a picture frame is drawn.
+    virtual void LoadWorkPicture(int slot) {}
+    virtual void SetGhostVisible(bool visible) {}
+    virtual void SetHandle(QPoint topLeft, bool visible) {}
+    // The dragged element's dotted outline, following the pointer (page pixels).
+    virtual void SetDragOutline(QRect rect, bool visible) {}
+    // CanvasView::Markers() changed: ruler bands, guides and read-outs.
+    virtual void MarkersChanged() {}
+    // Scroll values, page and ruler positions changed (move only; nothing to repaint).
+    virtual void ViewChanged() {}
+    // The page surface was resized and CanvasView::Background() redrawn.
+    virtual void PageChanged() {}
+    virtual void ShowContextMenu(int slot, ContextMenuSetup setup) {}
+    virtual void ClearToolbarHover() {}
+};
+
+// The element of the page under the pointer.
+struct PageElement {
+    enum Kind { Outside, Page, Frame, Ghost, Handle };
+    Kind What = Outside;
+    int Slot = 0;  // for Frame
+
+    static PageElement OutsidePage() { return {Outside, 0}; }
+    static PageElement PageSurface() { return {Page, 0}; }
+    static PageElement FrameSurface(int slot) { return {Frame, slot}; }
+    static PageElement DragGhost() { return {Ghost, 0}; }
+    static PageElement ResizeHandle() { return {Handle, 0}; }
+};
+
+enum class InteractionState { Idle, Moving, Resizing, ResizePending };
+
+// Selecting, moving and resizing frames with the mouse. Events carry the pointer in the pixels
+// of the element that receives them (page pixels for Outside); moves and resizes snap to whole
+// millimetres. While a drag is under way, pointer moves are drag-over notifications and the
+// release is the drop.
+class FrameInteraction {
+public:
+    FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, EditorHooks& hooks);
+
+    void PointerMoved(PageElement over, QPointF position);
+    void Pressed(PageElement on, QPointF position, Qt::MouseButton button);
+    void Released(PageElement over, QPointF position);
+
+    // Operations shared with the frame commands.
+    void PlaceResizeHandle(int slot);
+    void HideResizeHandle();
+    void ShowFrameMarkers(int slot);
+    void ShowResizePreview(int slot, int width, int height);
+    void ApplyResize();
+    // Centres frame `slot` as far as the scroll ranges allow, selects it, shows its markers
+    // and places its handle.
+    void ScrollToFrame(int slot);
+    // After CanvasView::SetZoomStep reported a change: rescale, re-render all 52 slots,
+    // re-lay out and bring the selected frame back into view. False while the window is hidden.
+    bool ApplyZoom();
+
+    InteractionState State() const;
+    bool Dragging() const { return drag_ != Drag::None; }
+    QPoint DragOffset() const { return dragOffset_; }
+    QPoint HandlePosition() const { return handlePos_; }
+    bool HandleVisible() const { return handleVisible_; }
+    bool GhostVisible() const { return ghostVisible_; }
+    QRect DragOutline() const { return outline_; }
+    // The frame a pending resize belongs to (0 when none).
+    int PendingResizeSlot() const { return ghostVisible_ && drag_ != Drag::Resize ? ghostSlot_ : 0; }
+
+    // Page pixels of a position inside an element.
+    QPointF PagePoint(PageElement element, QPointF position) const;
+
+private:
+    enum class Drag { None, Move, Resize };
+
+    void Hover(PageElement over);
+    void DragOver(PageElement over, QPointF position);
+    void Drop(PageElement over, QPointF position);
+    void EdgeScroll(QPointF page);
+    void StartDrag(Drag kind, QPointF position, QRect source, QPointF page);
+    void EndDrag();
+    void UpdateOutline(QPointF page);
+    void PressFrame(int slot, QPointF position, Qt::MouseButton button);
+    void PressHandle(QPointF position);
+    void PressGhost();
+    bool IsPicture(int slot) const;
+    QSize Render(int surface, int slot, int width, int height);
+    bool ValidSlot(int slot) const { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+    Document& doc_;
+    CanvasView& canvas_;
+    EditorState& state_;
+    EditorHooks& hooks_;
+
+    Drag drag_ = Drag::None;
+    QPoint dragOffset_;
+    QSize dragSourceSize_;
+    QRect outline_;
+    QPoint handlePos_;
+    bool handleVisible_ = false;
+    bool ghostVisible_ = false;
+    int ghostSlot_ = 0;
+};
+
+} // namespace kavrel
