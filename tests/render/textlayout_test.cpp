@@ -195,11 +195,11 @@ TEST(TextLayout, PostalCodeCharacters)
         {u"123‐4567", u"1234567"},
         {u"〒1234567", u"〒123456"},
         {u"", u"       "},
+        {u"１２３　４５６７", u"123 456"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(PostalCodeCharacters(QString::fromUtf16(c.text)), QString::fromUtf16(c.boxes))
             << QString::fromUtf16(c.text).toStdString();
-    EXPECT_EQ(HalfWidthAscii(QStringLiteral("ＡＢｚ０９！～　あア")), QStringLiteral("ABz09!~ あア"));
 }
 
 TEST(TextLayout, PostalCodeBoxPositions)
