@@ -170,14 +170,12 @@ int AddFrame(Document& doc, int kind, bool silent, int& selectedFrame, FrameSurf
         hooks->ShowFrame(slot);
     doc.Frames[slot].InUse = true;
     CentreFrame(doc, slot, hooks ? hooks->Viewport() : ViewportGeometry{}, hooks);
-    if (!silent && hooks) {
-        if (kind == 1) {
-            selectedFrame = slot;
+    if (!silent && (kind == 1 || kind == 2)) {
+        selectedFrame = slot;
+        if (hooks && kind == 1)
             hooks->MakeShapeFrame(slot);
-        } else if (kind == 2) {
-            selectedFrame = slot;
+        else if (hooks)
             hooks->ChoosePicture(slot);
-        }
     }
     ChangeZOrder(doc, slot, kZOrderTop, hooks);
     return slot;
