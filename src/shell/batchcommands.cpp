@@ -3,6 +3,7 @@
 #include "document/documentjson.h"
 #include "document/frametable.h"
 #include "document/templatefile.h"
+#include "render/fonts.h"
 #include "shell/startup.h"
 
 #include <QFile>
@@ -51,7 +52,8 @@ void StartUp(Document& doc)
 int BatchUsage()
 {
     std::fputs("usage: kavrel dump TEMPLATE\n"
-               "       kavrel build JSON TEMPLATE   (JSON may be - for standard input)\n",
+               "       kavrel build JSON TEMPLATE   (JSON may be - for standard input)\n"
+               "       kavrel export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)\n",
         stderr);
     return 2;
 }
@@ -64,7 +66,7 @@ int RunDumpCommand(const QStringList& args)
 
     // Opening a template reads into the document the program starts with.
     Document doc;
-    NewDocument(doc, QGuiApplication::font().family());
+    NewDocument(doc, DefaultFontFace());
     StartUp(doc);
     const TemplateReadResult read = ReadTemplateFile(path, doc);
     if (!read.Ok)

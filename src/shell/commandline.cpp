@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "render/exportcommand.h"
 #include "shell/batchcommands.h"
 
 #include <QGuiApplication>
@@ -20,6 +21,7 @@ struct BatchCommand {
 const BatchCommand kBatchCommands[] = {
     {"dump", RunDumpCommand},
     {"build", RunBuildCommand},
+    {"export", RunExportCommand},
 };
 
 // Batch commands report their own failures in one line; Qt's chatter (a missing runtime

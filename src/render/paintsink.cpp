@@ -1,0 +1,106 @@
+#include "render/paintsink.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+
+namespace kavrel {
+
+QRgb RgbFromColorValue(std::uint32_t color)
+{
+    return qRgb(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+        static_cast<int>((color >> 16) & 0xFF));
+}
+
+PainterSink::PainterSink(QPainter& painter, double dpi)
+    : painter_(painter)
+    , dpi_(dpi)
+    , font_{QFont(), QFontMetricsF(QFont()), 1}
+{
+    painter_.setRenderHint(QPainter::Antialiasing, false);
+    painter_.setBackgroundMode(Qt::TransparentMode);
+}
+
+const DeviceFont& PainterSink::Font(const FontSpec& spec)
+{
+    if (!fontSet_ || !(spec == fontSpec_)) {
+        font_ = FontForDevice(spec, dpi_);
+        fontSpec_ = spec;
+        fontSet_ = true;
+    }
+    return font_;
+}
+
+double PainterSink::LineHeight(const FontSpec& font)
+{
+    return font.PointSize > 0 ? Font(font).LineHeight() : 0;
+}
+
+double PainterSink::TextWidth(const QString& text, const FontSpec& font)
+{
+    return font.PointSize > 0 ? Font(font).Width(text) : 0;
+}
+
+void PainterSink::DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color)
+{
+    if (!(font.PointSize > 0) || text.isEmpty())
+        return;
+    const DeviceFont& f = Font(font);
+    painter_.setPen(QColor(color));
+    painter_.setFont(f.Font);
+    if (f.Scale == 1) {
+        painter_.drawText(QPointF(topLeft.x(), topLeft.y() + f.Metrics.ascent()), text);
+        return;
+    }
+    // The reference font drawn through a scale gives the exact fractional size.
+    painter_.save();
+    painter_.translate(topLeft);
+    painter_.scale(f.Scale, f.Scale);
+    painter_.drawText(QPointF(0, f.Metrics.ascent()), text);
+    painter_.restore();
+}
+
+void PainterSink::UsePen(const ShapePen& pen, Qt::PenJoinStyle join)
+{
+    QPen qpen(QColor(pen.Color), std::max(1, pen.Width), Qt::SolidLine, Qt::SquareCap, join);
+    painter_.setPen(qpen);
+    painter_.setBrush(pen.Filled ? QBrush(QColor(pen.Color)) : QBrush(Qt::NoBrush));
+}
+
+void PainterSink::DrawBox(QPointF from, QPointF to, const ShapePen& pen)
+{
+    UsePen(pen, Qt::MiterJoin);
+    painter_.drawRect(QRectF(from, to).normalized());
+}
+
+void PainterSink::DrawRoundBox(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
+    const ShapePen& pen)
+{
+    UsePen(pen, Qt::RoundJoin);
+    // The platform call leaves out the last column and row; the outline runs through the
+    // pixels before them.
+    const QRectF box(QPointF(left, top), QPointF(right - 1, bottom - 1));
+    painter_.drawRoundedRect(box.normalized(), cornerWidth / 2.0, cornerHeight / 2.0);
+}
+
+void PainterSink::DrawEllipse(QPointF centre, double radiusX, double radiusY, const ShapePen& pen)
+{
+    UsePen(pen, Qt::RoundJoin);
+    painter_.drawEllipse(centre, radiusX, radiusY);
+}
+
+void PainterSink::DrawPolygon(const std::array<QPoint, 4>& points, const ShapePen& pen)
+{
+    UsePen(pen, Qt::MiterJoin);
+    painter_.drawPolygon(points.data(), static_cast<int>(points.size()));
+}
+
+void PainterSink::DrawPicture(const QImage& picture, const QRectF& target)
+{
+    if (picture.isNull() || target.isEmpty())
+        return;
+    painter_.drawImage(target, picture);
+}
+
+} // namespace kavrel
