@@ -54,6 +54,10 @@ QFont EditorWindow::EditorFont()
 QLabel* EditorWindow::AddLabel(const QString& text, int x, int boxTop, int width)
 {
     auto* label = new QLabel(text, this);
+    // Small enough that the longest caption, "フォントサイズ", fits before the next box.
+    QFont font = label->font();
+    font.setPixelSize(11);
+    label->setFont(font);
     label->setGeometry(x, boxTop - 18, width, 16);
     return label;
 }

@@ -63,7 +63,7 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     systemFonts_ = ScreenFonts();
     AddLabel(QStringLiteral("フォント"), 8, 24, 190);
     comboFontName_ = AddCombo(QStringLiteral("ComboFontName"), 8, 24, 193, 27, false, systemFonts_);
-    AddLabel(QStringLiteral("フォントサイズ"), 208, 24, 78);
+    AddLabel(QStringLiteral("フォントサイズ"), 208, 24, 80);
     comboFontSize_ = AddCombo(QStringLiteral("ComboFontSize"), 208, 24, 65, 27, true, FontSizeEntries());
     AddPlacementBoxes(TextWidthEntries(), TextHeightEntries());
 
