@@ -170,14 +170,12 @@ int AddFrame(Document& doc, int kind, bool silent, int& selectedFrame, FrameSurf
         hooks->ShowFrame(slot);
     doc.Frames[slot].InUse = true;
     CentreFrame(doc, slot, hooks ? hooks->Viewport() : ViewportGeometry{}, hooks);
-    if (!silent && hooks) {
-        if (kind == 1) {
-            selectedFrame = slot;
+    if (!silent && (kind == 1 || kind == 2)) {
+        selectedFrame = slot;
+        if (hooks && kind == 1)
             hooks->MakeShapeFrame(slot);
-        } else if (kind == 2) {
-            selectedFrame = slot;
+        else if (hooks)
             hooks->ChoosePicture(slot);
-        }
     }
     ChangeZOrder(doc, slot, kZOrderTop, hooks);
     return slot;
@@ -266,6 +264,9 @@ void ChangeZOrder(Document& doc, int slot, int code, FrameSurfaceHooks* hooks)
         if (hooks)
             hooks->LowerFrame(slot);
     }
+    // The ghost and the handle must stay above every frame surface.
+    if (hooks)
+        hooks->RaiseGhostAndHandle();
 }
 
 } // namespace kavrel

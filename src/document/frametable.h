@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <QPoint>
+
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace kavrel {
 
@@ -116,6 +119,11 @@ public:
     virtual void LowerFrame(int slot) {}           // lower the surface to the bottom
     virtual void PaperChanged() {}                 // page-size label and page surface
     virtual void HideResizeHandle() {}
+    virtual void PlaceResizeHandle(int slot) {}    // handle at the frame's lower right corner, shown
+    virtual void ShowFrameMarkers(int slot) {}     // ruler markers and position and size read-outs
+    virtual void RaiseGhostAndHandle() {}          // drag ghost, then resize handle, above every frame
+    // Present top-left corner of the slot's surface in canvas pixels, when the window has one.
+    virtual std::optional<QPoint> FrameSurfacePos(int slot) const { return std::nullopt; }
     virtual void LimitReached() {}                 // "これ以上枠を追加することはできません"
     virtual ViewportGeometry Viewport() const { return {}; }
     // Follow-ups of AddFrame when not silent: the shape editor and the picture choice.

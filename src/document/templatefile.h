@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kavrel {
 
 enum class TemplateLayout { Current, Intermediate, Oldest };
@@ -27,5 +29,43 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc);
 // Writes doc as the template file at path with its ".files" picture folder, atomically:
 // on failure the previous template and its pictures are left as they were.
 TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc);
+
+// The 1320 lines of the current layout for doc, without line ends.
+QStringList TemplateLines(const Document& doc);
+
+// Picture folder and picture file names of a template.
+QString TemplatePictureFolder(const QString& templatePath);
+QString FramePictureFileName(int slot);        // "kavrWPic007.bmp"
+QString UnderlayPictureFileName();             // "Image0.bmp"
+
+// True when WriteTemplateFile stores the slot's picture: a picture frame that has one.
+bool SlotHasStoredPicture(const Document& doc, int slot);
+
+// A save replaces the template in steps; these are the hidden names it works under, beside
+// the template. A save that was cut short (the process killed) leaves some of them behind;
+// RecoverTemplateSave finishes a save whose new text was already in place and rolls back
+// any other, so the template and its pictures always belong together. Reading and writing
+// call it first. Returns false when leftovers could not be cleared.
+struct TemplateSaveNames {
+    QString NewText;      // the new template text, before it replaces the old one
+    QString NewFolder;    // the new picture folder, being filled
+    QString OldFolder;    // the old picture folder set aside (an empty folder when there was none)
+};
+TemplateSaveNames SaveNamesFor(const QString& templatePath);
+bool RecoverTemplateSave(const QString& templatePath, QString* error = nullptr);
+
+// Test seam: the steps of a save in order. A hook may make a step fail (the save must then
+// report it and leave the old template) or stop the save there as if the process had died.
+enum class TemplateSaveStep {
+    WritePicture,       // before each picture file, in the new folder
+    WriteText,          // before the new template text
+    SetOldFolderAside,
+    PlaceNewFolder,
+    ReplaceText,        // the step that makes the new template the current one
+    RemoveOldFolder,
+};
+enum class TemplateSaveFault { None, Fail, Die };
+using TemplateSaveFaultHook = std::function<TemplateSaveFault(TemplateSaveStep)>;
+void SetTemplateSaveFaultHook(TemplateSaveFaultHook hook);
 
 } // namespace kavrel

@@ -1,25 +1,9 @@
 #pragma once
 
-#include "document/frametable.h"
-
 #include <QString>
 #include <QStringList>
 
 namespace kavrel {
-
-// Page bitmaps and PDFs written by the export command.
-enum class ExportFormat { Unknown, Bmp, Png, Pdf };
-
-// By the name's extension, ignoring letter case.
-ExportFormat ExportFormatOf(const QString& path);
-
-// Writes the 24-bit BMP file under exactly that name (no extension added, an existing file
-// replaced). Nothing is left behind on failure.
-bool SaveBitmapFile(const QImage& image, const QString& path, QString* error = nullptr);
-
-// Draws the page of doc into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf.
-// The file appears whole or not at all. On failure error holds one line for the user.
-bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error);
 
 // `kavrel export TEMPLATE OUT [--dpi N]`; args are the words after "export".
 // Returns the exit code: 0 done, 1 failed (one line on standard error), 2 bad usage.

@@ -97,9 +97,7 @@ bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer
     writer.setResolution(1200);
     const QPageSize size(QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), QPageSize::Millimeter, QString(),
         QPageSize::ExactMatch);
-    // A custom size wider than high would otherwise come out turned.
-    const QPageLayout layout(size,
-        doc.PaperWidthMm > doc.PaperHeightMm ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+    const QPageLayout layout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
     if (!writer.setPageLayout(layout))
         return false;
     QPainter painter;

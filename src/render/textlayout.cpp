@@ -1,6 +1,7 @@
 #include "render/textlayout.h"
 
 #include "common/numbers.h"
+#include "common/widthkana.h"
 
 #include <cmath>
 
@@ -13,19 +14,6 @@ QStringList SplitTextLines(const QString& text)
     return text.split(QStringLiteral("\r\n"));
 }
 
-QString HalfWidthAscii(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out) {
-        const char16_t u = c.unicode();
-        if (u >= 0xFF01 && u <= 0xFF5E)
-            c = QChar(static_cast<char16_t>(u - 0xFF01 + 0x21));
-        else if (u == 0x3000)
-            c = QChar(u' ');
-    }
-    return out;
-}
-
 QString PostalCodeCharacters(const QString& text)
 {
     QString p = text + QStringLiteral("       ");
@@ -33,7 +21,7 @@ QString PostalCodeCharacters(const QString& text)
         const char16_t u = c.unicode();
         return u == u'-' || u == 0x30FC || u == 0xFF0D || u == 0x2015 || u == 0x2010;
     });
-    return HalfWidthAscii(p.left(7));
+    return ToHalfWidth(p.left(7));
 }
 
 int PostalBoxPercent(int box)

@@ -22,10 +22,6 @@ enum LayoutCode : int {
 // The lines of a text, split at every "\r\n"; an empty text has none.
 QStringList SplitTextLines(const QString& text);
 
-// Full-width ASCII (U+FF01..U+FF5E) and the ideographic blank to their half-width forms;
-// everything else unchanged. Enough for postal codes.
-QString HalfWidthAscii(const QString& text);
-
 // The seven characters a postal-code frame places: the text with its dashes removed, padded with
 // blanks, the first seven, in half-width.
 QString PostalCodeCharacters(const QString& text);

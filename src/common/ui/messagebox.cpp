@@ -1,0 +1,58 @@
+#include "common/ui/messagebox.h"
+
+#include <QMessageBox>
+
+namespace kavrel {
+
+namespace {
+
+MessageHandler& Handler()
+{
+    static MessageHandler handler;
+    return handler;
+}
+
+QMessageBox::Icon BoxIcon(MessageIcon icon)
+{
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Warning: return QMessageBox::Warning;
+    case MessageIcon::Question: return QMessageBox::Question;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+MessageHandler SetMessageHandler(MessageHandler handler)
+{
+    MessageHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+MessageAnswer ShowMessage(QWidget* parent, const Message& message)
+{
+    if (Handler())
+        return Handler()(parent, message);
+
+    // The text keeps its CR LF; the box shows a plain line break.
+    QString shown = message.Text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QMessageBox box(BoxIcon(message.Icon), message.Title, shown, QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    if (message.Buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(message.Default == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
+} // namespace kavrel

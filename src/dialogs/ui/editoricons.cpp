@@ -1,0 +1,85 @@
+#include "dialogs/ui/editoricons.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+#include <functional>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+QIcon Drawn(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(kIconSize, kIconSize);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2));
+    draw(p);
+    p.end();
+    return QIcon(pixmap);
+}
+
+QIcon Letter(const QString& letter, bool bold, bool italic, bool underline)
+{
+    return Drawn([&](QPainter& p) {
+        QFont font(QStringLiteral("Serif"));
+        font.setPixelSize(18);
+        font.setBold(bold);
+        font.setItalic(italic);
+        font.setUnderline(underline);
+        p.setFont(font);
+        p.drawText(QRect(0, 0, kIconSize, kIconSize), Qt::AlignCenter, letter);
+    });
+}
+
+// Four text lines of alternating length, placed by align (0 left, 1 centre, 2 right).
+QIcon Lines(int align)
+{
+    return Drawn([align](QPainter& p) {
+        const int lengths[] = {18, 12, 18, 10};
+        for (int k = 0; k < 4; ++k) {
+            const int len = lengths[k];
+            const int x = align == 0 ? 3 : align == 1 ? (kIconSize - len) / 2 : kIconSize - 3 - len;
+            const int y = 5 + k * 5;
+            p.drawLine(x, y, x + len, y);
+        }
+    });
+}
+
+} // namespace
+
+QIcon BoldIcon() { return Letter(QStringLiteral("B"), true, false, false); }
+QIcon ItalicIcon() { return Letter(QStringLiteral("I"), false, true, false); }
+QIcon UnderlineIcon() { return Letter(QStringLiteral("U"), false, false, true); }
+
+QIcon LayoutIcon(int code)
+{
+    switch (code) {
+    case 0:
+    case 1:
+    case 2:
+        return Lines(code);
+    case 3:
+        return Drawn([](QPainter& p) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            for (int row = 0; row < 4; ++row)
+                for (int col = 0; col < 4; ++col)
+                    p.drawEllipse(QPointF(4.5 + col * 5, 4.5 + row * 5), 1.5, 1.5);
+        });
+    default:
+        // The postal mark: a bar over a cross bar over a stem.
+        return Drawn([](QPainter& p) {
+            p.drawLine(5, 5, 19, 5);
+            p.drawLine(5, 11, 19, 11);
+            p.drawLine(12, 11, 12, 21);
+        });
+    }
+}
+
+} // namespace kavrel

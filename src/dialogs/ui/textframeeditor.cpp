@@ -1,0 +1,199 @@
+#include "dialogs/ui/textframeeditor.h"
+
+#include "dialogs/ui/colorbutton.h"
+#include "dialogs/ui/editoricons.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QToolButton>
+
+namespace kavrel {
+
+namespace {
+
+QStringList ScreenFonts()
+{
+    QStringList fonts;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!QFontDatabase::isPrivateFamily(family))
+            fonts << family;
+    }
+    fonts.removeDuplicates();
+    fonts.sort(Qt::CaseInsensitive);
+    return fonts;
+}
+
+// The text box shows line feeds; the record keeps CR LF.
+QString ToEditorText(const QString& text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return shown;
+}
+
+QString FromEditorText(const QString& text)
+{
+    QString stored = text;
+    stored.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return stored;
+}
+
+QToolButton* ToggleButton(QWidget* parent, const QString& name, const QIcon& icon, int x, int y)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setCheckable(true);
+    button->setIcon(icon);
+    button->setIconSize(QSize(24, 24));
+    button->setGeometry(x, y, 33, 33);
+    return button;
+}
+
+} // namespace
+
+TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowFontName)
+    : EditorWindow(mainWindow, QStringLiteral("文字枠-編集"), 576, 272)
+{
+    systemFonts_ = ScreenFonts();
+    AddLabel(QStringLiteral("フォント"), 8, 24, 190);
+    comboFontName_ = AddCombo(QStringLiteral("ComboFontName"), 8, 24, 193, 27, false, systemFonts_);
+    AddLabel(QStringLiteral("フォントサイズ"), 208, 24, 80);
+    comboFontSize_ = AddCombo(QStringLiteral("ComboFontSize"), 208, 24, 65, 27, true, FontSizeEntries());
+    AddPlacementBoxes(TextWidthEntries(), TextHeightEntries());
+
+    AddLabel(QStringLiteral("文字色"), 8, 72, 60);
+    commandColor_ = new ColorButton(this);
+    commandColor_->setObjectName(QStringLiteral("CommandColor"));
+    commandColor_->setGeometry(8, 72, 57, 33);
+
+    const QIcon toggleIcons[] = {BoldIcon(), ItalicIcon(), UnderlineIcon()};
+    for (int k = 0; k < 3; ++k)
+        check1_[k] = ToggleButton(this, QStringLiteral("Check1_%1").arg(k), toggleIcons[k], 72 + 32 * k, 72);
+
+    AddLabel(QStringLiteral("レイアウト"), 176, 72, 120);
+    layoutGroup_ = new QButtonGroup(this);
+    layoutGroup_->setExclusive(true);
+    for (int k = 0; k < 5; ++k) {
+        optionLayout_[k] = ToggleButton(this, QStringLiteral("OptionLayout_%1").arg(k), LayoutIcon(k), 176 + 32 * k, 72);
+        layoutGroup_->addButton(optionLayout_[k], k);
+    }
+
+    text1_ = new QPlainTextEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setFont(EditorFont());
+    text1_->setGeometry(8, 112, 561, 153);
+    text1_->setTabChangesFocus(true);
+
+    textFlag_ = new QLineEdit(this);
+    textFlag_->setObjectName(QStringLiteral("TextFlag"));
+    textFlag_->hide();
+
+    comboFontSize_->setCurrentIndex(kInitialFontSizeIndex);
+    const qsizetype start = systemFonts_.indexOf(mainWindowFontName);
+    if (start >= 0)
+        comboFontName_->setCurrentIndex(static_cast<int>(start));
+    optionLayout_[0]->setChecked(true);
+}
+
+void TextFrameEditor::SelectFont(const QString& name)
+{
+    // A template may name a font this system lacks. It is shown (and kept unless the user picks
+    // another) as an extra entry at the top of the list.
+    const bool known = systemFonts_.contains(name);
+    if (hasForeignFont_ && (known || foreignFont_ != name)) {
+        comboFontName_->removeItem(0);
+        hasForeignFont_ = false;
+    }
+    if (!known && !hasForeignFont_) {
+        foreignFont_ = name;
+        hasForeignFont_ = true;
+        comboFontName_->insertItem(0, name);
+    }
+    comboFontName_->setCurrentIndex(comboFontName_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+}
+
+void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
+{
+    text1_->setPlainText(ToEditorText(v.Text));
+    // The box turns a lone CR (and U+2028) into a line break; a text the user leaves alone
+    // goes back exactly as it came.
+    filledText_ = v.Text;
+    filledShown_ = text1_->toPlainText();
+    SelectFont(v.FontName);
+    if (v.FontSizeText == kAutomaticFontSize)
+        comboFontSize_->setCurrentIndex(0);
+    else
+        comboFontSize_->setEditText(v.FontSizeText);
+    commandColor_->SetFaceColor(v.Color);
+    filledLayout_ = v.Layout;
+    if (v.Layout >= 0 && v.Layout < 5) {
+        optionLayout_[v.Layout]->setChecked(true);
+    } else {
+        // No button for this code: none is pressed and the code passes through.
+        layoutGroup_->setExclusive(false);
+        for (QToolButton* b : optionLayout_)
+            b->setChecked(false);
+        layoutGroup_->setExclusive(true);
+    }
+    check1_[0]->setChecked(v.Bold);
+    check1_[1]->setChecked(v.Italic);
+    check1_[2]->setChecked(v.Underline);
+    textFlag_->setText(v.FlagText);
+    SetPlacement(v.Placement);
+}
+
+TextFrameEditorValues TextFrameEditor::Values() const
+{
+    TextFrameEditorValues v;
+    const QString shown = text1_->toPlainText();
+    v.Text = shown == filledShown_ ? filledText_ : FromEditorText(shown);
+    v.FontName = comboFontName_->currentText();
+    v.FontSizeText = comboFontSize_->currentText();
+    v.Color = commandColor_->FaceColor();
+    const int checked = layoutGroup_->checkedId();
+    v.Layout = checked >= 0 ? checked : filledLayout_;
+    v.Bold = check1_[0]->isChecked();
+    v.Italic = check1_[1]->isChecked();
+    v.Underline = check1_[2]->isChecked();
+    v.FlagText = textFlag_->text();
+    v.Placement = Placement();
+    return v;
+}
+
+void TextFrameEditor::FillTextFrameEditor(const Document& doc, int slot, QPointF surfaceOriginMm)
+{
+    SetPaperSize(doc.PaperWidthMm, doc.PaperHeightMm);
+    SetValues(FillTextFrameValues(doc.Frames[slot], surfaceOriginMm));
+}
+
+void TextFrameEditor::StoreTextFrameEditor(Document& doc, int slot) const
+{
+    StoreTextFrameValues(Values(), doc.Frames[slot]);
+}
+
+void TextFrameEditor::FocusText()
+{
+    text1_->setFocus(Qt::OtherFocusReason);
+    text1_->moveCursor(QTextCursor::End);
+}
+
+void TextFrameEditor::showEvent(QShowEvent* event)
+{
+    EditorWindow::showEvent(event);
+    FocusText();
+}
+
+bool TextFrameEditor::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        FocusText();
+    return EditorWindow::event(event);
+}
+
+} // namespace kavrel

@@ -1,0 +1,641 @@
+#include "document/templatefile.h"
+
+#include "common/numbers.h"
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <cerrno>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kHeaderLines = 14;
+constexpr int kRecordLines = 14;
+constexpr int kZOrderBlockLines = 11;
+constexpr int kOldestLineCount = kHeaderLines + kSlotCount * kRecordLines;   // 742
+constexpr int kExtensionLine = kOldestLineCount + 1;                           // 743
+constexpr int kFirstZOrderLine = kExtensionLine + 6;                           // 749
+
+const QString kCaption = QStringLiteral("Mirandol５");
+const QString kArrow = QStringLiteral("↓");
+const QString kExtensionMark = QStringLiteral("[V2.0.0 EXT]");
+const QString kCurrentMark = QStringLiteral("V3.5");
+const QString kLineBreakMark = QStringLiteral("<CRLF>");
+
+TemplateSaveFaultHook& FaultHook()
+{
+    static TemplateSaveFaultHook hook;
+    return hook;
+}
+
+TemplateSaveFault FaultAt(TemplateSaveStep step)
+{
+    const TemplateSaveFaultHook& hook = FaultHook();
+    return hook ? hook(step) : TemplateSaveFault::None;
+}
+
+// ---- values in the file ----
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString Number(std::int64_t value) { return FileNumber(value); }
+
+// A text line: every line break, lone CR and LF included, becomes "<CRLF>" so that the
+// text stays on one line of the file and reads back with CR LF.
+QString EncodeTextField(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), kLineBreakMark);
+    out.replace(u'\r', kLineBreakMark);
+    out.replace(u'\n', kLineBreakMark);
+    return out;
+}
+
+// Fields that are written verbatim have no line breaks of their own; one that slipped in
+// would shift every following line, so it is written as a blank.
+QString SingleLineField(const QString& text)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    out.replace(u'\r', u' ');
+    out.replace(u'\n', u' ');
+    return out;
+}
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The whole line is one decimal number, blanks around it allowed: what a hand-edited
+// boolean or stacking line must hold to be taken.
+bool IsNumberText(const QString& text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    if (i < n && (text[i] == u'-' || text[i] == u'+'))
+        ++i;
+    bool digit = false;
+    bool point = false;
+    for (; i < n; ++i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (c == u'.' && !point)
+            point = true;
+        else
+            break;
+    }
+    while (i < n && IsBlank(text[i]))
+        ++i;
+    return digit && i == n;
+}
+
+void ReadBool(const QString& line, bool& field)
+{
+    const QString t = line.trimmed();
+    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
+        field = true;
+    else if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
+        field = false;
+    else if (IsNumberText(t))
+        field = LeadingNumber(t) != 0;
+}
+
+float ReadFloat(const QString& line)
+{
+    const double v = LeadingNumber(line);
+    if (std::isnan(v))
+        return 0;
+    if (v > FLT_MAX)
+        return FLT_MAX;
+    if (v < -FLT_MAX)
+        return -FLT_MAX;
+    return static_cast<float>(v);
+}
+
+std::int16_t ReadInt16(const QString& line) { return RoundToInt16(LeadingNumber(line)); }
+
+// Colours are 32-bit; a negative value keeps its bit pattern as a signed 32-bit number would.
+std::uint32_t ReadColor(const QString& line)
+{
+    double v = RoundHalfEven(LeadingNumber(line));
+    if (std::isnan(v))
+        return 0;
+    if (v < static_cast<double>(INT32_MIN))
+        v = INT32_MIN;
+    if (v > static_cast<double>(UINT32_MAX))
+        v = UINT32_MAX;
+    if (v < 0)
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
+    return static_cast<std::uint32_t>(v);
+}
+
+void ReadUnderlayExtra(const QString& line, int& field)
+{
+    const double v = RoundHalfEven(LeadingNumber(line));
+    if (v >= kUnderlayExtraMin && v <= kUnderlayExtraMax)
+        field = static_cast<int>(v);
+}
+
+// Hand-edited stacking values that are not 1..52 once each are ranked anew in their order.
+void RenumberZOrder(FrameTable& frames)
+{
+    if (frames.ZOrderIsPermutation())
+        return;
+    const std::array<int, kSlotCount> order = frames.SlotsByZOrder();
+    for (int rank = 0; rank < kSlotCount; ++rank)
+        frames[order[rank]].ZOrder = static_cast<std::int16_t>(rank + 1);
+}
+
+TemplateLayout ParseTemplateLines(const QStringList& lines, Document& doc)
+{
+    static const QString kNoLine;
+    // Lines past the end of a short file read as empty.
+    auto line = [&lines](int number) -> const QString& {
+        return number <= lines.size() ? lines[number - 1] : kNoLine;
+    };
+
+    doc.PaperWidthMm = ReadFloat(line(8));
+    doc.PaperHeightMm = ReadFloat(line(9));
+    doc.PrintOffsetLeft = line(10);
+    doc.PrintOffsetTop = line(11);
+    doc.UnderlayLeftMm = ReadInt16(line(12));
+    doc.UnderlayTopMm = ReadInt16(line(13));
+
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        const int base = kHeaderLines + (slot - kFirstSlot) * kRecordLines;
+        FrameRecord& r = doc.Frames[slot];
+        r.Text = line(base + 1);
+        if (r.Text.contains(kLineBreakMark))
+            r.Text.replace(kLineBreakMark, QStringLiteral("\r\n"));
+        r.FontName = line(base + 2);
+        r.FontSize = ReadFloat(line(base + 3));
+        r.LeftMm = ReadInt16(line(base + 4));
+        r.TopMm = ReadInt16(line(base + 5));
+        r.WidthMm = ReadInt16(line(base + 6));
+        r.HeightMm = ReadInt16(line(base + 7));
+        ReadBool(line(base + 8), r.Bold);
+        ReadBool(line(base + 9), r.Italic);
+        ReadBool(line(base + 10), r.Underline);
+        r.Color = ReadColor(line(base + 11));
+        r.Style = ReadInt16(line(base + 12));
+        r.FlagText = line(base + 13);
+        ReadBool(line(base + 14), r.InUse);
+    }
+
+    TemplateLayout layout = TemplateLayout::Oldest;
+    if (lines.size() < kExtensionLine || line(kExtensionLine) != kExtensionMark) {
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+            doc.Frames[slot].ZOrder = static_cast<std::int16_t>(slot);
+    } else {
+        if (line(kExtensionLine + 1) == kCurrentMark) {
+            layout = TemplateLayout::Current;
+            ReadUnderlayExtra(line(kExtensionLine + 2), doc.UnderlayExtraWidthMm);
+            ReadUnderlayExtra(line(kExtensionLine + 3), doc.UnderlayExtraHeightMm);
+        } else {
+            layout = TemplateLayout::Intermediate;
+            doc.UnderlayExtraWidthMm = 0;
+            doc.UnderlayExtraHeightMm = 0;
+        }
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+            const QString& z = line(kFirstZOrderLine + (slot - kFirstSlot) * kZOrderBlockLines);
+            if (IsNumberText(z))
+                doc.Frames[slot].ZOrder = RoundToInt16(LeadingNumber(z));
+        }
+    }
+    RenumberZOrder(doc.Frames);
+    return layout;
+}
+
+// Loads whatever picture format the file holds, whatever its name says.
+QImage LoadPicture(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
+// ---- files on disk ----
+
+QByteArray LocalName(const QString& path) { return QFile::encodeName(path); }
+
+QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+
+bool PathExists(const QString& path)
+{
+    struct stat st;
+    return ::lstat(LocalName(path).constData(), &st) == 0;
+}
+
+bool IsRealFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(LocalName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemovePath(const QString& path)
+{
+    if (!PathExists(path))
+        return true;
+    if (IsRealFolder(path))
+        return QDir(path).removeRecursively();
+    return QFile::remove(path);
+}
+
+// Replaces to with from in one step (a file over a file, or a folder onto a free name).
+bool RenamePath(const QString& from, const QString& to, QString* error)
+{
+    if (::rename(LocalName(from).constData(), LocalName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("%1 を %2 に置き換えられません: %3")
+                     .arg(QFileInfo(from).fileName(), QFileInfo(to).fileName(), SystemError(errno));
+    return false;
+}
+
+bool MakeFolder(const QString& path, QString* error)
+{
+    if (::mkdir(LocalName(path).constData(), 0777) == 0)
+        return true;
+    if (error)
+        *error = QStringLiteral("フォルダ %1 を作成できません: %2").arg(QFileInfo(path).fileName(), SystemError(errno));
+    return false;
+}
+
+QString WriteError(const QString& path, const QString& detail)
+{
+    return QStringLiteral("%1 を書き込めません: %2").arg(QFileInfo(path).fileName(), detail);
+}
+
+// Writes a whole file; the bytes reach the disk later, in ForceToDisk.
+bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = WriteError(path, f.errorString());
+        return false;
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        *error = WriteError(path, f.errorString());
+        return false;
+    }
+    f.close();
+    if (f.error() != QFileDevice::NoError) {
+        *error = WriteError(path, f.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Forces written files to the disk before they are renamed into place, so that a crash
+// never leaves a renamed file shorter than what was written. All are started at once and
+// then waited for: one flush of the journal serves them all.
+bool ForceToDisk(const QStringList& paths, QString* error)
+{
+    std::vector<int> fds;
+    bool ok = true;
+    for (const QString& path : paths) {
+        const int fd = ::open(LocalName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            *error = WriteError(path, SystemError(errno));
+            ok = false;
+            break;
+        }
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        fds.push_back(fd);
+    }
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (ok && ::fdatasync(fds[i]) != 0) {
+            *error = WriteError(paths[static_cast<qsizetype>(i)], SystemError(errno));
+            ok = false;
+        }
+        ::close(fds[i]);
+    }
+    return ok;
+}
+
+void PutLe16(char* at, std::uint16_t v)
+{
+    at[0] = static_cast<char>(v & 0xFF);
+    at[1] = static_cast<char>(v >> 8);
+}
+
+void PutLe32(char* at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A 24-bit Windows bitmap, rows bottom-up, each padded to four bytes.
+QByteArray EncodeBmp(const QImage& source)
+{
+    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    const int width = image.width();
+    const int height = image.height();
+    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) & ~qsizetype(3);
+    constexpr int kHeader = 54;
+    QByteArray out(kHeader + stride * height, '\0');
+    char* h = out.data();
+    h[0] = 'B';
+    h[1] = 'M';
+    PutLe32(h + 2, static_cast<std::uint32_t>(out.size()));
+    PutLe32(h + 10, kHeader);
+    PutLe32(h + 14, 40);
+    PutLe32(h + 18, static_cast<std::uint32_t>(width));
+    PutLe32(h + 22, static_cast<std::uint32_t>(height));
+    PutLe16(h + 26, 1);
+    PutLe16(h + 28, 24);
+    PutLe32(h + 34, static_cast<std::uint32_t>(stride * height));
+    PutLe32(h + 38, static_cast<std::uint32_t>(image.dotsPerMeterX()));
+    PutLe32(h + 42, static_cast<std::uint32_t>(image.dotsPerMeterY()));
+    for (int y = 0; y < height; ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        unsigned char* row = reinterpret_cast<unsigned char*>(h + kHeader + stride * (height - 1 - y));
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = in[x];
+            row[3 * x] = static_cast<unsigned char>(p);
+            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
+            row[3 * x + 2] = static_cast<unsigned char>(p >> 16);
+        }
+    }
+    return out;
+}
+
+struct PictureToWrite {
+    QString FileName;
+    QImage Image;
+};
+
+std::vector<PictureToWrite> PicturesOf(const Document& doc)
+{
+    std::vector<PictureToWrite> pictures;
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        if (SlotHasStoredPicture(doc, slot))
+            pictures.push_back({FramePictureFileName(slot), doc.Frames.FramePicture(slot)});
+    if (!doc.UnderlayPicture.isNull())
+        pictures.push_back({UnderlayPictureFileName(), doc.UnderlayPicture});
+    return pictures;
+}
+
+const QString kInjectedFailure = QStringLiteral("書き込みに失敗しました");
+
+} // namespace
+
+QString TemplatePictureFolder(const QString& templatePath) { return templatePath + QStringLiteral(".files"); }
+
+QString FramePictureFileName(int slot)
+{
+    return QStringLiteral("kavrWPic") + FormatPattern(slot, QStringLiteral("000")) + QStringLiteral(".bmp");
+}
+
+QString UnderlayPictureFileName() { return QStringLiteral("Image0.bmp"); }
+
+bool SlotHasStoredPicture(const Document& doc, int slot)
+{
+    return FrameKindOf(doc.Frames[slot], slot) == FrameKindValue::Picture && !doc.Frames.FramePicture(slot).isNull();
+}
+
+QStringList TemplateLines(const Document& doc)
+{
+    QStringList lines;
+    lines.reserve(kFirstZOrderLine - 1 + kSlotCount * kZOrderBlockLines);
+    lines << kCaption << Number(KAVREL_VERSION_MAJOR) << Number(KAVREL_VERSION_MINOR) << Number(KAVREL_VERSION_PATCH)
+          << QString() << QString() << QString();
+    lines << FileNumber(doc.PaperWidthMm) << FileNumber(doc.PaperHeightMm) << SingleLineField(doc.PrintOffsetLeft)
+          << SingleLineField(doc.PrintOffsetTop) << Number(doc.UnderlayLeftMm) << Number(doc.UnderlayTopMm) << kArrow;
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        const FrameRecord& r = doc.Frames[slot];
+        lines << EncodeTextField(r.Text) << SingleLineField(r.FontName) << FileNumber(r.FontSize) << Number(r.LeftMm)
+              << Number(r.TopMm) << Number(r.WidthMm) << Number(r.HeightMm) << BoolText(r.Bold) << BoolText(r.Italic)
+              << BoolText(r.Underline) << Number(r.Color) << Number(r.Style) << SingleLineField(r.FlagText)
+              << BoolText(r.InUse);
+    }
+    lines << kExtensionMark << kCurrentMark << QString::number(ClampUnderlayExtra(doc.UnderlayExtraWidthMm))
+          << QString::number(ClampUnderlayExtra(doc.UnderlayExtraHeightMm)) << QString() << QString();
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        lines << Number(doc.Frames[slot].ZOrder);
+        for (int k = 1; k < kZOrderBlockLines; ++k)
+            lines << QString();
+    }
+    return lines;
+}
+
+TemplateSaveNames SaveNamesFor(const QString& templatePath)
+{
+    const QFileInfo info(templatePath);
+    const QString folder = info.path() + u'/';
+    const QString hidden = folder + u'.' + info.fileName();
+    return {hidden + QStringLiteral(".kvnew"), hidden + QStringLiteral(".files.kvnew"),
+        hidden + QStringLiteral(".files.kvold")};
+}
+
+// The save goes: new picture folder filled, new text written (both under hidden names);
+// old picture folder set aside; new folder put in place; new text renamed over the old one
+// (from here on the save counts as done); old folder removed. So the new text's hidden name
+// tells whether the save got through: while it exists, roll back; once it is gone, finish.
+bool RecoverTemplateSave(const QString& templatePath, QString* error)
+{
+    const TemplateSaveNames names = SaveNamesFor(templatePath);
+    const QString folder = TemplatePictureFolder(templatePath);
+    const bool newText = PathExists(names.NewText);
+    const bool oldAside = PathExists(names.OldFolder);
+    const bool newFolder = PathExists(names.NewFolder);
+    if (!newText && !oldAside && !newFolder)
+        return true;
+
+    bool ok = true;
+    QString reason;
+    if (newText && oldAside) {
+        // The old text is still the template: its folder goes back, anything new goes.
+        ok = RemovePath(folder) && RenamePath(names.OldFolder, folder, &reason);
+        if (ok && IsRealFolder(folder) && QDir(folder).isEmpty())
+            QDir().rmdir(folder);
+    } else if (oldAside) {
+        ok = RemovePath(names.OldFolder);
+    }
+    ok = RemovePath(names.NewFolder) && ok;
+    ok = RemovePath(names.NewText) && ok;
+    if (!ok && error)
+        *error = reason.isEmpty() ? QStringLiteral("前回の保存の残りを片付けられません") : reason;
+    return ok;
+}
+
+void SetTemplateSaveFaultHook(TemplateSaveFaultHook hook) { FaultHook() = std::move(hook); }
+
+TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
+{
+    TemplateWriteResult result;
+    const TemplateSaveNames names = SaveNamesFor(path);
+    const QString folder = TemplatePictureFolder(path);
+    if (!RecoverTemplateSave(path, &result.Error))
+        return result;
+
+    // Undo whatever this save has done so far; the old template stays.
+    auto fail = [&](const QString& reason) {
+        RecoverTemplateSave(path);
+        result.Ok = false;
+        result.Error = reason;
+        return result;
+    };
+    // The process "dies": leave every file as it is.
+    auto die = [&]() {
+        result.Ok = false;
+        result.Error = kInjectedFailure;
+        return result;
+    };
+
+    const std::vector<PictureToWrite> pictures = PicturesOf(doc);
+    const QByteArray text = EncodeTextLines(TemplateLines(doc));
+    QString reason;
+    QStringList written;
+
+    if (!pictures.empty()) {
+        if (!MakeFolder(names.NewFolder, &reason))
+            return fail(reason);
+        for (const PictureToWrite& p : pictures) {
+            const QString target = names.NewFolder + u'/' + p.FileName;
+            switch (FaultAt(TemplateSaveStep::WritePicture)) {
+            case TemplateSaveFault::Die: return die();
+            case TemplateSaveFault::Fail: return fail(WriteError(target, kInjectedFailure));
+            case TemplateSaveFault::None: break;
+            }
+            if (!WriteWholeFile(target, EncodeBmp(p.Image), &reason))
+                return fail(reason);
+            written << target;
+        }
+    }
+
+    switch (FaultAt(TemplateSaveStep::WriteText)) {
+    case TemplateSaveFault::Die: return die();
+    case TemplateSaveFault::Fail: return fail(WriteError(path, kInjectedFailure));
+    case TemplateSaveFault::None: break;
+    }
+    if (!WriteWholeFile(names.NewText, text, &reason))
+        return fail(reason);
+    written << names.NewText;
+    if (!ForceToDisk(written, &reason))
+        return fail(reason);
+
+    // An empty folder aside stands for "there was no picture folder", so that a rollback
+    // knows the folder in place is the new one.
+    const bool oldFolder = PathExists(folder);
+    if (oldFolder || !pictures.empty()) {
+        switch (FaultAt(TemplateSaveStep::SetOldFolderAside)) {
+        case TemplateSaveFault::Die: return die();
+        case TemplateSaveFault::Fail: return fail(kInjectedFailure);
+        case TemplateSaveFault::None: break;
+        }
+        if (oldFolder ? !RenamePath(folder, names.OldFolder, &reason) : !MakeFolder(names.OldFolder, &reason))
+            return fail(reason);
+    }
+    if (!pictures.empty()) {
+        switch (FaultAt(TemplateSaveStep::PlaceNewFolder)) {
+        case TemplateSaveFault::Die: return die();
+        case TemplateSaveFault::Fail: return fail(kInjectedFailure);
+        case TemplateSaveFault::None: break;
+        }
+        if (!RenamePath(names.NewFolder, folder, &reason))
+            return fail(reason);
+    }
+
+    switch (FaultAt(TemplateSaveStep::ReplaceText)) {
+    case TemplateSaveFault::Die: return die();
+    case TemplateSaveFault::Fail: return fail(kInjectedFailure);
+    case TemplateSaveFault::None: break;
+    }
+    if (!RenamePath(names.NewText, path, &reason))
+        return fail(reason);
+
+    // The save is done; an old folder left over here is cleared by the next read or write.
+    switch (FaultAt(TemplateSaveStep::RemoveOldFolder)) {
+    case TemplateSaveFault::Die: return die();
+    case TemplateSaveFault::Fail: break;
+    case TemplateSaveFault::None: RemovePath(names.OldFolder); break;
+    }
+    result.Ok = true;
+    return result;
+}
+
+TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
+{
+    TemplateReadResult result;
+    const QString name = QFileInfo(path).fileName();
+    const QString unreadable = name + QStringLiteral(" は読み込めません");
+
+    // A save cut short is settled first. Should that fail (a read-only folder), the old
+    // template's pictures may still sit aside under the hidden name: read them from there.
+    QString pictureFolder = TemplatePictureFolder(path);
+    if (!RecoverTemplateSave(path)) {
+        const TemplateSaveNames names = SaveNamesFor(path);
+        if (PathExists(names.NewText) && PathExists(names.OldFolder))
+            pictureFolder = names.OldFolder;
+    }
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        result.Error = name + QStringLiteral(" は存在しません");
+        return result;
+    }
+    // A template is a few kilobytes; anything huge is not one and is not pulled into memory.
+    constexpr qint64 kLargestTemplate = 64 * 1024 * 1024;
+    QFile f(path);
+    if (!info.isFile() || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
+        result.Error = unreadable;
+        return result;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        result.Error = unreadable;
+        return result;
+    }
+    f.close();
+    const DecodedText decoded = DecodeTextLines(bytes);
+    // Shorter than the oldest layout means a damaged file: opening it would fill the
+    // document with made-up values.
+    if (!decoded.Ok || decoded.Lines.size() < kOldestLineCount) {
+        result.Error = unreadable;
+        return result;
+    }
+
+    Document next = doc;
+    result.Layout = ParseTemplateLines(decoded.Lines, next);
+
+    const bool hasFolder = IsRealFolder(pictureFolder) || QFileInfo(pictureFolder).isDir();
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        QImage& picture = next.Frames.FramePicture(slot);
+        picture = QImage();
+        if (hasFolder && FrameKindOf(next.Frames[slot], slot) == FrameKindValue::Picture)
+            picture = LoadPicture(pictureFolder + u'/' + FramePictureFileName(slot));
+    }
+    next.UnderlayPicture = hasFolder ? LoadPicture(pictureFolder + u'/' + UnderlayPictureFileName()) : QImage();
+
+    doc = std::move(next);
+    result.Ok = true;
+    return result;
+}
+
+} // namespace kavrel

@@ -1,0 +1,224 @@
+#include "document/ui/templatedialog.h"
+
+#include "common/ui/messagebox.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kavrel {
+
+bool MessageBoxTemplatePrompts::ConfirmOverwrite(const QString& question)
+{
+    return ShowMessage(parent_, Question(MessageIcon::Warning, title_, question, MessageAnswer::Yes))
+        == MessageAnswer::Yes;
+}
+
+void MessageBoxTemplatePrompts::ShowMissing(const QString& message)
+{
+    ShowMessage(parent_, Notice(MessageIcon::Warning, title_, message));
+}
+
+void MessageBoxTemplatePrompts::ShowUnreadable(const QString& message)
+{
+    ShowMessage(parent_, Notice(MessageIcon::Warning, title_, message));
+}
+
+void MessageBoxTemplatePrompts::ShowSaveFailure(const QString& message)
+{
+    ShowMessage(parent_, Notice(MessageIcon::Warning, title_, message));
+}
+
+namespace {
+
+// 6915 x 4710 twips; controls placed in twips / 15.
+constexpr int kWidth = 461;
+constexpr int kHeight = 314;
+
+QFont ListFont()
+{
+    QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+    font.setPointSizeF(14.25);
+    return font;
+}
+
+QPushButton* Button(QWidget* parent, const QString& name, const QString& caption, int x, int y)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setAutoDefault(false);
+    button->setGeometry(x, y, 81, 33);
+    return button;
+}
+
+} // namespace
+
+TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolder)
+    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
+              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , folder_(templateFolder)
+{
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+    if (mainWindow)
+        setWindowIcon(mainWindow->windowIcon());
+
+    (new QLabel(QStringLiteral("ファイル一覧"), this))->setGeometry(8, 6, 200, 16);
+    file1_ = new QListWidget(this);
+    file1_->setObjectName(QStringLiteral("File1"));
+    file1_->setFont(ListFont());
+    file1_->setGeometry(8, 24, 353, 215);
+    file1_->setSelectionMode(QAbstractItemView::SingleSelection);
+
+    (new QLabel(QStringLiteral("ファイル名"), this))->setGeometry(8, 262, 200, 16);
+    textFile_ = new QLineEdit(this);
+    textFile_->setObjectName(QStringLiteral("TextFile"));
+    textFile_->setFont(ListFont());
+    textFile_->setGeometry(8, 280, 353, 27);
+
+    deleteButton_ = Button(this, QStringLiteral("CommandFile_1"), kDeleteCaption, 368, 24);
+    textKensaku_ = new QLineEdit(this);
+    textKensaku_->setObjectName(QStringLiteral("TextKensaku"));
+    textKensaku_->setFont(ListFont());
+    textKensaku_->setGeometry(368, 112, 81, 27);
+    commandKensaku_ = Button(this, QStringLiteral("CommandKensaku"), kSearchCaption, 368, 144);
+    actionButton_ = Button(this, QStringLiteral("CommandFile_0"), kOpenActionCaption, 368, 272);
+
+    labelRet_ = new QLabel(kResultClosed, this);
+    labelRet_->setObjectName(QStringLiteral("LabelRet"));
+    labelRet_->hide();
+
+    setWindowTitle(kOpenCaption);
+
+    connect(file1_, &QListWidget::currentRowChanged, this, &TemplateDialog::PickEntry);
+    connect(file1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickEntry(file1_->row(item)); });
+    connect(textFile_, &QLineEdit::returnPressed, actionButton_, &QPushButton::click);
+    connect(actionButton_, &QPushButton::clicked, this, &TemplateDialog::RunAction);
+    connect(deleteButton_, &QPushButton::clicked, this, &TemplateDialog::DeleteSelected);
+    connect(commandKensaku_, &QPushButton::clicked, this, &TemplateDialog::Search);
+}
+
+void TemplateDialog::SetTemplateFolder(const QString& folder)
+{
+    folder_ = folder;
+    ReadFolder();
+}
+
+void TemplateDialog::Prepare(TemplateDialogMode mode, Document& doc)
+{
+    doc_ = &doc;
+    setWindowTitle(DialogCaption(mode));
+    actionButton_->setText(ActionCaption(mode));
+    labelRet_->setText(kResultClosed);
+}
+
+QString TemplateDialog::Run(TemplateDialogMode mode, Document& doc)
+{
+    Prepare(mode, doc);
+    exec();
+    doc_ = nullptr;
+    return ResultCode();
+}
+
+QString TemplateDialog::ResultCode() const { return labelRet_->text(); }
+
+void TemplateDialog::ReadFolder()
+{
+    // The selection survives a re-read when its entry is still there.
+    const QString selected = file1_->currentItem() ? file1_->currentItem()->text() : QString();
+    const QSignalBlocker quiet(file1_);
+    file1_->clear();
+    file1_->addItems(ListTemplateFiles(folder_));
+    const QList<QListWidgetItem*> same = selected.isEmpty() ? QList<QListWidgetItem*>()
+                                                            : file1_->findItems(selected, Qt::MatchExactly);
+    if (!same.isEmpty())
+        file1_->setCurrentItem(same.first());
+    else
+        file1_->setCurrentRow(-1);
+}
+
+void TemplateDialog::PickEntry(int row)
+{
+    QListWidgetItem* item = file1_->item(row);
+    if (!item)
+        return;
+    textFile_->setText(item->text());
+    actionButton_->setFocus(Qt::OtherFocusReason);
+}
+
+void TemplateDialog::RunAction()
+{
+    const QString action = actionButton_->text();
+    if (!doc_)
+        return;
+    MessageBoxTemplatePrompts prompts(this, action);
+    const TemplateActionOutcome outcome = RunTemplateAction(action, folder_, textFile_->text(), *doc_, prompts);
+    textFile_->setText(outcome.Name);
+    if (outcome.Refusal) {
+        ShowMessage(this, *outcome.Refusal);
+        return;
+    }
+    labelRet_->setText(outcome.Result);
+    hide();
+    ReadFolder();
+}
+
+void TemplateDialog::DeleteSelected()
+{
+    QListWidgetItem* item = file1_->currentItem();
+    if (!item || file1_->currentRow() < 0) {
+        ShowMessage(this, NothingToDeleteMessage(windowTitle()));
+        return;
+    }
+    const QString name = item->text();
+    if (ShowMessage(this, ConfirmDeleteMessage(name)) != MessageAnswer::Yes)
+        return;
+    DeleteTemplate(folder_, name);
+    ReadFolder();
+}
+
+void TemplateDialog::Search()
+{
+    if (file1_->count() == 0)
+        return;
+    if (file1_->currentRow() < 0)
+        file1_->setCurrentRow(file1_->count() - 1);   // as a click: the name goes to the name box
+    QStringList entries;
+    for (int k = 0; k < file1_->count(); ++k)
+        entries << file1_->item(k)->text();
+    const int match = FindTemplateEntry(entries, file1_->currentRow(), textKensaku_->text());
+    if (match < 0) {
+        ShowMessage(this, SearchFailedMessage());
+        return;
+    }
+    if (match == file1_->currentRow())
+        PickEntry(match);
+    else
+        file1_->setCurrentRow(match);
+}
+
+void TemplateDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ReadFolder();
+    textFile_->setFocus(Qt::OtherFocusReason);
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+    }
+}
+
+// The close box hides the dialog; the result stays "-".
+void TemplateDialog::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    hide();
+}
+
+void TemplateDialog::reject() { close(); }
+
+} // namespace kavrel

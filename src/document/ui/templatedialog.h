@@ -1,0 +1,75 @@
+#pragma once
+
+#include "document/templatedialoglogic.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kavrel {
+
+// The template questions and messages as message boxes, titled with the action button's caption.
+class MessageBoxTemplatePrompts : public TemplatePrompts {
+public:
+    MessageBoxTemplatePrompts(QWidget* parent, const QString& title)
+        : parent_(parent)
+        , title_(title)
+    {
+    }
+    bool ConfirmOverwrite(const QString& question) override;
+    void ShowMissing(const QString& message) override;
+    void ShowUnreadable(const QString& message) override;
+    void ShowSaveFailure(const QString& message) override;
+
+private:
+    QWidget* parent_;
+    QString title_;
+};
+
+// The template dialog: lists the templates of the template folder, lets the user pick or type
+// a name, search the list and delete a template, and opens or saves the document under the
+// name. Created once; the list selection, the name box and the search box survive between
+// showings. The caller reads the result code afterwards: "O" opened, "S" saved, "-" neither.
+class TemplateDialog : public QDialog {
+    Q_OBJECT
+public:
+    TemplateDialog(QWidget* mainWindow, const QString& templateFolder);
+
+    // Sets the captions for the mode and the result "-", shows the dialog modally on doc and
+    // returns the result code.
+    QString Run(TemplateDialogMode mode, Document& doc);
+
+    // The steps of Run before the modal show, for a caller that shows the dialog itself.
+    void Prepare(TemplateDialogMode mode, Document& doc);
+    QString ResultCode() const;
+
+    void SetTemplateFolder(const QString& folder);
+    QString TemplateFolder() const { return folder_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void ReadFolder();
+    void PickEntry(int row);
+    void RunAction();
+    void DeleteSelected();
+    void Search();
+
+    QString folder_;
+    Document* doc_ = nullptr;
+    QListWidget* file1_;
+    QLineEdit* textFile_;
+    QPushButton* deleteButton_;
+    QLineEdit* textKensaku_;
+    QPushButton* commandKensaku_;
+    QPushButton* actionButton_;
+    QLabel* labelRet_;
+};
+
+} // namespace kavrel

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// Driving dialogs as a user would, on the offscreen platform.
+namespace kavrel::test {
+
+template <typename T>
+T* Child(const QWidget* parent, const QString& name)
+{
+    T* child = parent->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name.toStdString();
+    return child;
+}
+
+// Types text key by key; characters without a key of their own (kana, kanji) arrive as a
+// key event that carries the character, as from an input method.
+inline void TypeKeys(QWidget* target, const QString& text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 0x80)
+            QTest::keyClick(target, c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Replaces the whole text of a box by typing.
+inline void TypeInto(QWidget* box, const QString& text)
+{
+    QWidget* target = box;
+    if (auto* combo = qobject_cast<QComboBox*>(box); combo && combo->lineEdit())
+        target = combo->lineEdit();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(target, Qt::Key_Delete);
+    TypeKeys(target, text);
+}
+
+// Opens the drop-down list and clicks entry index.
+inline void ChooseEntry(QComboBox* combo, int index)
+{
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    const QModelIndex item = view->model()->index(index, combo->modelColumn(), view->rootIndex());
+    view->scrollTo(item);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
+    QApplication::processEvents();
+}
+
+inline QString Text(QWidget* box)
+{
+    if (auto* combo = qobject_cast<QComboBox*>(box))
+        return combo->currentText();
+    if (auto* edit = qobject_cast<QLineEdit*>(box))
+        return edit->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(box))
+        return plain->toPlainText();
+    return {};
+}
+
+} // namespace kavrel::test
