@@ -4,8 +4,8 @@
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "shell/captions.h"
-#include "shell/ui/messagebox.h"
 #include "shell/ui/toolbarbutton.h"
+#include "support/messagerecorder.h"
 #include "support/mouse.h"
 #include "support/testsupport.h"
 
@@ -28,22 +28,10 @@ namespace kavrel {
 namespace {
 
 using test::Click;
+using test::MessageRecorder;
 using test::MoveTo;
 using test::Press;
 using test::Release;
-
-// Answers every message box with a fixed answer and keeps what was asked.
-struct MessageRecorder {
-    explicit MessageRecorder(MessageAnswer answer)
-        : scope([this, answer](const MessageRequest& r) {
-            asked.push_back(r);
-            return r.Buttons == MessageButtons::YesNo ? answer : MessageAnswer::Ok;
-        })
-    {
-    }
-    std::vector<MessageRequest> asked;
-    ScopedMessageHandler scope;
-};
 
 // The real main window on the offscreen platform at its normal size, 800 x 600: the view area is
 // 624 x 520, so an A4 page scrolls on both axes and lies at (50, 50) in it.
@@ -111,11 +99,12 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettin
         Open();
         EXPECT_EQ(window->Doc().UnderlayExtraWidthMm, 30);
         window->State().Dirty = c.dirty;
-        MessageRecorder messages(c.answer);
+        MessageRecorder messages;
+        messages.Answers = {c.answer};
         EXPECT_TRUE(window->close());
-        ASSERT_EQ(messages.asked.size(), c.questions) << c.dirty;
+        ASSERT_EQ(messages.Messages.size(), c.questions) << c.dirty;
         if (c.questions > 0) {
-            const MessageRequest& q = messages.asked[0];
+            const Message& q = messages.Messages[0];
             EXPECT_EQ(q.Text, "現在の編集を破棄しますか？");
             EXPECT_EQ(q.Title, "Mirandol５");
             EXPECT_EQ(q.Buttons, MessageButtons::YesNo);
@@ -138,11 +127,12 @@ TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
         window->RunCommand(CommandAddTextFrame);
         ASSERT_TRUE(window->Doc().Frames[4].InUse);
         window->State().Dirty = c.dirty;
-        MessageRecorder messages(c.answer);
+        MessageRecorder messages;
+        messages.Answers = {c.answer};
         window->RunCommand(CommandNew);
-        EXPECT_EQ(messages.asked.size(), c.questions);
+        EXPECT_EQ(messages.Messages.size(), c.questions);
         if (c.questions > 0) {
-            EXPECT_EQ(messages.asked[0].Icon, MessageIcon::None);
+            EXPECT_EQ(messages.Messages[0].Icon, MessageIcon::None);
         }
         EXPECT_EQ(window->Doc().Frames[4].InUse, !c.renewed);
         EXPECT_EQ(window->View()->SurfaceWidget(4)->isVisible(), !c.renewed);

@@ -1,6 +1,7 @@
 #include "common/ui/messagebox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kavrel {
 
@@ -45,6 +46,9 @@ MessageAnswer ShowMessage(QWidget* parent, const Message& message)
     box.setTextFormat(Qt::PlainText);
     if (message.Buttons == MessageButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        // The captions of the Japanese system's boxes, with the keys that answer them.
+        box.button(QMessageBox::Yes)->setText(QStringLiteral("はい(&Y)"));
+        box.button(QMessageBox::No)->setText(QStringLiteral("いいえ(&N)"));
         box.setDefaultButton(message.Default == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
         box.setEscapeButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

@@ -4,7 +4,7 @@
 #include "editor/ui/canvassurfaces.h"
 #include "render/paintsink.h"
 #include "shell/captions.h"
-#include "shell/ui/messagebox.h"
+#include "common/ui/messagebox.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -291,9 +291,29 @@ void CanvasWidget::HideResizeHandle()
     interaction_.HideResizeHandle();
 }
 
+void CanvasWidget::PlaceResizeHandle(int slot)
+{
+    interaction_.PlaceResizeHandle(slot);
+}
+
+void CanvasWidget::ShowFrameMarkers(int slot)
+{
+    interaction_.ShowFrameMarkers(slot);
+}
+
+void CanvasWidget::RaiseGhostAndHandle()
+{
+    KeepOnTop();
+}
+
+std::optional<QPoint> CanvasWidget::FrameSurfacePos(int slot) const
+{
+    return QPoint(surfaces_[slot].Left, surfaces_[slot].Top);
+}
+
 void CanvasWidget::LimitReached()
 {
-    ShowNotice(window(), kMainWindowCaption, kFrameLimitMessage, MessageIcon::Warning);
+    ShowMessage(window(), Notice(MessageIcon::Warning, kMainWindowCaption, kFrameLimitMessage));
 }
 
 void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)

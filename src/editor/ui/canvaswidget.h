@@ -88,6 +88,10 @@ public:
     void LowerFrame(int slot) override;
     void PaperChanged() override;
     void HideResizeHandle() override;
+    void PlaceResizeHandle(int slot) override;
+    void ShowFrameMarkers(int slot) override;
+    void RaiseGhostAndHandle() override;
+    std::optional<QPoint> FrameSurfacePos(int slot) const override;
     void LimitReached() override;
     ViewportGeometry Viewport() const override;
 

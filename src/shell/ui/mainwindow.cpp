@@ -3,7 +3,7 @@
 #include "editor/ui/canvaswidget.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
-#include "shell/ui/messagebox.h"
+#include "common/ui/messagebox.h"
 #include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -246,7 +246,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     qApp->removeEventFilter(this);
 
     if (state_.Dirty > 0
-        && AskYesNo(this, kMainWindowCaption, kDiscardQuestion, MessageIcon::None, MessageAnswer::No)
+        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
             == MessageAnswer::No)
         RunCommand(CommandSave);
 
@@ -356,7 +356,7 @@ void MainWindow::RunCommand(int index)
 void MainWindow::NewCommand()
 {
     if (state_.Dirty > 0
-        && AskYesNo(this, kMainWindowCaption, kDiscardQuestion, MessageIcon::None, MessageAnswer::No)
+        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
             == MessageAnswer::No)
         return;
     state_.Dirty = 0;
