@@ -9,6 +9,7 @@
 #include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 namespace kavrel {
 
@@ -184,21 +185,43 @@ void PageClientWidget::SetBackground(const PageBackground& background, const QIm
     update();
 }
 
+namespace {
+
+// The pixels an outline of r covers: the page repaints only those when the guides move.
+QRegion OutlineRegion(const QRect& r)
+{
+    if (r.width() <= 0 || r.height() <= 0)
+        return {};
+    QRegion region(r.left(), r.top(), r.width(), 1);
+    region += QRect(r.left(), r.bottom(), r.width(), 1);
+    region += QRect(r.left(), r.top(), 1, r.height());
+    region += QRect(r.right(), r.top(), 1, r.height());
+    return region;
+}
+
+} // namespace
+
 void PageClientWidget::SetGuides(QRect vertical, QRect horizontal, bool visible)
 {
     if (vertical == verticalGuides_ && horizontal == horizontalGuides_ && visible == guidesVisible_)
         return;
+    QRegion dirty;
+    if (guidesVisible_)
+        dirty = OutlineRegion(verticalGuides_) + OutlineRegion(horizontalGuides_);
     verticalGuides_ = vertical;
     horizontalGuides_ = horizontal;
     guidesVisible_ = visible;
-    update();
+    if (guidesVisible_)
+        dirty += OutlineRegion(verticalGuides_) + OutlineRegion(horizontalGuides_);
+    update(dirty);
 }
 
 void PageClientWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    painter.fillRect(exposed, palette().color(QPalette::Base));
+    if (!image_.rect().contains(exposed))
+        painter.fillRect(exposed, palette().color(QPalette::Base));
     if (!image_.isNull())
         painter.drawImage(exposed.topLeft(), image_, exposed);
     if (!guidesVisible_)
