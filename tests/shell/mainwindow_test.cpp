@@ -1,10 +1,12 @@
 #include "shell/ui/mainwindow.h"
 
 #include "common/textfile.h"
+#include "document/ui/templatedialog.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "shell/captions.h"
 #include "shell/ui/toolbarbutton.h"
+#include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 #include "support/mouse.h"
 #include "support/testsupport.h"
@@ -101,7 +103,14 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettin
         window->State().Dirty = c.dirty;
         MessageRecorder messages;
         messages.Answers = {c.answer};
+        // No opens the save dialog; closing it without saving still lets the window close.
+        TemplateDialog& saveDialog = window->TemplateFiles();
+        test::ModalAnswer cancel(&saveDialog, [&] {
+            EXPECT_EQ(saveDialog.windowTitle(), "保存");
+            saveDialog.close();
+        });
         EXPECT_TRUE(window->close());
+        EXPECT_EQ(cancel.Shown(), c.answer == MessageAnswer::No && c.dirty > 0);
         ASSERT_EQ(messages.Messages.size(), c.questions) << c.dirty;
         if (c.questions > 0) {
             const Message& q = messages.Messages[0];

@@ -6,9 +6,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 // Driving dialogs as a user would, on the offscreen platform.
 namespace kavrel::test {
@@ -55,6 +59,31 @@ inline void ChooseEntry(QComboBox* combo, int index)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(item).center());
     QApplication::processEvents();
 }
+
+// Answers a modal dialog that a command is about to show: once `dialog` is the active modal
+// window, `act` runs once inside its event loop and must close it. Made before the command
+// runs; stops watching when destroyed, so a dialog that never came leaves nothing pending.
+class ModalAnswer {
+public:
+    ModalAnswer(QWidget* dialog, std::function<void()> act)
+        : timer_(std::make_unique<QTimer>())
+    {
+        timer_->setInterval(1);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this, dialog, act = std::move(act)] {
+            if (QApplication::activeModalWidget() != dialog || !dialog->isVisible())
+                return;
+            timer_->stop();
+            shown_ = true;
+            act();
+        });
+        timer_->start();
+    }
+    bool Shown() const { return shown_; }
+
+private:
+    std::unique_ptr<QTimer> timer_;
+    bool shown_ = false;
+};
 
 inline QString Text(QWidget* box)
 {

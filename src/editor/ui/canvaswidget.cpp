@@ -1,6 +1,7 @@
 #include "editor/ui/canvaswidget.h"
 
 #include "common/numbers.h"
+#include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
 #include "render/paintsink.h"
 #include "shell/captions.h"
@@ -141,6 +142,7 @@ void CanvasWidget::PageChanged()
         QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
     hRuler_->SetDrawing(background.HorizontalRuler);
     vRuler_->SetDrawing(background.VerticalRuler);
+    emit PositionListsChanged(background.LeftPositions, background.TopPositions);
 }
 
 void CanvasWidget::PaperChanged()
@@ -309,6 +311,12 @@ void CanvasWidget::RaiseGhostAndHandle()
 std::optional<QPoint> CanvasWidget::FrameSurfacePos(int slot) const
 {
     return QPoint(surfaces_[slot].Left, surfaces_[slot].Top);
+}
+
+void CanvasWidget::MakeShapeFrame(int slot)
+{
+    if (editors_)
+        ::kavrel::MakeShapeFrame(doc_, slot, state_.Dirty, *editors_, this);
 }
 
 void CanvasWidget::LimitReached()

@@ -17,6 +17,7 @@ class QScrollBar;
 namespace kavrel {
 
 class DragOutlineWidget;
+class FrameEditors;
 class FrameSurfaceWidget;
 class PageClientWidget;
 class PageSurfaceWidget;
@@ -36,6 +37,9 @@ public:
     ~CanvasWidget() override;
 
     FrameInteraction& Interaction() { return interaction_; }
+
+    // The editors that a new shape frame opens (the main window's; none in bare canvas tests).
+    void SetFrameEditors(FrameEditors* editors) { editors_ = editors; }
 
     // The main window's inner size changed (or a command asks for a fresh layout):
     // LayoutMainWindow and apply it.
@@ -94,6 +98,7 @@ public:
     std::optional<QPoint> FrameSurfacePos(int slot) const override;
     void LimitReached() override;
     ViewportGeometry Viewport() const override;
+    void MakeShapeFrame(int slot) override;
 
 signals:
     void ReadOutsChanged(const QString& position, const QString& size);
@@ -101,6 +106,8 @@ signals:
     void ToolbarHoverCleared();
     void ContextMenuRequested(int slot, kavrel::ContextMenuSetup setup);
     void FrameDoubleClicked(int slot);
+    // The page background was redrawn: the frame editors' position lists follow it.
+    void PositionListsChanged(const QStringList& left, const QStringList& top);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,6 +134,7 @@ private:
     CanvasView& canvas_;
     EditorState& state_;
     FrameInteraction interaction_;
+    FrameEditors* editors_ = nullptr;
 
     std::array<FrameSurface, kSurfaceCount> surfaces_;
     std::array<FrameSurfaceWidget*, kSurfaceCount> surfaceWidgets_{};

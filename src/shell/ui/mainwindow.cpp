@@ -1,9 +1,14 @@
 #include "shell/ui/mainwindow.h"
 
+#include "common/ui/messagebox.h"
+#include "dialogs/papersize.h"
+#include "dialogs/ui/frameeditors.h"
+#include "dialogs/ui/papersizedialog.h"
+#include "document/ui/templatedialog.h"
+#include "editor/framecommands.h"
 #include "editor/ui/canvaswidget.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
-#include "common/ui/messagebox.h"
 #include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -54,6 +59,13 @@ MainWindow::MainWindow(QWidget* parent)
     view_ = new CanvasWidget(doc_, canvas_, state_, this);
     view_->setObjectName(QStringLiteral("PictureFrm"));
     BuildMenus();
+
+    // The frame editors: the canvas needs them for a new shape frame, and they follow the page's
+    // position lists whenever the page background is redrawn.
+    editors_ = std::make_unique<DialogFrameEditors>(this, DefaultFontFace());
+    view_->SetFrameEditors(editors_.get());
+    connect(view_, &CanvasWidget::PositionListsChanged, this,
+        [this](const QStringList& left, const QStringList& top) { editors_->SetPositionLists(left, top); });
 
     connect(view_, &CanvasWidget::ReadOutsChanged, this, [this](const QString& position, const QString& size) {
         positionLabel_->setText(position);
@@ -307,7 +319,7 @@ void MainWindow::RunCommand(int index)
 {
     switch (index) {
     case CommandPaperSize:
-        // To be connected: the paper size dialog and moving frames that fall off the page.
+        PaperSizeCommand();
         break;
     case CommandAddTextFrame:
         AddFrame(doc_, 0, false, state_.SelectedFrame, view_);
@@ -319,10 +331,10 @@ void MainWindow::RunCommand(int index)
         NewCommand();
         break;
     case CommandOpen:
-        // To be connected: the discard question, the template dialog for open and redrawing.
+        OpenCommand();
         break;
     case CommandSave:
-        // To be connected: the template dialog for save.
+        SaveCommand();
         break;
     case CommandPrint:
         // To be connected: the print dialog and the print job.
@@ -343,7 +355,8 @@ void MainWindow::RunCommand(int index)
         mergeMenu_->popup(QCursor::pos());
         break;
     case CommandAddShapeFrame:
-        // To be connected: AddFrame for a shape frame with the shape frame editor.
+        // The canvas runs MakeShapeFrame on the new slot: the shape editor opens from there.
+        AddFrame(doc_, 1, false, state_.SelectedFrame, view_);
         break;
     case CommandAddPictureFrame:
         // To be connected: AddFrame for a picture frame with the picture choice.
@@ -353,26 +366,87 @@ void MainWindow::RunCommand(int index)
     }
 }
 
+PaperSizeDialog& MainWindow::PaperDialog()
+{
+    if (!paperDialog_)
+        paperDialog_ = new PaperSizeDialog(this);
+    return *paperDialog_;
+}
+
+TemplateDialog& MainWindow::TemplateFiles()
+{
+    if (!templateDialog_)
+        templateDialog_ = new TemplateDialog(this, startup_.Paths.TemplateFolder);
+    return *templateDialog_;
+}
+
+// Asked before New and Open throw away unsaved changes; true when the command may go on.
+bool MainWindow::MayDiscardChanges()
+{
+    return state_.Dirty <= 0
+        || ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
+            == MessageAnswer::Yes;
+}
+
 void MainWindow::NewCommand()
 {
-    if (state_.Dirty > 0
-        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
-            == MessageAnswer::No)
+    if (!MayDiscardChanges())
         return;
     state_.Dirty = 0;
     NewDocument(doc_, DefaultFontFace(), view_);
     view_->RestackFrames();
-    view_->Relayout(size());
+    LayoutWindow();
+}
+
+void MainWindow::PaperSizeCommand()
+{
+    PaperSizeDialog& dialog = PaperDialog();
+    dialog.SetPaperSize(doc_.PaperWidthMm, doc_.PaperHeightMm);
+    dialog.ShowModal();
+    // The dialog only closes with a valid size; the label and the page follow in ApplyPaperSize.
+    const PaperSizeOutcome outcome =
+        ApplyPaperSize(doc_, dialog.PaperWidthValue(), dialog.PaperHeightValue(), state_.Dirty, view_);
+    LayoutWindow();
+    if (outcome.Notice) {
+        ShowMessage(this, *outcome.Notice);
+        view_->Interaction().ScrollToFrame(outcome.LastMovedSlot);
+    }
+}
+
+void MainWindow::OpenCommand()
+{
+    if (!MayDiscardChanges())
+        return;
+    if (TemplateFiles().Run(TemplateDialogMode::Open, doc_) == kResultOpened) {
+        // A whole new document: the underlay, every surface's colour and drawing, the stacking.
+        canvas_.RedrawPageBackground();
+        view_->PageChanged();
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+            view_->SetFrameBackColor(slot, FrameBackColor(doc_.Frames[slot], slot));
+        view_->RedrawAllFrames();
+        state_.Dirty = 0;
+    }
+    // Refreshed whatever the dialog did.
+    view_->PaperChanged();
+    LayoutWindow();
+    view_->HideResizeHandle();
+}
+
+void MainWindow::SaveCommand()
+{
+    if (TemplateFiles().Run(TemplateDialogMode::Save, doc_) == kResultSaved)
+        state_.Dirty = 0;
 }
 
 void MainWindow::RunFrameCommand(FrameMenuItem item)
 {
+    int& selected = state_.SelectedFrame;
     switch (item) {
     case FrameMenuItem::Edit:
-        // To be connected: EditFrame for SelectedFrame.
+        EditFrame(selected);
         break;
     case FrameMenuItem::Delete:
-        // To be connected: DeleteFrame.
+        DeleteFrame(doc_, selected, state_.Dirty, DefaultFontFace(), view_);
         break;
     case FrameMenuItem::MakeShape:
     case FrameMenuItem::LoadPicture:
@@ -382,21 +456,25 @@ void MainWindow::RunFrameCommand(FrameMenuItem item)
         // To be connected: the quarter turn of a picture frame.
         break;
     case FrameMenuItem::Duplicate:
-        // To be connected: DuplicateFrame.
+        DuplicateFrame(doc_, selected, state_.Dirty, view_);
         break;
     case FrameMenuItem::ToFront:
-        // To be connected: ChangeZOrder for SelectedFrame, to the top.
-        break;
     case FrameMenuItem::ToBack:
-        // To be connected: ChangeZOrder for SelectedFrame, to the bottom.
+        if (selected >= kFirstSlot && selected <= kLastSlot)
+            ChangeZOrder(doc_, selected, item == FrameMenuItem::ToFront ? kZOrderTop : kZOrderBottom, view_);
         break;
     }
 }
 
 void MainWindow::EditFrame(int slot)
 {
-    // To be connected: the text or shape frame editor for `slot`.
-    (void)slot;
+    const EditFrameResult result =
+        ::kavrel::EditFrame(doc_, slot, state_.SelectedFrame, state_.Dirty, *editors_, view_);
+    if (result == EditFrameResult::PictureMenu) {
+        // A picture frame has no editor: its menu opens instead, without "編集".
+        frameMenu_->Item(FrameMenuItem::Edit)->setEnabled(false);
+        frameMenu_->popup(QCursor::pos());
+    }
 }
 
 } // namespace kavrel

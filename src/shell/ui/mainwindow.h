@@ -7,9 +7,11 @@
 #include "shell/startup.h"
 #include "shell/toolbar.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <map>
+#include <memory>
 
 class QLabel;
 class QMenu;
@@ -18,6 +20,9 @@ class QSlider;
 namespace kavrel {
 
 class CanvasWidget;
+class DialogFrameEditors;
+class PaperSizeDialog;
+class TemplateDialog;
 class ToolbarButtonWidget;
 
 // The designer's main window. It owns the document, the view state, SelectedFrame and Dirty for
@@ -54,6 +59,11 @@ public:
     QMenu* MergeFieldMenu() const { return mergeMenu_; }
     FrameContextMenu* FrameMenu() const { return frameMenu_; }
 
+    // The dialogs of the commands: each is created on first use and then only shown and hidden.
+    DialogFrameEditors& Editors() { return *editors_; }
+    PaperSizeDialog& PaperDialog();
+    TemplateDialog& TemplateFiles();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,7 +81,11 @@ private:
     bool Wheel(QWidget* receiver, QWheelEvent* event);
     void ShowHover(int index);
     void HideHover();
+    bool MayDiscardChanges();
     void NewCommand();
+    void PaperSizeCommand();
+    void OpenCommand();
+    void SaveCommand();
     void PrepareMergeFieldMenu();
 
     Document doc_;
@@ -92,6 +106,10 @@ private:
     QLabel* sizeLabel_ = nullptr;
     QMenu* mergeMenu_ = nullptr;
     FrameContextMenu* frameMenu_ = nullptr;
+
+    std::unique_ptr<DialogFrameEditors> editors_;
+    QPointer<PaperSizeDialog> paperDialog_;
+    QPointer<TemplateDialog> templateDialog_;
 };
 
 } // namespace kavrel
