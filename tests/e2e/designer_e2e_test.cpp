@@ -80,6 +80,8 @@ struct StateDump {
     QRect WindowRect;
     std::map<QString, int> Values;
     std::map<int, FrameLine> Frames;
+    std::map<int, QString> Texts;     // frame texts by slot
+    std::map<int, QRect> Buttons;     // toolbar buttons on the screen, by command index
 };
 
 std::optional<StateDump> ReadDump(const QString& path)
@@ -94,6 +96,10 @@ std::optional<StateDump> ReadDump(const QString& path)
         if (f.size() == 6 && f[0] == "window") {
             dump.Window = f[1].toUInt();
             dump.WindowRect = QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+        } else if (f.size() == 6 && f[0] == "button") {
+            dump.Buttons[f[1].toInt()] = QRect(f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt());
+        } else if (f.size() == 3 && f[0] == "text" && f[2].startsWith(':')) {
+            dump.Texts[f[1].toInt()] = QString::fromUtf8(QByteArray::fromPercentEncoding(f[2].mid(1).toLatin1()));
         } else if (f.size() == 10 && f[0] == "frame") {
             dump.Frames[f[1].toInt()] = {f[2].toInt(), f[3].toInt(), f[4].toInt(), f[5].toInt(),
                 QRect(f[6].toInt(), f[7].toInt(), f[8].toInt(), f[9].toInt())};
@@ -130,7 +136,9 @@ bool SendCloseRequest(const QString& display, quint32 window)
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(c, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(c);
+    // A round trip before disconnecting: the server has then handled the message, which a
+    // connection closed at once can lose.
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     xcb_disconnect(c);
     return true;
 }
@@ -174,6 +182,59 @@ protected:
         if (output)
             *output = QString::fromLocal8Bit(tool.readAllStandardOutput());
         return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // The visible window whose name matches the pattern (a regular expression, as xdotool takes
+    // it), once it has appeared; 0 when none came within the time.
+    quint32 WaitForWindow(const QString& pattern, int timeoutMs = 15000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QString ids;
+            Drive({"search", "--onlyvisible", "--name", pattern}, &ids);
+            const QStringList found = ids.split('\n', Qt::SkipEmptyParts);
+            if (!found.isEmpty())
+                return found.first().toUInt();
+            QThread::msleep(100);
+        } while (clock.elapsed() < timeoutMs);
+        return 0;
+    }
+
+    // True once no visible window matches the pattern.
+    bool WaitUntilGone(const QString& pattern, int timeoutMs = 15000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QString ids;
+            Drive({"search", "--onlyvisible", "--name", pattern}, &ids);
+            if (ids.trimmed().isEmpty())
+                return true;
+            QThread::msleep(100);
+        } while (clock.elapsed() < timeoutMs);
+        return false;
+    }
+
+    // Top-left corner of a window on the screen.
+    QPoint WindowOrigin(quint32 window) const
+    {
+        QString shell;
+        Drive({"getwindowgeometry", "--shell", QString::number(window)}, &shell);
+        QPoint origin;
+        for (const QString& line : shell.split('\n', Qt::SkipEmptyParts)) {
+            if (line.startsWith("X="))
+                origin.setX(line.mid(2).toInt());
+            else if (line.startsWith("Y="))
+                origin.setY(line.mid(2).toInt());
+        }
+        return origin;
+    }
+
+    bool ClickAt(QPoint at, const QStringList& repeat = {}) const
+    {
+        return Drive(QStringList{"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.2", "click"}
+            + repeat + QStringList{"1", "sleep", "0.3"});
     }
 
     VirtualDisplay display;
@@ -263,6 +324,108 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
     const QPoint inOld = start.Screen.topLeft() - origin + QPoint(start.Screen.width() - 30, 4);
     EXPECT_EQ(shot.pixelColor(inNew), QColor(255, 255, 192));
     EXPECT_NE(shot.pixelColor(inOld), QColor(255, 255, 192));
+}
+
+TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcessEnvironment env = Environment();
+    env.insert("KAVREL_STATE_DUMP", dumpPath);
+    QProcess kavrel;   // killed with the object should a step fail
+    kavrel.setProcessEnvironment(env);
+    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    kavrel.start(test::BuiltProgram("kavrel"), {});
+    ASSERT_TRUE(kavrel.waitForStarted(10000));
+    std::optional<StateDump> start;
+    QElapsedTimer clock;
+    clock.start();
+    while (!(start = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+        QThread::msleep(100);
+    ASSERT_TRUE(start) << "the window did not come up";
+    ASSERT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
+    for (int index : {4, 5})
+        ASSERT_EQ(start->Buttons.count(index), 1u) << index;
+
+    // Double-click frame 1, replace its text in the editor (the focus is in the text box) and
+    // close the editor with its close box.
+    const QRect frame = start->Frames[1].Screen;
+    auto editText = [&](const QString& text) {
+        ASSERT_TRUE(ClickAt(frame.topLeft() + QPoint(20, 6), {"--repeat", "2", "--delay", "80"}));
+        const quint32 editor = WaitForWindow(QStringLiteral("^文字枠-編集$"));
+        ASSERT_NE(editor, 0u) << "no text editor";
+        ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(editor), "sleep", "0.3", "key",
+            "--clearmodifiers", "ctrl+a", "type", "--delay", "40", text}));
+#ifdef KAVREL_HAVE_XCB
+        ASSERT_TRUE(SendCloseRequest(display.Name(), editor));
+#endif
+        ASSERT_TRUE(WaitUntilGone(QStringLiteral("^文字枠-編集$")));
+    };
+    const QString typed = QStringLiteral("Kavrel e2e 2025");
+    editText(typed);
+    if (HasFatalFailure())
+        return;
+
+    // Save through the template dialog: a name typed in the name box, then the save button,
+    // which lies at 368, 272 in the dialog, 81 x 33.
+    const QPoint actionButton(368 + 40, 272 + 16);
+    ASSERT_TRUE(ClickAt(start->Buttons[5].center()));
+    const quint32 saveDialog = WaitForWindow(QStringLiteral("^保存$"));
+    ASSERT_NE(saveDialog, 0u) << "no save dialog";
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(saveDialog), "sleep", "0.3", "type", "--delay", "40",
+        "card"}));
+    ASSERT_TRUE(ClickAt(WindowOrigin(saveDialog) + actionButton));
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^保存$")));
+
+    // The file, under the full-width name, holds the text in frame 1's first line (line 15).
+    const QString saved = home.path() + QStringLiteral("/テンプレ_Data/ｃａｒｄ");
+    clock.restart();
+    while (!QFileInfo::exists(saved) && clock.elapsed() < 10000)
+        QThread::msleep(100);
+    const QList<QByteArray> lines = test::ReadAll(saved).split('\n');
+    ASSERT_EQ(lines.size(), 1321) << qPrintable(saved);
+    EXPECT_EQ(lines[14], typed.toLatin1() + "\r");
+
+    // Change the text again, then open the template: the change is to be discarded (Yes), and
+    // the template is chosen from the list.
+    editText(QStringLiteral("changed"));
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ClickAt(start->Buttons[4].center()));
+    quint32 question = 0;
+    clock.restart();
+    while (question == 0 && clock.elapsed() < 15000) {
+        QString windows;
+        Drive({"search", "--onlyvisible", "--name", "Mirandol"}, &windows);
+        for (const QString& id : windows.split('\n', Qt::SkipEmptyParts))
+            if (id.toUInt() != start->Window)
+                question = id.toUInt();
+        if (question == 0)
+            QThread::msleep(100);
+    }
+    ASSERT_NE(question, 0u) << "no discard question";
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(question), "sleep", "0.2", "key", "--clearmodifiers", "y"}));
+    const quint32 openDialog = WaitForWindow(QStringLiteral("^開く$"));
+    ASSERT_NE(openDialog, 0u) << "no open dialog";
+    const QPoint origin = WindowOrigin(openDialog);
+    ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));   // the first entry of the list
+    ASSERT_TRUE(ClickAt(origin + actionButton));
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
+
+    // Nothing changed since the open: closing asks nothing, and the state at exit is the template's.
+#ifdef KAVREL_HAVE_XCB
+    ASSERT_TRUE(SendCloseRequest(display.Name(), start->Window));
+#endif
+    if (!kavrel.waitForFinished(30000)) {
+        QString names;
+        Drive({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}, &names);
+        FAIL() << "the program did not close; windows: " << qPrintable(names);
+    }
+    EXPECT_EQ(kavrel.exitCode(), 0);
+    std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Texts[1], typed);
+    EXPECT_EQ(after->Texts[2], QStringLiteral("テキスト02"));
+    EXPECT_EQ(after->Values["dirty"], 0);
 }
 
 } // namespace

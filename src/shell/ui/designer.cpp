@@ -2,7 +2,9 @@
 
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
+#include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstdio>
 
@@ -20,7 +23,8 @@ namespace kavrel {
 namespace {
 
 // Probes for the end-to-end tests and the start-up benchmark, off unless their variable is set:
-//   KAVREL_STATE_DUMP=FILE     the editor state, written once the window is up and again at exit
+//   KAVREL_STATE_DUMP=FILE     the editor state (window, buttons, frames with their texts), written
+//                              once the window is up and again at exit
 //   KAVREL_SCREENSHOT=FILE     a picture of the window as the screen shows it, taken at the close request
 //   KAVREL_EXIT_AFTER_SHOW=1   print the time to the first painted window and close it
 class DesignerProbes : public QObject {
@@ -50,6 +54,15 @@ public:
         out << "zoom " << window_.Canvas().ZoomStep() << '\n';
         out << "dirty " << window_.State().Dirty << '\n';
         out << "selected " << window_.State().SelectedFrame << '\n';
+        // Buttons by index, where the pointer finds them on the screen.
+        for (const ToolbarButtonSpec& spec : ToolbarButtons()) {
+            const QWidget* button = window_.Button(spec.Index);
+            if (!button)
+                continue;
+            const QPoint screen = button->mapToGlobal(QPoint(0, 0));
+            out << "button " << spec.Index << ' ' << screen.x() << ' ' << screen.y() << ' ' << button->width()
+                << ' ' << button->height() << '\n';
+        }
         CanvasWidget* view = window_.View();
         for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
             const FrameRecord& r = window_.Doc().Frames[slot];
@@ -60,6 +73,9 @@ public:
             out << "frame " << slot << ' ' << r.LeftMm << ' ' << r.TopMm << ' ' << r.WidthMm << ' ' << r.HeightMm
                 << ' ' << screen.x() << ' ' << screen.y() << ' ' << surface->width() << ' ' << surface->height()
                 << '\n';
+            // The text in one field: percent-encoded UTF-8 after a colon, so that an empty text
+            // still fills it.
+            out << "text " << slot << " :" << QString::fromLatin1(QUrl::toPercentEncoding(r.Text)) << '\n';
         }
         out.flush();
         file.commit();
