@@ -27,30 +27,29 @@
 namespace kavrel {
 namespace {
 
-// A virtual X server on the first free display number, stopped with the object.
+// A virtual X server on a free display number, stopped with the object. The server picks the
+// number itself and reports it once it accepts clients, so that tests started side by side (or
+// by other users of the machine) never share a display.
 class VirtualDisplay {
 public:
     bool Start(const QString& program)
     {
-        for (int n = 71; n < 140; ++n) {
-            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
-                continue;
-            server_.start(program, {QStringLiteral(":%1").arg(n), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (!server_.waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            QElapsedTimer clock;
-            clock.start();
-            while (server_.state() == QProcess::Running && !QFileInfo::exists(socket) && clock.elapsed() < 10000)
-                QThread::msleep(50);
-            if (server_.state() == QProcess::Running && QFileInfo::exists(socket)) {
-                name_ = QStringLiteral(":%1").arg(n);
-                return true;
-            }
-            server_.kill();
-            server_.waitForFinished(2000);
+        server_.start(program, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
+        if (!server_.waitForStarted(5000))
+            return false;
+        QByteArray reported;
+        QElapsedTimer clock;
+        clock.start();
+        while (!reported.contains('\n') && server_.state() == QProcess::Running && clock.elapsed() < 20000) {
+            server_.waitForReadyRead(200);
+            reported += server_.readAllStandardOutput();
         }
-        return false;
+        bool ok = false;
+        const int number = reported.trimmed().toInt(&ok);
+        if (!ok || server_.state() != QProcess::Running)
+            return false;
+        name_ = QStringLiteral(":%1").arg(number);
+        return true;
     }
 
     ~VirtualDisplay()
