@@ -92,6 +92,17 @@ bool FitsCp932(const QString& text)
     return DecodeCp932(bytes, &back) == text && back;
 }
 
+QString ReplaceLineBreaks(const QString& text, const QString& replacement)
+{
+    if (!text.contains(u'\r') && !text.contains(u'\n'))
+        return text;
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    out.replace(QStringLiteral("\n"), replacement);
+    return out;
+}
+
 QByteArray EncodeTextLines(const QStringList& lines, TextEncoding* used)
 {
     QString whole;

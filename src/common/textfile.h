@@ -19,6 +19,9 @@ QByteArray EncodeCp932(const QString& text, bool* ok = nullptr);
 // True when every character of text survives a trip through CP932 unchanged.
 bool FitsCp932(const QString& text);
 
+// Every line break of text (CR LF, a lone CR or a lone LF) replaced by replacement.
+QString ReplaceLineBreaks(const QString& text, const QString& replacement);
+
 // Each line followed by CR LF; CP932 when every line fits, UTF-8 with a byte-order mark otherwise.
 QByteArray EncodeTextLines(const QStringList& lines, TextEncoding* used = nullptr);
 

@@ -1,6 +1,7 @@
 #include "document/documentjson.h"
 
 #include "common/numbers.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -172,16 +173,7 @@ private:
 };
 
 // Line breaks in memory are CR LF; a hand-written "\n" becomes one.
-QString NormaliseLineBreaks(const QString& text)
-{
-    if (!text.contains(u'\n') && !text.contains(u'\r'))
-        return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    out.replace(u'\r', u'\n');
-    out.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return out;
-}
+QString NormaliseLineBreaks(const QString& text) { return ReplaceLineBreaks(text, QStringLiteral("\r\n")); }
 
 } // namespace
 

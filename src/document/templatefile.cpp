@@ -58,29 +58,11 @@ QString Number(std::int64_t value) { return FileNumber(value); }
 
 // A text line: every line break, lone CR and LF included, becomes "<CRLF>" so that the
 // text stays on one line of the file and reads back with CR LF.
-QString EncodeTextField(const QString& text)
-{
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), kLineBreakMark);
-    out.replace(u'\r', kLineBreakMark);
-    out.replace(u'\n', kLineBreakMark);
-    return out;
-}
+QString EncodeTextField(const QString& text) { return ReplaceLineBreaks(text, kLineBreakMark); }
 
 // Fields that are written verbatim have no line breaks of their own; one that slipped in
 // would shift every following line, so it is written as a blank.
-QString SingleLineField(const QString& text)
-{
-    if (!text.contains(u'\r') && !text.contains(u'\n'))
-        return text;
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    out.replace(u'\r', u' ');
-    out.replace(u'\n', u' ');
-    return out;
-}
+QString SingleLineField(const QString& text) { return ReplaceLineBreaks(text, QStringLiteral(" ")); }
 
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
