@@ -3,6 +3,7 @@
 #include "common/numbers.h"
 #include "document/frametable.h"
 #include "render/shapegeometry.h"
+#include "render/verticallayout.h"
 
 #include <QPainter>
 
@@ -74,6 +75,12 @@ void DrawFrame(PaintSink& sink, const FrameRecord& record, int slot, const Frame
     }
     case FrameKindValue::Text:
         break;
+    }
+    if (IsVerticalLayout(record.Style)) {
+        const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;
+        LayoutVerticalText(sink, record, target.BoxWidth, target.BoxHeight, target.DeviceFontSize,
+            {target.Left, target.Top, unit, target.DevicePerUnit});
+        return;
     }
     LayoutMapping map;
     map.Left = target.Left;

@@ -1,5 +1,7 @@
 #include "render/paintsink.h"
 
+#include "render/vertshaper.h"
+
 #include <QPainter>
 #include <QPen>
 
@@ -58,6 +60,17 @@ void PainterSink::DrawText(QPointF topLeft, const QString& text, const FontSpec&
     painter_.translate(topLeft);
     painter_.scale(f.Scale, f.Scale);
     painter_.drawText(QPointF(0, f.Metrics.ascent()), text);
+    painter_.restore();
+}
+
+void PainterSink::DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+    const QRectF& clip)
+{
+    if (!(font.PointSize > 0) || column.isEmpty() || clip.isEmpty())
+        return;
+    painter_.save();
+    painter_.setClipRect(clip, Qt::IntersectClip);
+    DrawShapedColumn(painter_, Font(font), topCentre, column, color);
     painter_.restore();
 }
 

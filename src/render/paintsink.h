@@ -37,6 +37,10 @@ public:
 
     // A string with its top-left at the position.
     virtual void DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color) = 0;
+    // A column of vertical text whose first character cell has its top centre at the position;
+    // nothing of it shows outside clip.
+    virtual void DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+        const QRectF& clip) = 0;
     // A box between two corners; the pen is centred on the outline.
     virtual void DrawBox(QPointF from, QPointF to, const ShapePen& pen) = 0;
     // A rounded box; right and bottom lie just outside it, as the platform's RoundRect has them.
@@ -57,6 +61,8 @@ public:
     double LineHeight(const FontSpec& font) override;
     double TextWidth(const QString& text, const FontSpec& font) override;
     void DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color) override;
+    void DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+        const QRectF& clip) override;
     void DrawBox(QPointF from, QPointF to, const ShapePen& pen) override;
     void DrawRoundBox(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
         const ShapePen& pen) override;

@@ -17,6 +17,8 @@ enum LayoutCode : int {
     LayoutRight = 2,
     LayoutDistributed = 3,
     LayoutPostalCode = 4,
+    LayoutVertical = 5,       // columns right to left
+    LayoutVerticalKanji = 6,  // the same with kanji numerals
 };
 
 // The lines of a text, split at every "\r\n"; an empty text has none.

@@ -1,6 +1,7 @@
 #include "render/textmeasure.h"
 
 #include "common/numbers.h"
+#include "render/verticallayout.h"
 
 #include <QImage>
 
@@ -123,6 +124,8 @@ float CanvasFontSize(TextMeasurer& measurer, const FrameRecord& record, int canv
 {
     if (record.FontSize > 0)
         return FixedCanvasFontSize(record, canvasScale);
+    if (IsVerticalLayout(record.Style))
+        return ComputeVerticalAutoFontSize(record, surfaceWidth, surfaceHeight);
     return ComputeAutoFontSize(measurer, record, surfaceWidth, surfaceHeight);
 }
 

@@ -74,7 +74,8 @@ TEST_F(TextEditorTest, ControlsSitAtTheirPlacesWithTheirLists)
         {"CommandColor", {8, 72, 57, 33}}, {"Check1_0", {72, 72, 33, 33}}, {"Check1_1", {104, 72, 33, 33}},
         {"Check1_2", {136, 72, 33, 33}}, {"OptionLayout_0", {176, 72, 33, 33}}, {"OptionLayout_1", {208, 72, 33, 33}},
         {"OptionLayout_2", {240, 72, 33, 33}}, {"OptionLayout_3", {272, 72, 33, 33}},
-        {"OptionLayout_4", {304, 72, 33, 33}}, {"Text1", {8, 112, 561, 153}},
+        {"OptionLayout_4", {304, 72, 33, 33}}, {"OptionLayout_5", {336, 72, 33, 33}},
+        {"OptionLayout_6", {368, 72, 33, 33}}, {"Text1", {8, 112, 561, 153}},
     };
     for (const auto& p : places) {
         QWidget* w = Child<QWidget>(editor_.get(), p.name);
@@ -83,8 +84,10 @@ TEST_F(TextEditorTest, ControlsSitAtTheirPlacesWithTheirLists)
         EXPECT_FALSE(w->isHidden()) << p.name;
     }
     EXPECT_TRUE(Child<QWidget>(editor_.get(), "TextFlag")->isHidden());
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 7; ++k)
         EXPECT_FALSE(Child<QToolButton>(editor_.get(), QStringLiteral("OptionLayout_%1").arg(k))->icon().isNull());
+    EXPECT_EQ(Child<QToolButton>(editor_.get(), "OptionLayout_5")->toolTip(), QStringLiteral("縦書き"));
+    EXPECT_EQ(Child<QToolButton>(editor_.get(), "OptionLayout_6")->toolTip(), QStringLiteral("縦書き（漢数字）"));
     EXPECT_EQ(Combo("ComboFontSize")->font().pointSizeF(), 14.25);
 
     auto items = [](QComboBox* combo) {
@@ -230,6 +233,23 @@ TEST_F(TextEditorTest, ClosingUntouchedStoresTheSameRecordInUse)
     expected.InUse = true;
     Edit([] {});
     EXPECT_EQ(doc_.Frames[2], expected);
+}
+
+TEST_F(TextEditorTest, VerticalLayoutButtonsStoreTheirCodes)
+{
+    for (int code : {5, 6}) {
+        doc_.Frames[2].Style = 0;
+        Edit([&] {
+            QTest::mouseClick(Child<QToolButton>(editor_.get(), QStringLiteral("OptionLayout_%1").arg(code)),
+                Qt::LeftButton);
+        });
+        EXPECT_EQ(doc_.Frames[2].Style, code);
+        Edit([&] {
+            EXPECT_TRUE(Child<QToolButton>(editor_.get(), QStringLiteral("OptionLayout_%1").arg(code))->isChecked());
+            EXPECT_FALSE(Child<QToolButton>(editor_.get(), "OptionLayout_0")->isChecked());
+        });
+        EXPECT_EQ(doc_.Frames[2].Style, code) << "reopened and closed unchanged";
+    }
 }
 
 TEST_F(TextEditorTest, ForeignFontAndUnknownLayoutPassThrough)

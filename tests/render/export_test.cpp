@@ -5,6 +5,8 @@
 
 #include "support/testsupport.h"
 
+#include "pdfwords.h"
+
 #include <QDir>
 #include <QImage>
 #include <QProcess>
@@ -139,23 +141,8 @@ TEST_F(Export, AutomaticTextStaysInsideItsFrame)
     }
 }
 
-struct PdfWord {
-    QString Text;
-    double XMinMm;
-};
-
-std::vector<PdfWord> PdfWords(const QString& pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(30000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(QString::fromLatin1(R"re(<word xMin="([0-9.]+)"[^>]*>([^<]*)</word>)re"));
-    std::vector<PdfWord> words;
-    for (const auto& m : word.globalMatch(html))
-        words.push_back({m.captured(2), m.captured(1).toDouble() * 25.4 / 72});
-    return words;
-}
+using test::PdfWord;
+using test::PdfWords;
 
 QString PdfPageSize(const QString& pdf)
 {

@@ -60,6 +60,12 @@ public:
         FontSpec Font;
         QRgb Color;
     };
+    struct Column {
+        QPointF TopCentre;
+        QString String;
+        FontSpec Font;
+        QRectF Clip;
+    };
     struct Box {
         QPointF From, To;
         ShapePen Pen;
@@ -82,6 +88,7 @@ public:
         QRectF Target;
     };
     std::vector<Text> Texts;
+    std::vector<Column> Columns;
     std::vector<Box> Boxes;
     std::vector<RoundBox> RoundBoxes;
     std::vector<Ellipse> Ellipses;
@@ -110,6 +117,10 @@ public:
     void DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color) override
     {
         Texts.push_back({topLeft, text, font, color});
+    }
+    void DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb, const QRectF& clip) override
+    {
+        Columns.push_back({topCentre, column, font, clip});
     }
     void DrawBox(QPointF from, QPointF to, const ShapePen& pen) override { Boxes.push_back({from, to, pen}); }
     void DrawRoundBox(int left, int top, int right, int bottom, int cw, int ch, const ShapePen& pen) override

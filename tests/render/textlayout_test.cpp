@@ -230,11 +230,13 @@ TEST(TextLayout, PostalCodeBoxPositions)
 TEST(TextLayout, UnknownStylesAndEmptyTextDrawNothing)
 {
     FakeMeasurer m;
-    for (int style : {5, -1, 99})
-        EXPECT_TRUE(OnSurface(TextFrame("text", style), m).Texts.empty()) << style;
+    for (int style : {7, -1, 99}) {
+        const RecordingSink s = OnSurface(TextFrame("text", style), m);
+        EXPECT_TRUE(s.Texts.empty() && s.Columns.empty()) << style;
+    }
     for (int style : {LayoutLeft, LayoutCenter, LayoutRight, LayoutDistributed})
         EXPECT_TRUE(OnSurface(TextFrame(QString(), style), m).VisibleTexts().empty()) << style;
-    EXPECT_TRUE(OnPage(TextFrame("text", 5), m).Texts.empty());
+    EXPECT_TRUE(OnPage(TextFrame("text", 7), m).Texts.empty());
 }
 
 } // namespace

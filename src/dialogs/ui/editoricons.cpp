@@ -64,6 +64,26 @@ QIcon LayoutIcon(int code)
     case 1:
     case 2:
         return Lines(code);
+    case 5:
+        return Drawn([](QPainter& p) {
+            // Columns read from the right: the first one full, the next shorter.
+            const int lengths[] = {18, 12, 18, 10};
+            for (int k = 0; k < 4; ++k) {
+                const int x = kIconSize - 5 - k * 5;
+                p.drawLine(x, 3, x, 3 + lengths[k]);
+            }
+        });
+    case 6:
+        return Drawn([](QPainter& p) {
+            // Three columns beside the numeral 三 (three bars, the middle one shortest).
+            for (int k = 0; k < 3; ++k) {
+                const int x = kIconSize - 4 - k * 5;
+                p.drawLine(x, 3, x, 21);
+            }
+            p.drawLine(3, 5, 10, 5);
+            p.drawLine(4, 11, 9, 11);
+            p.drawLine(2, 18, 11, 18);
+        });
     case 3:
         return Drawn([](QPainter& p) {
             p.setPen(Qt::NoPen);

@@ -8,6 +8,8 @@ namespace kavrel {
 QIcon BoldIcon();
 QIcon ItalicIcon();
 QIcon UnderlineIcon();
-QIcon LayoutIcon(int code);   // 0 left, 1 centred, 2 right, 3 spread (dots), 4 postal mark
+// 0 left, 1 centred, 2 right, 3 spread (dots), 4 postal mark, 5 vertical columns, 6 vertical
+// columns under a kanji numeral.
+QIcon LayoutIcon(int code);
 
 } // namespace kavrel

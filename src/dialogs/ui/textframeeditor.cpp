@@ -79,10 +79,12 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     AddLabel(QStringLiteral("レイアウト"), 176, 72, 120);
     layoutGroup_ = new QButtonGroup(this);
     layoutGroup_->setExclusive(true);
-    for (int k = 0; k < 5; ++k) {
+    for (int k = 0; k < static_cast<int>(optionLayout_.size()); ++k) {
         optionLayout_[k] = ToggleButton(this, QStringLiteral("OptionLayout_%1").arg(k), LayoutIcon(k), 176 + 32 * k, 72);
         layoutGroup_->addButton(optionLayout_[k], k);
     }
+    optionLayout_[5]->setToolTip(QStringLiteral("縦書き"));
+    optionLayout_[6]->setToolTip(QStringLiteral("縦書き（漢数字）"));
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -132,7 +134,7 @@ void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
         comboFontSize_->setEditText(v.FontSizeText);
     commandColor_->SetFaceColor(v.Color);
     filledLayout_ = v.Layout;
-    if (v.Layout >= 0 && v.Layout < 5) {
+    if (v.Layout >= 0 && v.Layout < static_cast<int>(optionLayout_.size())) {
         optionLayout_[v.Layout]->setChecked(true);
     } else {
         // No button for this code: none is pressed and the code passes through.
