@@ -88,6 +88,24 @@ TEST_F(TemplateFile, NumbersAndBooleansInTheirFileForm)
     EXPECT_EQ(l[748 + 11 * 51], " 1 ");    // slot 52 at the bottom
 }
 
+TEST_F(TemplateFile, VerticalLayoutCodesStayNumbersOnTheLayoutLine)
+{
+    Document doc;
+    NewDocument(doc, kTestFont);
+    doc.Frames[1].Style = 5;
+    doc.Frames[32].Style = 6;
+    doc.Frames[32].InUse = true;
+    ASSERT_TRUE(WriteTemplateFile(Path(), doc).Ok);
+    const DecodedText text = DecodeTextLines(ReadAll(Path()));
+    ASSERT_TRUE(text.Ok);
+    // The layout is field 12 of a slot's 14 lines, which start at line 14.
+    EXPECT_EQ(text.Lines[14 + 0 * 14 + 11], " 5 ");
+    EXPECT_EQ(text.Lines[14 + 31 * 14 + 11], " 6 ");
+    const Document back = Read(Path());
+    EXPECT_EQ(back.Frames[1].Style, 5);
+    EXPECT_EQ(back.Frames[32].Style, 6);
+}
+
 TEST_F(TemplateFile, EmptyDocumentIsExactly1320Cp932Lines)
 {
     Document doc;
