@@ -5,10 +5,13 @@
 
 #include "document/frametable.h"
 #include "render/fonts.h"
+#include "render/framerenderer.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+
+#include <array>
 
 namespace kavrel::bench {
 
@@ -65,6 +68,29 @@ inline Document BenchDocument()
         }
     }
     return doc;
+}
+
+using Surfaces = std::array<FrameSurface, kLastSlot + 1>;
+
+// A surface for every slot, in the back colour its frame would get.
+inline Surfaces SurfacesFor(const Document& doc)
+{
+    Surfaces surfaces;
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        surfaces[slot].BackColor = FrameBackColor(doc.Frames[slot], slot);
+    return surfaces;
+}
+
+// Every frame redrawn on its own surface, as a zoom change does.
+inline void RedrawAll(Document& doc, Surfaces& surfaces, int canvasScale)
+{
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        const QImage& picture = doc.Frames.FramePicture(slot);
+        CanvasContext canvas{canvasScale, &picture, nullptr, nullptr};
+        int w = 0;
+        int h = 0;
+        RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h);
+    }
 }
 
 } // namespace kavrel::bench

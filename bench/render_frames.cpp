@@ -10,25 +10,13 @@ namespace {
 
 using namespace kavrel;
 
-// Every frame redrawn on its own surface, as a zoom change does.
-void RedrawAll(Document& doc, std::array<FrameSurface, kLastSlot + 1>& surfaces, int canvasScale)
-{
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        const QImage& picture = doc.Frames.FramePicture(slot);
-        CanvasContext canvas{canvasScale, &picture, nullptr, nullptr};
-        int w = 0;
-        int h = 0;
-        RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h);
-    }
-}
+using bench::RedrawAll;
 
 void BM_RedrawAllFramesAtZoom(benchmark::State& state)
 {
     const int zoom = static_cast<int>(state.range(0));
     const Document original = bench::BenchDocument();
-    std::array<FrameSurface, kLastSlot + 1> surfaces;
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        surfaces[slot].BackColor = FrameBackColor(original.Frames[slot], slot);
+    bench::Surfaces surfaces = bench::SurfacesFor(original);
     for (auto _ : state) {
         state.PauseTiming();
         Document doc = original;

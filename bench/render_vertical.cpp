@@ -5,8 +5,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <array>
-
 namespace {
 
 using namespace kavrel;
@@ -34,13 +32,11 @@ Document AddressDocument(int layoutA, int layoutB)
 }
 
 // With freshTexts every redraw has texts not seen before, so no shaping comes from the cache.
-void RedrawAll(benchmark::State& state, const Document& original, bool freshTexts = false)
+void Redraw52(benchmark::State& state, const Document& original, bool freshTexts = false)
 {
     int round = 0;
     constexpr int zoom = 4;
-    std::array<FrameSurface, kLastSlot + 1> surfaces;
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        surfaces[slot].BackColor = FrameBackColor(original.Frames[slot], slot);
+    bench::Surfaces surfaces = bench::SurfacesFor(original);
     for (auto _ : state) {
         state.PauseTiming();
         Document doc = original;
@@ -50,12 +46,7 @@ void RedrawAll(benchmark::State& state, const Document& original, bool freshText
                 doc.Frames[slot].Text += QString::number(round);
         }
         state.ResumeTiming();
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-            CanvasContext canvas{3 * zoom};
-            int w = 0;
-            int h = 0;
-            RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h);
-        }
+        bench::RedrawAll(doc, surfaces, 3 * zoom);
         benchmark::DoNotOptimize(surfaces[kLastSlot].Image.constBits());
     }
 }
@@ -63,25 +54,25 @@ void RedrawAll(benchmark::State& state, const Document& original, bool freshText
 // The same texts written across (left and centred) and down (plain and with kanji numerals).
 void BM_Redraw52HorizontalFramesAtZoom4(benchmark::State& state)
 {
-    RedrawAll(state, AddressDocument(LayoutLeft, LayoutCenter));
+    Redraw52(state, AddressDocument(LayoutLeft, LayoutCenter));
 }
 BENCHMARK(BM_Redraw52HorizontalFramesAtZoom4)->Unit(benchmark::kMillisecond);
 
 void BM_Redraw52VerticalFramesAtZoom4(benchmark::State& state)
 {
-    RedrawAll(state, AddressDocument(LayoutVertical, LayoutVerticalKanji));
+    Redraw52(state, AddressDocument(LayoutVertical, LayoutVerticalKanji));
 }
 BENCHMARK(BM_Redraw52VerticalFramesAtZoom4)->Unit(benchmark::kMillisecond);
 
 void BM_Redraw52HorizontalFramesNewTexts(benchmark::State& state)
 {
-    RedrawAll(state, AddressDocument(LayoutLeft, LayoutCenter), true);
+    Redraw52(state, AddressDocument(LayoutLeft, LayoutCenter), true);
 }
 BENCHMARK(BM_Redraw52HorizontalFramesNewTexts)->Unit(benchmark::kMillisecond);
 
 void BM_Redraw52VerticalFramesNewTexts(benchmark::State& state)
 {
-    RedrawAll(state, AddressDocument(LayoutVertical, LayoutVerticalKanji), true);
+    Redraw52(state, AddressDocument(LayoutVertical, LayoutVerticalKanji), true);
 }
 BENCHMARK(BM_Redraw52VerticalFramesNewTexts)->Unit(benchmark::kMillisecond);
 
