@@ -155,7 +155,10 @@ TEST(DocumentJson, SampleTemplatesMatchTheirSources)
 {
     const QDir samples(test::Fixture("../../samples"));
     const QStringList sources = QDir(samples.filePath("json")).entryList({"*.json"});
-    ASSERT_EQ(sources.size(), 3);
+    // Every template has its source and every source its template.
+    const QStringList templates = QDir(samples.filePath("templates")).entryList(QDir::Files);
+    ASSERT_EQ(sources.size(), templates.size());
+    ASSERT_TRUE(sources.contains(QStringLiteral("はがき宛名（縦書き）.json")));
     for (const QString& source : sources) {
         SCOPED_TRACE(source.toStdString());
         Document doc;
