@@ -230,6 +230,27 @@ TEST(VerticalLayout, DashesAndTheLongVowelMarkStandUpright)
     EXPECT_GT(dash.height(), 3 * dash.width());
 }
 
+TEST(VerticalLayout, AFixedSizeTooLargeIsClippedToTheFrame)
+{
+    Document doc;
+    doc.PaperWidthMm = 100;
+    doc.PaperHeightMm = 148;
+    FrameRecord r = Vertical(QStringLiteral("東京都中央区\r\n銀座"), LayoutVertical, 72, 12, 15);
+    r.ZOrder = doc.Frames[kSlot].ZOrder;
+    doc.Frames[kSlot] = r;
+    const double dpi = 200;
+    const QImage page = DrawPageBitmap(doc, SharedTextMeasurer(), dpi);
+    const double k = 0.03937 * dpi;
+    const QRect ink = Ink(page, page.rect());
+    ASSERT_FALSE(ink.isEmpty());
+    const QRectF frame(10 * k, 20 * k, 12 * k, 15 * k);
+    EXPECT_GE(ink.left(), frame.left() - 1);
+    EXPECT_LE(ink.right(), frame.right() + 1);
+    EXPECT_GE(ink.top(), frame.top() - 1);
+    EXPECT_LE(ink.bottom(), frame.bottom() + 1);
+    EXPECT_GT(ink.height(), 0.9 * frame.height()) << "drawn as it is, not shrunk";
+}
+
 TEST(VerticalLayout, PdfKeepsColumnsAsTextInReadingOrder)
 {
     Document doc;
