@@ -193,6 +193,10 @@ BmpProbe ProbeBitmap(const FileBytes& file, PixelView& view)
     const std::int64_t stride = RowBytes(width, bits);
     if (!compressed && (bits == 0 || std::int64_t(offset) + stride * height > std::int64_t(file.Size)))
         return BmpProbe::Refused;
+    // Run-length data packs at most 255 pixels into two bytes; a header promising far more than
+    // that from the bytes present is not worth the memory it would take.
+    if (compressed && width * height > std::int64_t(file.Size) * 1024)
+        return BmpProbe::Refused;
     if (bits != 24 || compression != 0 || infoSize == 12 || offset < 14 + infoSize)
         return BmpProbe::Loader;
     view.Width = int(width);
