@@ -113,17 +113,17 @@ TurnResult RunQuarterTurn(const QImage& in, const QString& handOverPath, bool cl
     if (!lock.tryLock(options.LockWaitMs))
         return {TurnFailure::Busy, {}};
 
-    const QString program = TurnProgramPath();
-    const QFileInfo programInfo(program);
-    if (!programInfo.isFile() || !programInfo.isExecutable())
-        return {TurnFailure::ToolMissing, {}};
-
     const auto cleanUp = qScopeGuard([&] {
         QFile::remove(input);
         QFile::remove(output);
     });
     // A result left over from an interrupted turn must not pass for this one.
     QFile::remove(output);
+
+    const QString program = TurnProgramPath();
+    const QFileInfo programInfo(program);
+    if (!programInfo.isFile() || !programInfo.isExecutable())
+        return {TurnFailure::ToolMissing, {}};
     if (QFileInfo::exists(output) || !WriteHandOver(in, input))
         return {TurnFailure::HandOverNotWritten, {}};
 

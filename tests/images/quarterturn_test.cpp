@@ -126,9 +126,7 @@ TEST_F(QuarterTurn, FailuresLeaveNothingBehind)
         EXPECT_LT(clock.elapsed(), 10000);
         EXPECT_EQ(result.Failure, c.Expected);
         EXPECT_TRUE(result.Image.isNull());
-        if (c.Expected != TurnFailure::ToolMissing) {
-            EXPECT_EQ(Leftovers(), QStringList());
-        }
+        EXPECT_EQ(Leftovers(), QStringList());
     }
     EXPECT_EQ(TurnFailedMessage().Text, "画像を回転できませんでした");
     EXPECT_EQ(TurnFailedMessage().Icon, MessageIcon::Warning);
