@@ -2,48 +2,57 @@
 // It shows nothing and prints nothing; the exit status says whether the output was written.
 
 #include "bitmap.h"
+#include "loader.h"
 #include "request.h"
 
-#include <QCoreApplication>
-#include <QImage>
-#include <QImageReader>
-#include <QString>
+#include <dlfcn.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
 enum Exit { Written = 0, NothingAsked = 1, NotABitmapName = 2, Unreadable = 3, NotWritten = 4 };
 
-void Silent(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-// Any other bitmap variant, or another image format under a ".bmp" name, through Qt's loaders.
-int TurnThroughLoader(int argc, char** argv, const turn::Request& request, const std::string& output)
+// The folder this program was started from, with a trailing "/".
+std::string OwnFolder()
 {
-    QCoreApplication app(argc, argv); // lets the loader find its format plugins
-    QImageReader reader(QString::fromUtf8(request.Path));
-    reader.setAllocationLimit(1024);
-    QImage image = reader.read();
-    if (image.isNull())
+    std::string path(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0)
+        return {};
+    path.resize(std::size_t(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// Any other bitmap variant, or another image format under a ".bmp" name, through the loader module.
+int TurnThroughLoader(const turn::Request& request, const std::string& output)
+{
+    void* module = ::dlopen((OwnFolder() + "turnloader.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
         return Unreadable;
-    const bool alpha = image.hasAlphaChannel();
-    image.convertTo(alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888);
-    if (image.isNull())
+    const auto load = reinterpret_cast<TurnLoadImageFunction>(::dlsym(module, "TurnLoadImage"));
+    const auto release = reinterpret_cast<TurnFreeImageFunction>(::dlsym(module, "TurnFreeImage"));
+    TurnLoadedImage image {};
+    if (!load || !release || !load(request.Path.c_str(), &image))
         return Unreadable;
     turn::PixelView view;
-    view.Top = image.constBits();
-    view.Stride = image.bytesPerLine();
-    view.Width = image.width();
-    view.Height = image.height();
-    view.BytesPerPixel = alpha ? 4 : 3;
-    view.XPixelsPerMetre = image.dotsPerMeterX();
-    view.YPixelsPerMetre = image.dotsPerMeterY();
-    return turn::WriteTurned(view, request.Clockwise, output) ? Written : NotWritten;
+    view.Top = image.Top;
+    view.Stride = image.Stride;
+    view.Width = image.Width;
+    view.Height = image.Height;
+    view.BytesPerPixel = image.BytesPerPixel;
+    view.XPixelsPerMetre = image.XPixelsPerMetre;
+    view.YPixelsPerMetre = image.YPixelsPerMetre;
+    const bool written = turn::WriteTurned(view, request.Clockwise, output);
+    release(&image);
+    // The module stays loaded: Qt does not take kindly to being unloaded before exit.
+    return written ? Written : NotWritten;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    qInstallMessageHandler(Silent);
     std::string joined;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
@@ -68,7 +77,7 @@ int main(int argc, char** argv)
         return Unreadable;
     case turn::BmpProbe::Loader:
         file.Release();
-        return TurnThroughLoader(argc, argv, *request, output);
+        return TurnThroughLoader(*request, output);
     }
     return Unreadable;
 }
