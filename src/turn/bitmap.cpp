@@ -54,7 +54,7 @@ std::int64_t RowBytes(std::int64_t width, int bitsPerPixel) { return (width * bi
 // destination row Hd - 1 - f. Clockwise sends source (x, y) to (Hs - 1 - y, x), counter-clockwise
 // to (y, Hd - 1 - x); so file row f takes source column Hd - 1 - f or f.
 // Four source rows go together, so that each destination row gets four neighbouring pixels in one
-// store; that halves the memory traffic against one pixel at a time.
+// wider store instead of four narrow ones.
 template <int Bpp>
 void TurnBand(const PixelView& s, bool clockwise, int first, int rows, std::uint8_t* band, std::size_t bandStride)
 {
@@ -138,7 +138,7 @@ bool FileBytes::Open(const std::string& path)
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
         // Mapped rather than read: the pages come straight from the file cache, with no copy and
         // no fresh memory to fault in.
-        void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             Data = static_cast<const std::uint8_t*>(p);
             Size = std::size_t(st.st_size);
@@ -146,6 +146,15 @@ bool FileBytes::Open(const std::string& path)
     }
     ::close(fd);
     return Data != nullptr;
+}
+
+void FileBytes::Prefetch()
+{
+    // Mapping all pages at once costs far less than one fault per page later on.
+#ifdef MADV_POPULATE_READ
+    if (Data)
+        ::madvise(const_cast<std::uint8_t*>(Data), Size, MADV_POPULATE_READ);
+#endif
 }
 
 void FileBytes::Release()

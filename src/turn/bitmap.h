@@ -29,6 +29,8 @@ public:
 
     // Maps a regular file whole. False for directories, unreadable or empty files.
     bool Open(const std::string& path);
+    // Brings the whole file in before it is used, once it is known to be worth it.
+    void Prefetch();
     void Release();
 
     const std::uint8_t* Data = nullptr;

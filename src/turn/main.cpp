@@ -72,6 +72,7 @@ int main(int argc, char** argv)
     turn::PixelView view;
     switch (turn::ProbeBitmap(file, view)) {
     case turn::BmpProbe::Direct:
+        file.Prefetch();
         return turn::WriteTurned(view, request->Clockwise, output) ? Written : NotWritten;
     case turn::BmpProbe::Refused:
         return Unreadable;
