@@ -10,6 +10,8 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace kavrel {
 
 namespace {
@@ -32,55 +34,57 @@ void Put32(QByteArray& out, quint32 v)
     out.append(reinterpret_cast<const char*>(&le), 4);
 }
 
-// Qt writes bitmaps without alpha; a picture with transparency goes out as a 32-bit bitmap with
-// an alpha mask instead, so that the turn keeps it.
-bool WriteAlphaBitmap(const QImage& in, const QString& path)
+// The hand-over bitmap: 24-bit, or 32-bit with an alpha mask for a picture with transparency
+// (Qt's own writer drops alpha). Written a row at a time, so a large scan needs no second copy
+// in memory.
+bool WriteHandOver(const QImage& in, const QString& path)
 {
-    const QImage image = in.convertToFormat(QImage::Format_ARGB32);
-    const quint32 rowBytes = quint32(image.width()) * 4;
-    const quint32 dataBytes = rowBytes * quint32(image.height());
+    const bool alpha = in.hasAlphaChannel();
+    const int width = in.width();
+    const int height = in.height();
+    const quint32 infoSize = alpha ? 124 : 40;
+    const quint32 rowBytes = (quint32(width) * (alpha ? 32 : 24) + 31) / 32 * 4;
+    const quint32 dataBytes = rowBytes * quint32(height);
     QByteArray header;
     header.append("BM");
-    Put32(header, 14 + 124 + dataBytes);
+    Put32(header, 14 + infoSize + dataBytes);
     Put32(header, 0);
-    Put32(header, 14 + 124);
-    Put32(header, 124);
-    Put32(header, quint32(image.width()));
-    Put32(header, quint32(image.height()));
+    Put32(header, 14 + infoSize);
+    Put32(header, infoSize);
+    Put32(header, quint32(width));
+    Put32(header, quint32(height));
     Put16(header, 1);
-    Put16(header, 32);
-    Put32(header, 3); // bit fields
+    Put16(header, alpha ? 32 : 24);
+    Put32(header, alpha ? 3 : 0); // bit fields carry the alpha mask
     Put32(header, dataBytes);
-    Put32(header, quint32(image.dotsPerMeterX()));
-    Put32(header, quint32(image.dotsPerMeterY()));
+    Put32(header, quint32(in.dotsPerMeterX()));
+    Put32(header, quint32(in.dotsPerMeterY()));
     Put32(header, 0);
     Put32(header, 0);
-    for (quint32 mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
-        Put32(header, mask);
-    Put32(header, 0x73524742); // sRGB
-    header.append(48, '\0');   // end points and gamma: unused for sRGB
-    Put32(header, 4);          // rendering intent: pictures
-    Put32(header, 0);
-    Put32(header, 0);
-    Put32(header, 0);
+    if (alpha) {
+        for (quint32 mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+            Put32(header, mask);
+        Put32(header, 0x73524742); // sRGB
+        header.append(48, '\0');   // end points and gamma: unused for sRGB
+        Put32(header, 4);          // rendering intent: pictures
+        Put32(header, 0);
+        Put32(header, 0);
+        Put32(header, 0);
+    }
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size())
         return false;
-    // ARGB32 rows are B, G, R, A bytes in memory on little-endian machines: exactly the bitmap's order.
-    for (int y = image.height() - 1; y >= 0; --y) {
-        const char* row = reinterpret_cast<const char*>(image.constScanLine(y));
-        if (file.write(row, rowBytes) != qint64(rowBytes))
+    // ARGB32 rows are B, G, R, A bytes in memory and BGR888 rows B, G, R: the bitmap's own order.
+    const QImage::Format rowFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888;
+    QByteArray padded(rowBytes, '\0');
+    for (int y = height - 1; y >= 0; --y) {
+        const QImage row = in.copy(0, y, width, 1).convertToFormat(rowFormat);
+        std::memcpy(padded.data(), row.constBits(), size_t(width) * (alpha ? 4 : 3));
+        if (file.write(padded) != padded.size())
             return false;
     }
     return file.flush();
-}
-
-bool WriteHandOver(const QImage& in, const QString& path)
-{
-    if (in.hasAlphaChannel())
-        return WriteAlphaBitmap(in, path);
-    return in.save(path, "BMP");
 }
 
 } // namespace
