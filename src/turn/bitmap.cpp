@@ -1,0 +1,295 @@
+#include "bitmap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <csetjmp>
+#include <csignal>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace turn {
+
+namespace {
+
+// No picture this large is real; refusing it up front keeps a forged header from costing memory.
+constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
+constexpr std::int64_t kMaxSide = 1 << 17;
+
+std::uint16_t U16(const std::uint8_t* p) { return std::uint16_t(p[0] | (p[1] << 8)); }
+std::uint32_t U32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16)
+        | (std::uint32_t(p[3]) << 24);
+}
+void Put16(std::uint8_t*& p, std::uint32_t v) { p[0] = v & 0xFF; p[1] = (v >> 8) & 0xFF; p += 2; }
+void Put32(std::uint8_t*& p, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = (v >> (8 * i)) & 0xFF;
+    p += 4;
+}
+
+bool WriteFully(int fd, const std::uint8_t* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+std::int64_t RowBytes(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
+
+// Copies one band of destination rows. Destination file rows run bottom-up: file row f holds
+// destination row Hd - 1 - f. Clockwise sends source (x, y) to (Hs - 1 - y, x), counter-clockwise
+// to (y, Hd - 1 - x); so file row f takes source column Hd - 1 - f or f.
+// Four source rows go together, so that each destination row gets four neighbouring pixels in one
+// wider store instead of four narrow ones.
+template <int Bpp>
+void TurnBand(const PixelView& s, bool clockwise, int first, int rows, std::uint8_t* band, std::size_t bandStride)
+{
+    const int hd = s.Width;
+    const int hs = s.Height;
+    const std::ptrdiff_t step = clockwise ? -Bpp : Bpp;
+    const std::ptrdiff_t column = std::ptrdiff_t(clockwise ? hd - 1 - first : first) * Bpp;
+    auto sourceAt = [&](int y) { return s.Top + std::ptrdiff_t(y) * s.Stride + column; };
+    int y = 0;
+    for (; y + 4 <= hs; y += 4) {
+        const std::uint8_t* in[4] = {sourceAt(y), sourceAt(y + 1), sourceAt(y + 2), sourceAt(y + 3)};
+        if (clockwise) {
+            std::swap(in[0], in[3]);
+            std::swap(in[1], in[2]);
+        }
+        std::uint8_t* out = band + std::size_t(clockwise ? hs - 4 - y : y) * Bpp;
+        std::ptrdiff_t offset = 0;
+        for (int r = 0; r < rows; ++r, offset += step, out += bandStride) {
+            std::uint8_t four[4 * Bpp];
+            for (int k = 0; k < 4; ++k)
+                std::memcpy(four + k * Bpp, in[k] + offset, Bpp);
+            std::memcpy(out, four, sizeof four);
+        }
+    }
+    for (; y < hs; ++y) {
+        const std::uint8_t* in = sourceAt(y);
+        std::uint8_t* out = band + std::size_t(clockwise ? hs - 1 - y : y) * Bpp;
+        for (int r = 0; r < rows; ++r, in += step, out += bandStride)
+            std::memcpy(out, in, Bpp);
+    }
+}
+
+// A mapped input cut short by someone else while we read it raises SIGBUS; that ends the turn
+// as a failure instead of the program.
+sigjmp_buf busJump;
+
+void OnBusError(int) { siglongjmp(busJump, 1); }
+
+std::vector<std::uint8_t> Header(int width, int height, bool alpha, std::size_t imageBytes, int xppm, int yppm)
+{
+    const std::uint32_t infoSize = alpha ? 124 : 40;
+    std::vector<std::uint8_t> h(14 + infoSize, 0);
+    std::uint8_t* p = h.data();
+    *p++ = 'B';
+    *p++ = 'M';
+    Put32(p, std::uint32_t(14 + infoSize + imageBytes));
+    Put32(p, 0);
+    Put32(p, 14 + infoSize);
+    Put32(p, infoSize);
+    Put32(p, std::uint32_t(width));
+    Put32(p, std::uint32_t(height));
+    Put16(p, 1);
+    Put16(p, alpha ? 32 : 24);
+    Put32(p, alpha ? 3 : 0); // bit fields carry the alpha mask; plain RGB otherwise
+    Put32(p, std::uint32_t(imageBytes));
+    Put32(p, std::uint32_t(xppm));
+    Put32(p, std::uint32_t(yppm));
+    Put32(p, 0);
+    Put32(p, 0);
+    if (alpha) {
+        Put32(p, 0x00FF0000);
+        Put32(p, 0x0000FF00);
+        Put32(p, 0x000000FF);
+        Put32(p, 0xFF000000);
+        Put32(p, 0x73524742); // sRGB
+        p += 36 + 12;         // end points and gamma: unused for sRGB
+        Put32(p, 4);          // rendering intent: pictures
+    }
+    return h;
+}
+
+} // namespace
+
+bool FileBytes::Open(const std::string& path)
+{
+    Release();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        // Mapped rather than read: the pages come straight from the file cache, with no copy and
+        // no fresh memory to fault in.
+        void* p = ::mmap(nullptr, std::size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            Data = static_cast<const std::uint8_t*>(p);
+            Size = std::size_t(st.st_size);
+        }
+    }
+    ::close(fd);
+    return Data != nullptr;
+}
+
+void FileBytes::Prefetch()
+{
+    // Mapping all pages at once costs far less than one fault per page later on.
+#ifdef MADV_POPULATE_READ
+    if (Data)
+        ::madvise(const_cast<std::uint8_t*>(Data), Size, MADV_POPULATE_READ);
+#endif
+}
+
+void FileBytes::Release()
+{
+    if (Data)
+        ::munmap(const_cast<std::uint8_t*>(Data), Size);
+    Data = nullptr;
+    Size = 0;
+}
+
+BmpProbe ProbeBitmap(const FileBytes& file, PixelView& view)
+{
+    const std::uint8_t* d = file.Data;
+    if (file.Size < 2 || d[0] != 'B' || d[1] != 'M')
+        return BmpProbe::Loader;
+    if (file.Size < 14 + 12)
+        return BmpProbe::Refused;
+    const std::uint32_t offset = U32(d + 10);
+    const std::uint32_t infoSize = U32(d + 14);
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    int bits = 0;
+    std::uint32_t compression = 0;
+    if (infoSize == 12) {
+        width = U16(d + 18);
+        height = U16(d + 20);
+        bits = U16(d + 24);
+    } else {
+        if (infoSize < 40 || file.Size < 14 + 40)
+            return BmpProbe::Refused;
+        width = std::int32_t(U32(d + 18));
+        height = std::int32_t(U32(d + 22));
+        bits = U16(d + 28);
+        compression = U32(d + 30);
+        view.XPixelsPerMetre = std::int32_t(U32(d + 38));
+        view.YPixelsPerMetre = std::int32_t(U32(d + 42));
+    }
+    const bool topDown = height < 0;
+    if (topDown)
+        height = -height;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || width * height > kMaxPixels)
+        return BmpProbe::Refused;
+    // Uncompressed data must all be there; compressed data can only be checked while decoding.
+    const bool compressed = compression == 1 || compression == 2 || compression == 4 || compression == 5;
+    const std::int64_t stride = RowBytes(width, bits);
+    if (!compressed && (bits == 0 || std::int64_t(offset) + stride * height > std::int64_t(file.Size)))
+        return BmpProbe::Refused;
+    // Run-length data packs at most 255 pixels into two bytes; a header promising far more than
+    // that from the bytes present is not worth the memory it would take.
+    if (compressed && width * height > std::int64_t(file.Size) * 1024)
+        return BmpProbe::Refused;
+    if (bits != 24 || compression != 0 || infoSize == 12 || offset < 14 + infoSize)
+        return BmpProbe::Loader;
+    view.Width = int(width);
+    view.Height = int(height);
+    view.BytesPerPixel = 3;
+    if (topDown) {
+        view.Top = d + offset;
+        view.Stride = stride;
+    } else {
+        view.Top = d + offset + (height - 1) * stride;
+        view.Stride = -stride;
+    }
+    return BmpProbe::Direct;
+}
+
+namespace {
+
+// Header and pixel rows into an open file; false on any write error.
+bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
+{
+    const bool alpha = s.BytesPerPixel == 4;
+    if (!alpha && s.BytesPerPixel != 3)
+        return false;
+    const int wd = s.Height;
+    const int hd = s.Width;
+    const std::size_t stride = std::size_t(RowBytes(wd, alpha ? 32 : 24));
+    const auto header = Header(wd, hd, alpha, stride * std::size_t(hd), s.YPixelsPerMetre, s.XPixelsPerMetre);
+
+    // Bands of whole destination rows, a few megabytes each, filled and written out one by one;
+    // the output never has to be held whole.
+    const int bandRows = int(std::max<std::size_t>(1, std::min<std::size_t>(256, (4u << 20) / stride)));
+    std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[stride * std::size_t(bandRows)]);
+    if (!band)
+        return false;
+    const std::size_t padding = stride - std::size_t(wd) * s.BytesPerPixel;
+    for (int r = 0; r < bandRows; ++r)
+        std::memset(band.get() + std::size_t(r + 1) * stride - padding, 0, padding);
+
+    bool ok = WriteFully(fd, header.data(), header.size());
+    for (int first = 0; ok && first < hd; first += bandRows) {
+        const int rows = std::min(bandRows, hd - first);
+        if (alpha)
+            TurnBand<4>(s, clockwise, first, rows, band.get(), stride);
+        else
+            TurnBand<3>(s, clockwise, first, rows, band.get(), stride);
+        ok = WriteFully(fd, band.get(), stride * std::size_t(rows));
+    }
+    return ok;
+}
+
+} // namespace
+
+bool WriteTurned(const PixelView& s, bool clockwise, const std::string& outputPath)
+{
+    // Written beside the target under another name, then renamed over it, so that nobody
+    // ever sees a half-written output.
+    const auto slash = outputPath.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : outputPath.substr(0, slash + 1);
+    std::string temporary = folder + ".turnpic.bmp.XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+
+    struct sigaction guard {};
+    struct sigaction previous {};
+    guard.sa_handler = OnBusError;
+    sigemptyset(&guard.sa_mask);
+    ::sigaction(SIGBUS, &guard, &previous);
+    volatile bool ok = false;
+    if (sigsetjmp(busJump, 1) == 0)
+        ok = WriteBitmap(fd, s, clockwise);
+    ::sigaction(SIGBUS, &previous, nullptr);
+
+    if (ok) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (ok)
+        ok = ::rename(temporary.c_str(), outputPath.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
+
+} // namespace turn
