@@ -54,6 +54,33 @@ bool SaveBitmapFile(const QImage& image, const QString& path, QString* error)
     return WriteImage(image, "bmp", path, error);
 }
 
+bool SavePageImage(const QImage& image, const QString& path, ExportFormat format, QString* error)
+{
+    return WriteImage(image, format == ExportFormat::Png ? "png" : "bmp", path, error);
+}
+
+bool SavePagePdf(const Document& doc, const QString& path, QString* error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    if (!WritePagePdf(doc, file, SharedTextMeasurer())) {
+        file.cancelWriting();
+        if (error)
+            *error = QStringLiteral("cannot draw the page as PDF");
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)
 {
     const auto fail = [&](const QString& reason) {
@@ -61,29 +88,16 @@ bool ExportDocument(const Document& doc, const QString& out, double dpi, QString
             *error = out + QStringLiteral(": ") + reason;
         return false;
     };
-    TextMeasurer& measurer = SharedTextMeasurer();
     const ExportFormat format = ExportFormatOf(out);
     if (format == ExportFormat::Unknown)
         return fail(QStringLiteral("unknown output type (use .bmp, .png or .pdf)"));
-    if (format == ExportFormat::Pdf) {
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-        if (!WritePagePdf(doc, file, measurer)) {
-            file.cancelWriting();
-            return fail(QStringLiteral("cannot draw the page as PDF"));
-        }
-        if (!file.commit())
-            return fail(file.errorString());
-        return true;
-    }
-    const QImage page = DrawPageBitmap(doc, measurer, dpi);
+    QString reason;
+    if (format == ExportFormat::Pdf)
+        return SavePagePdf(doc, out, &reason) || fail(reason);
+    const QImage page = DrawPageBitmap(doc, SharedTextMeasurer(), dpi);
     if (page.isNull())
         return fail(QStringLiteral("the page is too large for a bitmap at this resolution"));
-    QString reason;
-    if (!WriteImage(page, format == ExportFormat::Bmp ? "bmp" : "png", out, &reason))
-        return fail(reason);
-    return true;
+    return SavePageImage(page, out, format, &reason) || fail(reason);
 }
 
 } // namespace kavrel
