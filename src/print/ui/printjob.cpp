@@ -27,6 +27,9 @@ PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
     const PaperChoice choice = ChoosePaper(doc.PaperWidthMm, doc.PaperHeightMm, offered);
     printer.setPageOrientation(choice.Orientation);
     printer.setPageSize(choice.Size);
+    // Drawing starts at the corner of what the printer can print, not inside margins of Qt's.
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
     return choice;
 }
 
