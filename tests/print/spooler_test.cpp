@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,167 @@ TEST_F(Spooler, LandscapeA4IsTurnedOntoTheA4Sheet)
     const bool counterClockwise = std::abs(red.left() - 150) < 0.3 && std::abs(red.top() - (297 - 270)) < 0.3;
     const bool clockwise = std::abs(red.left() - (210 - 160)) < 0.3 && std::abs(red.top() - 250) < 0.3;
     EXPECT_TRUE(counterClockwise || clockwise) << red.left() << "," << red.top();
+}
+
+} // namespace
+} // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// A queue of our own that the test can stop taking jobs and then remove.
+class ScratchQueue {
+public:
+    ScratchQueue()
+        : name_(QStringLiteral("kavreltest-scratch-%1").arg(QCoreApplication::applicationPid()))
+    {
+        ok_ = Admin({QStringLiteral("-p"), name_, QStringLiteral("-E"), QStringLiteral("-v"), QStringLiteral("cups-pdf:/"),
+            QStringLiteral("-P"), QStringLiteral("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd")});
+    }
+    ~ScratchQueue() { Remove(); }
+
+    bool Ok() const { return ok_; }
+    const QString& Name() const { return name_; }
+    bool Reject() { return Run(QStringLiteral("cupsreject"), {name_}); }
+    bool Remove() { return Admin({QStringLiteral("-x"), name_}); }
+
+private:
+    static bool Run(const QString& program, const QStringList& args)
+    {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+    static bool Admin(const QStringList& args) { return Run(QStringLiteral("lpadmin"), args); }
+
+    QString name_;
+    bool ok_ = false;
+};
+
+TEST_F(Spooler, AJobTheSpoolerRefusesOrWhosePrinterIsGoneIsReported)
+{
+    ScratchQueue queue;
+    ASSERT_TRUE(queue.Ok());
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(queue.Name());
+    ASSERT_EQ(printer.printerName(), queue.Name());
+    Document doc = test::EmptyPage();
+
+    ASSERT_TRUE(queue.Reject());
+    QString error;
+    EXPECT_FALSE(PrintPage(doc, printer, 1, 0, 0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("受け付けていません"))) << error.toStdString();
+
+    ASSERT_TRUE(queue.Remove());
+    error.clear();
+    EXPECT_FALSE(PrintPage(doc, printer, 1, 0, 0, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("見つかりません"))) << error.toStdString();
+
+    const Message message = PrintFailure(error);
+    EXPECT_EQ(message.Icon, MessageIcon::Warning);
+    EXPECT_EQ(message.Text, QStringLiteral("印刷できませんでした\r\n") + error);
+}
+
+struct ProgramRun {
+    int Exit = -1;
+    QString Err;
+};
+
+// `kavrel print` as a separate program.
+class PrintCommandLine : public Spooler {
+protected:
+    void SetUp() override
+    {
+        Spooler::SetUp();
+        Document doc = test::EmptyPage(100, 148);
+        PutBox(doc, 4, 20, 30, 40, 10);
+        doc.PrintOffsetLeft = QStringLiteral("5");
+        doc.PrintOffsetTop = QStringLiteral("-1");
+        title_ = test::UniqueJobTitle(QStringLiteral("cli"));
+        templatePath_ = work_.filePath(title_);
+        ASSERT_TRUE(WriteTemplateFile(templatePath_, doc).Ok);
+    }
+
+    ProgramRun Kavrel(const QStringList& args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), work_.path());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        p.setProcessEnvironment(env);
+        p.start(test::BuiltProgram(QStringLiteral("kavrel")), args);
+        ProgramRun r;
+        if (!p.waitForFinished(120000))
+            return r;
+        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir work_;
+    QString title_;
+    QString templatePath_;
+};
+
+TEST_F(PrintCommandLine, PrintsWithTheTemplatesOffsetsUnlessGiven)
+{
+    // Full-width copies read as the dialog reads them.
+    ProgramRun run = Kavrel({QStringLiteral("print"), templatePath_, QStringLiteral("--printer"), test::kPdfQueue,
+        QStringLiteral("--copies"), QStringLiteral("２")});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    QString pdf = Printed(title_);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 2);
+    QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
+    EXPECT_NEAR(red.left(), 20 + 5 - 2, 0.3);
+    EXPECT_NEAR(red.top(), 30 - 1 - 2, 0.3);
+    QFile::remove(pdf);
+
+    run = Kavrel({QStringLiteral("print"), templatePath_, QStringLiteral("--printer"), test::kPdfQueue,
+        QStringLiteral("--offset-left"), QStringLiteral("abc"), QStringLiteral("--offset-top"), QStringLiteral("10"),
+        QStringLiteral("--copies"), QStringLiteral("0")});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    pdf = Printed(title_);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
+    red = test::RedArea(test::RasterizePdfPage(pdf));
+    EXPECT_NEAR(red.left(), 20 - 2, 0.3);
+    EXPECT_NEAR(red.top(), 30 + 10 - 2, 0.3);
+}
+
+TEST_F(PrintCommandLine, TheDefaultPrinterUnlessOneIsNamed)
+{
+    if (QPrinterInfo::defaultPrinterName() != test::kPdfQueue)
+        GTEST_SKIP() << "the default printer of this machine is not the queue PDF";
+    const ProgramRun run = Kavrel({QStringLiteral("print"), templatePath_});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    const QString pdf = Printed(title_);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
+}
+
+TEST_F(PrintCommandLine, FailuresExitOneWithOneLineAndBadUsageTwo)
+{
+    struct Case {
+        QStringList Args;
+        int Exit;
+        const char16_t* Says;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("print"), templatePath_, QStringLiteral("--printer"), QStringLiteral("No,Such")}, 1,
+            u"印刷できませんでした: プリンタ「No,Such」が見つかりません"},
+        {{QStringLiteral("print"), work_.filePath(QStringLiteral("missing"))}, 1, u"印刷できませんでした"},
+        {{QStringLiteral("print")}, 2, u"usage"},
+        {{QStringLiteral("print"), templatePath_, QStringLiteral("--copies")}, 2, u"usage"},
+        {{QStringLiteral("print"), templatePath_, QStringLiteral("--colour")}, 2, u"usage"},
+        {{QStringLiteral("print"), templatePath_, templatePath_}, 2, u"usage"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Kavrel(c.Args);
+        EXPECT_EQ(run.Exit, c.Exit) << c.Args.join(' ').toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf16(c.Says))) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count(QLatin1Char('\n')), 1) << run.Err.toStdString();
+    }
 }
 
 } // namespace
