@@ -53,7 +53,7 @@ void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const Out
     bool printed = false;
     if (dialog.CurrentPrinter().isEmpty())
         error = QStringLiteral("プリンタがありません");
-    else if (printer.printerName() != dialog.CurrentPrinter())
+    else if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != dialog.CurrentPrinter())
         // Qt keeps its previous printer when a name is no longer installed.
         error = QStringLiteral("プリンタ「%1」が見つかりません").arg(dialog.CurrentPrinter());
     else
