@@ -160,6 +160,7 @@ TEST_F(PrintDialogTest, CopyButtonsAndTheCopyTextWhenTheDialogEnds)
         Press("CommandC0");
         EXPECT_EQ(copies->text(), QStringLiteral("1"));
         test::TypeInto(copies, QStringLiteral("2.5"));
+        Get<QComboBox>("ComboPLeft")->setFocus();
         Press("CommandC0");
         EXPECT_EQ(copies->text(), QStringLiteral("3.5"));
         EXPECT_EQ(dialog->focusWidget(), copies);
