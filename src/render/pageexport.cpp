@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace kavrel {
 
 ExportFormat ExportFormatOf(const QString& path)
@@ -23,28 +25,35 @@ ExportFormat ExportFormatOf(const QString& path)
 
 namespace {
 
-bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
+// Writes through a QSaveFile, so that the file appears whole or not at all. write fills the
+// device and on failure says why.
+bool SaveWhole(const QString& path, QString* error, const std::function<bool(QIODevice&, QString&)>& write)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, format);
-    // RGB32 has no alpha, so BMP comes out at 24 bits per pixel.
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (!write(file, reason))
         file.cancelWriting();
-        if (error)
-            *error = writer.errorString();
+    else if (!file.commit())
+        reason = file.errorString();
+    else
+        return true;
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
+{
+    return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
+        QImageWriter writer(&device, format);
+        // RGB32 has no alpha, so BMP comes out at 24 bits per pixel.
+        if (writer.write(image.convertToFormat(QImage::Format_RGB32)))
+            return true;
+        reason = writer.errorString();
         return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    });
 }
 
 } // namespace
@@ -61,24 +70,12 @@ bool SavePageImage(const QImage& image, const QString& path, ExportFormat format
 
 bool SavePagePdf(const Document& doc, const QString& path, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
+    return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
+        if (WritePagePdf(doc, device, SharedTextMeasurer()))
+            return true;
+        reason = QStringLiteral("cannot draw the page as PDF");
         return false;
-    }
-    if (!WritePagePdf(doc, file, SharedTextMeasurer())) {
-        file.cancelWriting();
-        if (error)
-            *error = QStringLiteral("cannot draw the page as PDF");
-        return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    });
 }
 
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)
