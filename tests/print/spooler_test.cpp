@@ -100,6 +100,31 @@ TEST_F(Spooler, OnePagePerCopyAtThePageSizeWithOnlyTheFramesInUse)
         EXPECT_EQ(words[i].Page, i + 1);
 }
 
+TEST_F(Spooler, ASizeTheQueueOffersByNameGoesToItByThatName)
+{
+    // The cups-pdf queue offers "Envelope DL" (110 x 220) but no postcard.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(test::kPdfQueue);
+    const PaperChoice envelope = SetUpPrinter(printer, test::EmptyPage(110, 220));
+    EXPECT_TRUE(envelope.Named);
+    EXPECT_EQ(printer.pageLayout().pageSize().key(), QStringLiteral("EnvDL"));
+    const PaperChoice card = SetUpPrinter(printer, test::EmptyPage(100, 148));
+    EXPECT_FALSE(card.Named);
+    EXPECT_TRUE(printer.pageLayout().pageSize().key().startsWith(QStringLiteral("Custom.")));
+    EXPECT_NEAR(printer.pageLayout().fullRect(QPageLayout::Millimeter).width(), 100, 0.01);
+
+    Document doc = test::EmptyPage(110, 220);
+    PutBox(doc, 2, 10, 12, 30, 8);
+    const QString pdf = PrintOnQueue(doc, 1, 0, 0, QStringLiteral("envelope"));
+    ASSERT_FALSE(pdf.isEmpty());
+    const test::PdfFacts facts = test::ReadPdfFacts(pdf);
+    EXPECT_NEAR(facts.WidthMm, 110, 0.5);
+    EXPECT_NEAR(facts.HeightMm, 220, 0.5);
+    const QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
+    EXPECT_NEAR(red.left(), 10, 0.3);
+    EXPECT_NEAR(red.top(), 12, 0.3);
+}
+
 TEST_F(Spooler, LandscapeA4IsTurnedOntoTheA4Sheet)
 {
     Document doc = test::EmptyPage(297, 210);
