@@ -7,6 +7,8 @@
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <functional>
+
 namespace kavrel {
 
 ExportFormat ExportFormatOf(const QString& path)
@@ -23,28 +25,35 @@ ExportFormat ExportFormatOf(const QString& path)
 
 namespace {
 
-bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
+// Writes through a QSaveFile, so that the file appears whole or not at all. write fills the
+// device and on failure says why.
+bool SaveWhole(const QString& path, QString* error, const std::function<bool(QIODevice&, QString&)>& write)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    QImageWriter writer(&file, format);
-    // RGB32 has no alpha, so BMP comes out at 24 bits per pixel.
-    if (!writer.write(image.convertToFormat(QImage::Format_RGB32))) {
+    QString reason;
+    if (!file.open(QIODevice::WriteOnly))
+        reason = file.errorString();
+    else if (!write(file, reason))
         file.cancelWriting();
-        if (error)
-            *error = writer.errorString();
+    else if (!file.commit())
+        reason = file.errorString();
+    else
+        return true;
+    if (error)
+        *error = reason;
+    return false;
+}
+
+bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
+{
+    return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
+        QImageWriter writer(&device, format);
+        // RGB32 has no alpha, so BMP comes out at 24 bits per pixel.
+        if (writer.write(image.convertToFormat(QImage::Format_RGB32)))
+            return true;
+        reason = writer.errorString();
         return false;
-    }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    });
 }
 
 } // namespace
@@ -54,6 +63,21 @@ bool SaveBitmapFile(const QImage& image, const QString& path, QString* error)
     return WriteImage(image, "bmp", path, error);
 }
 
+bool SavePageImage(const QImage& image, const QString& path, ExportFormat format, QString* error)
+{
+    return WriteImage(image, format == ExportFormat::Png ? "png" : "bmp", path, error);
+}
+
+bool SavePagePdf(const Document& doc, const QString& path, QString* error)
+{
+    return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
+        if (WritePagePdf(doc, device, SharedTextMeasurer()))
+            return true;
+        reason = QStringLiteral("cannot draw the page as PDF");
+        return false;
+    });
+}
+
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)
 {
     const auto fail = [&](const QString& reason) {
@@ -61,29 +85,16 @@ bool ExportDocument(const Document& doc, const QString& out, double dpi, QString
             *error = out + QStringLiteral(": ") + reason;
         return false;
     };
-    TextMeasurer& measurer = SharedTextMeasurer();
     const ExportFormat format = ExportFormatOf(out);
     if (format == ExportFormat::Unknown)
         return fail(QStringLiteral("unknown output type (use .bmp, .png or .pdf)"));
-    if (format == ExportFormat::Pdf) {
-        QSaveFile file(out);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-        if (!WritePagePdf(doc, file, measurer)) {
-            file.cancelWriting();
-            return fail(QStringLiteral("cannot draw the page as PDF"));
-        }
-        if (!file.commit())
-            return fail(file.errorString());
-        return true;
-    }
-    const QImage page = DrawPageBitmap(doc, measurer, dpi);
+    QString reason;
+    if (format == ExportFormat::Pdf)
+        return SavePagePdf(doc, out, &reason) || fail(reason);
+    const QImage page = DrawPageBitmap(doc, SharedTextMeasurer(), dpi);
     if (page.isNull())
         return fail(QStringLiteral("the page is too large for a bitmap at this resolution"));
-    QString reason;
-    if (!WriteImage(page, format == ExportFormat::Bmp ? "bmp" : "png", out, &reason))
-        return fail(reason);
-    return true;
+    return SavePageImage(page, out, format, &reason) || fail(reason);
 }
 
 } // namespace kavrel

@@ -17,6 +17,12 @@ ExportFormat ExportFormatOf(const QString& path);
 // replaced). Nothing is left behind on failure.
 bool SaveBitmapFile(const QImage& image, const QString& path, QString* error = nullptr);
 
+// Writes a page bitmap under exactly that name as a BMP or PNG file, whatever its extension.
+bool SavePageImage(const QImage& image, const QString& path, ExportFormat format, QString* error = nullptr);
+
+// Writes the page as a one-page vector PDF under exactly that name.
+bool SavePagePdf(const Document& doc, const QString& path, QString* error = nullptr);
+
 // Draws the page of doc into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf.
 // The file appears whole or not at all. On failure error holds one line for the user.
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error);

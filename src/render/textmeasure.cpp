@@ -1,6 +1,7 @@
 #include "render/textmeasure.h"
 
 #include "common/numbers.h"
+#include "render/measurecache.h"
 #include "render/verticallayout.h"
 
 #include <QImage>
@@ -45,7 +46,9 @@ QSizeF FontTextMeasurer::Measure(const QString& text, const FontSpec& font)
 
 TextMeasurer& SharedTextMeasurer()
 {
-    static FontTextMeasurer measurer;
+    // The surfaces, the page renderers and every job share one memory of measurements.
+    static FontTextMeasurer fonts;
+    static CachedTextMeasurer measurer(fonts);
     return measurer;
 }
 

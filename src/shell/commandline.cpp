@@ -48,7 +48,7 @@ int RunBatch(const BatchCommand& command, int argc, char** argv)
 
 } // namespace
 
-int RunKavrel(int argc, char** argv, DesignerEntry designer)
+int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print)
 {
     if (argc < 2) {
         if (!designer) {
@@ -61,6 +61,8 @@ int RunKavrel(int argc, char** argv, DesignerEntry designer)
     for (const BatchCommand& command : kBatchCommands)
         if (name == QLatin1String(command.Name))
             return RunBatch(command, argc, argv);
+    if (print && name == u"print")
+        return RunBatch({"print", print}, argc, argv);
     return BatchUsage();
 }
 

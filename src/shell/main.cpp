@@ -1,7 +1,8 @@
 #include "shell/commandline.h"
+#include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
 
 int main(int argc, char** argv)
 {
-    return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner);
+    return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, &kavrel::RunPrintCommand);
 }

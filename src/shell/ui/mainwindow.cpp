@@ -7,6 +7,9 @@
 #include "document/ui/templatedialog.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvaswidget.h"
+#include "print/printerfile.h"
+#include "print/ui/outputcommands.h"
+#include "print/ui/printdialog.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
 #include "shell/ui/toolbarbutton.h"
@@ -337,10 +340,10 @@ void MainWindow::RunCommand(int index)
         SaveCommand();
         break;
     case CommandPrint:
-        // To be connected: the print dialog and the print job.
+        PrintCommand(this, doc_, Printing(), {zoomSlider_, view_});
         break;
     case CommandExport:
-        // To be connected: the bitmap export.
+        ExportCommand(this, doc_, {zoomSlider_, view_});
         break;
     case CommandMergePrint:
         // To be connected: merge printing.
@@ -378,6 +381,14 @@ TemplateDialog& MainWindow::TemplateFiles()
     if (!templateDialog_)
         templateDialog_ = new TemplateDialog(this, startup_.Paths.TemplateFolder);
     return *templateDialog_;
+}
+
+PrintDialog& MainWindow::Printing()
+{
+    if (!printDialog_)
+        printDialog_ = new PrintDialog(this,
+            PrinterFilePath(startup_.Paths.AppDataFolder, QCoreApplication::applicationFilePath()));
+    return *printDialog_;
 }
 
 // Asked before New and Open throw away unsaved changes; true when the command may go on.

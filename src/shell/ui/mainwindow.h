@@ -22,6 +22,7 @@ namespace kavrel {
 class CanvasWidget;
 class DialogFrameEditors;
 class PaperSizeDialog;
+class PrintDialog;
 class TemplateDialog;
 class ToolbarButtonWidget;
 
@@ -63,6 +64,7 @@ public:
     DialogFrameEditors& Editors() { return *editors_; }
     PaperSizeDialog& PaperDialog();
     TemplateDialog& TemplateFiles();
+    PrintDialog& Printing();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +112,7 @@ private:
     std::unique_ptr<DialogFrameEditors> editors_;
     QPointer<PaperSizeDialog> paperDialog_;
     QPointer<TemplateDialog> templateDialog_;
+    QPointer<PrintDialog> printDialog_;
 };
 
 } // namespace kavrel

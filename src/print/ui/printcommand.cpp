@@ -1,0 +1,97 @@
+#include "print/ui/printcommand.h"
+
+#include "document/templatefile.h"
+#include "print/printsettings.h"
+#include "print/ui/printjob.h"
+#include "render/fonts.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cstdio>
+#include <optional>
+
+namespace kavrel {
+
+namespace {
+
+int Fail(const QString& reason)
+{
+    const QByteArray line = (QStringLiteral("kavrel: ") + kPrintFailedMessage + QStringLiteral(": ") + reason)
+                                .toUtf8()
+        + '\n';
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
+    return 1;
+}
+
+int Usage()
+{
+    std::fputs("usage: kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n",
+        stderr);
+    return 2;
+}
+
+} // namespace
+
+int RunPrintCommand(const QStringList& args)
+{
+    QString templatePath;
+    std::optional<QString> printerName;
+    std::optional<QString> copies;
+    std::optional<QString> offsetLeft;
+    std::optional<QString> offsetTop;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& word = args[i];
+        std::optional<QString>* option = word == u"--printer" ? &printerName
+            : word == u"--copies"                            ? &copies
+            : word == u"--offset-left"                       ? &offsetLeft
+            : word == u"--offset-top"                        ? &offsetTop
+                                                             : nullptr;
+        if (option) {
+            if (i + 1 >= args.size() || option->has_value())
+                return Usage();
+            *option = args[++i];
+        } else if (word.startsWith(u"--") || !templatePath.isEmpty()) {
+            return Usage();
+        } else {
+            templatePath = word;
+        }
+    }
+    if (templatePath.isEmpty())
+        return Usage();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return Fail(QStringLiteral("the graphical application is missing"));
+    InstallFontSubstitutions();
+
+    Document doc;
+    const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
+    if (!read.Ok)
+        return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+
+    const QString name = printerName.value_or(QPrinterInfo::defaultPrinterName());
+    if (name.isEmpty())
+        return Fail(printerName ? QStringLiteral("プリンタ名が空です") : QStringLiteral("既定のプリンタがありません"));
+    if (!QPrinterInfo::availablePrinterNames().contains(name))
+        return Fail(QStringLiteral("プリンタ「%1」が見つかりません").arg(name));
+
+    // The copy text is read as the dialog leaves it: full-width digits count, below 1 is 1.
+    PrintSettings settings;
+    settings.Copies = NormalizeCopiesText(copies.value_or(QStringLiteral("1")));
+    settings.OffsetLeft = offsetLeft.value_or(doc.PrintOffsetLeft);
+    settings.OffsetTop = offsetTop.value_or(doc.PrintOffsetTop);
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(name);
+    // Qt keeps its previous printer when the name has gone meanwhile.
+    if (printer.printerName() != name)
+        return Fail(QStringLiteral("プリンタ「%1」が見つかりません").arg(name));
+    printer.setDocName(QFileInfo(templatePath).completeBaseName());
+    QString error;
+    if (!PrintPage(doc, printer, settings, &error))
+        return Fail(error);
+    return 0;
+}
+
+} // namespace kavrel

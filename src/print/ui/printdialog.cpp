@@ -1,0 +1,285 @@
+#include "print/ui/printdialog.h"
+
+#include "common/ui/messagebox.h"
+#include "print/pagejob.h"
+#include "print/printerfile.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPushButton>
+#include <QScreen>
+#include <QValidator>
+#include <QVBoxLayout>
+
+namespace kavrel {
+
+namespace {
+
+// At most three typed characters. Unlike a maximum length, it leaves texts set by the program
+// (the copy buttons go past 999) as they are.
+class TypedLengthValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return input.size() <= kCopiesMaxLength ? Acceptable : Invalid;
+    }
+};
+
+QComboBox* OffsetBox(QWidget* parent, const QString& name)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    box->addItems(OffsetListEntries());
+    box->setCurrentText(QStringLiteral("0"));
+    return box;
+}
+
+} // namespace
+
+PrintDialog::PrintDialog(QWidget* parent, const QString& printerFilePath, const PrinterList& printers)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , printerFilePath_(printerFilePath)
+    , installed_(printers.Names)
+    , current_(printers.DefaultName)
+{
+    setObjectName(QStringLiteral("FormPrint"));
+    setWindowTitle(kPrintDialogCaption);
+    setModal(true);
+    if (parent)
+        setWindowIcon(parent->windowIcon());
+    Build();
+
+    // The printer chosen last, when it is still installed; otherwise the current one.
+    const QString selected = InitialPrinter(installed_, current_, ReadPrinterFile(printerFilePath_));
+    printers_->addItems(installed_);
+    if (installed_.isEmpty())
+        ShowMessage(parent, Notice(MessageIcon::Critical, kPrintDialogCaption, kNoPrinterMessage));
+    else
+        printers_->setCurrentIndex(static_cast<int>(installed_.indexOf(selected)));
+}
+
+PrintDialog::~PrintDialog() = default;
+
+void PrintDialog::Build()
+{
+    auto* printerBox = new QGroupBox(QStringLiteral("プリンタ名"), this);
+    printers_ = new QComboBox(printerBox);
+    printers_->setObjectName(QStringLiteral("ComboPrt"));
+    printers_->setEditable(false);
+    printers_->setMinimumWidth(260);
+    properties_ = new QPushButton(QStringLiteral("プロパティ"), printerBox);
+    properties_->setObjectName(QStringLiteral("Command2"));
+    properties_->setAutoDefault(false);
+    auto* borderless = new QLabel(
+        QStringLiteral("プリンタがフチなし印刷に対応している場合、フチなし印刷は解除しておいて下さい→"), printerBox);
+    borderless->setObjectName(QStringLiteral("LabelBorderless"));
+    borderless->setWordWrap(true);
+    borderless->setStyleSheet(QStringLiteral("color: red;"));
+    auto* printerLayout = new QGridLayout(printerBox);
+    printerLayout->addWidget(printers_, 0, 0, 1, 2);
+    printerLayout->addWidget(borderless, 1, 0);
+    printerLayout->addWidget(properties_, 1, 1, Qt::AlignBottom);
+    printerLayout->setColumnStretch(0, 1);
+
+    auto* offsetBox = new QGroupBox(QStringLiteral("印刷位置調節[ (-) ～ (+) mm ]"), this);
+    offsetLeft_ = OffsetBox(offsetBox, QStringLiteral("ComboPLeft"));
+    offsetTop_ = OffsetBox(offsetBox, QStringLiteral("ComboPTop"));
+    auto* offsetLayout = new QHBoxLayout(offsetBox);
+    offsetLayout->addWidget(new QLabel(QStringLiteral("横方向"), offsetBox));
+    offsetLayout->addWidget(offsetLeft_);
+    offsetLayout->addSpacing(16);
+    offsetLayout->addWidget(new QLabel(QStringLiteral("縦方向"), offsetBox));
+    offsetLayout->addWidget(offsetTop_);
+    offsetLayout->addStretch();
+
+    auto* copiesBox = new QGroupBox(QStringLiteral("印刷部数"), this);
+    copies_ = new QLineEdit(QStringLiteral("1"), copiesBox);
+    copies_->setObjectName(QStringLiteral("TextPrt"));
+    copies_->setValidator(new TypedLengthValidator(copies_));
+    copies_->setFixedWidth(60);
+    copies_->setAlignment(Qt::AlignRight);
+    copiesUp_ = new QPushButton(QStringLiteral("▲"), copiesBox);
+    copiesUp_->setObjectName(QStringLiteral("CommandC0"));
+    copiesDown_ = new QPushButton(QStringLiteral("▼"), copiesBox);
+    copiesDown_->setObjectName(QStringLiteral("CommandC1"));
+    for (QPushButton* b : {copiesUp_, copiesDown_}) {
+        b->setAutoDefault(false);
+        b->setFixedWidth(32);
+    }
+    auto* copiesLayout = new QHBoxLayout(copiesBox);
+    copiesLayout->addWidget(copies_);
+    copiesLayout->addWidget(copiesUp_);
+    copiesLayout->addWidget(copiesDown_);
+    copiesLayout->addStretch();
+
+    start_ = new QPushButton(QStringLiteral("印刷開始"), this);
+    start_->setObjectName(QStringLiteral("CommandPrt0"));
+    start_->setDefault(true);
+    cancel_ = new QPushButton(QStringLiteral("キャンセル"), this);
+    cancel_->setObjectName(QStringLiteral("CommandPrt1"));
+    cancel_->setAutoDefault(false);
+    preview_ = new QPushButton(QStringLiteral("プレビュー"), this);
+    preview_->setObjectName(QStringLiteral("CommandPreview"));
+    preview_->setAutoDefault(false);
+    result_ = new QLabel(kPrintResultCancel, this);
+    result_->setObjectName(QStringLiteral("LabelBool"));
+    result_->hide();
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(preview_);
+    buttons->addStretch();
+    buttons->addWidget(start_);
+    buttons->addWidget(cancel_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(printerBox);
+    layout->addWidget(offsetBox);
+    layout->addWidget(copiesBox);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(printers_, &QComboBox::activated, this, &PrintDialog::PrinterChosen);
+    connect(properties_, &QPushButton::clicked, this, &PrintDialog::ShowPrinterProperties);
+    connect(copiesUp_, &QPushButton::clicked, this, [this] { StepCopies(1); });
+    connect(copiesDown_, &QPushButton::clicked, this, [this] { StepCopies(-1); });
+    connect(start_, &QPushButton::clicked, this, [this] { Finish(kPrintResultStart); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { Finish(kPrintResultCancel); });
+    connect(preview_, &QPushButton::clicked, this, &PrintDialog::ShowPreview);
+}
+
+QString PrintDialog::Run(Document& doc, bool copiesEnabled)
+{
+    doc_ = &doc;
+    copies_->setEnabled(copiesEnabled);
+    offsetLeft_->setCurrentText(doc.PrintOffsetLeft);
+    offsetTop_->setCurrentText(doc.PrintOffsetTop);
+    result_->setText(kPrintResultCancel);
+    exec();
+    // The offsets travel with the template.
+    doc.PrintOffsetLeft = offsetLeft_->currentText();
+    doc.PrintOffsetTop = offsetTop_->currentText();
+    doc_ = nullptr;
+    return Result();
+}
+
+QString PrintDialog::Result() const
+{
+    return result_->text();
+}
+
+PrintSettings PrintDialog::Settings() const
+{
+    return {copies_->text(), offsetLeft_->currentText(), offsetTop_->currentText()};
+}
+
+QPrinter& PrintDialog::Device(const QString& printerName)
+{
+    std::unique_ptr<QPrinter>& device = devices_[printerName];
+    if (!device) {
+        device = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        if (!printerName.isEmpty())
+            device->setPrinterName(printerName);
+    }
+    return *device;
+}
+
+void PrintDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    copiesUp_->setEnabled(copies_->isEnabled());
+    copiesDown_->setEnabled(copies_->isEnabled());
+    if (QScreen* s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void PrintDialog::StepCopies(int delta)
+{
+    copies_->setText(StepCopiesText(copies_->text(), delta));
+    copies_->setFocus();
+}
+
+void PrintDialog::PrinterChosen(int index)
+{
+    if (index < 0)
+        return;
+    // A failed write leaves the previous file whole; the choice still holds for this run.
+    WritePrinterFile(printerFilePath_, printers_->itemText(index));
+}
+
+void PrintDialog::Finish(const QString& result)
+{
+    result_->setText(result);
+    copies_->setText(NormalizeCopiesText(copies_->text()));
+    // Also on cancel: the printer chosen in the list is the current one from now on.
+    const QString chosen = printers_->currentText();
+    if (chosen != current_ && installed_.contains(chosen))
+        current_ = chosen;
+    hide();
+    setResult(result == kPrintResultStart ? Accepted : Rejected);
+}
+
+void PrintDialog::reject()
+{
+    // Escape and a close request both cancel.
+    Finish(kPrintResultCancel);
+}
+
+void PrintDialog::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window frame: cancel, and hide rather than go away.
+    event->ignore();
+    Finish(kPrintResultCancel);
+}
+
+void PrintDialog::ShowPrinterProperties()
+{
+    const QString name = printers_->currentText();
+    if (name.isEmpty())
+        return;
+    QPrinter& device = Device(name);
+    QPrintDialog dialog(&device, this);
+    dialog.setWindowTitle(QStringLiteral("プロパティ - %1").arg(name));
+    // Only the printer's own settings matter here: copies, ranges and files are the job's.
+    dialog.setOptions(QAbstractPrintDialog::PrintShowPageSize);
+    if (auto* box = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = box->button(QDialogButtonBox::Ok))
+            ok->setText(QStringLiteral("OK"));
+    dialog.exec();
+    // Whatever was picked in the dialog's own printer list, the settings belong to this printer.
+    if (device.printerName() != name)
+        device.setPrinterName(name);
+}
+
+void PrintDialog::ShowPreview()
+{
+    if (!doc_)
+        return;
+    const Document& doc = *doc_;
+    QPrinter& device = Device(printers_->currentText());
+    SetUpPrinter(device, doc);
+    const PrintSettings settings{NormalizeCopiesText(copies_->text()), offsetLeft_->currentText(),
+        offsetTop_->currentText()};
+    QPrintPreviewDialog preview(&device, this);
+    preview.setWindowTitle(QStringLiteral("プレビュー"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* printer) {
+        PageJob job(*printer);
+        if (job.Begin())
+            job.AddCopies(doc, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+                PrintOffsetMm(settings.OffsetTop));
+        job.End();
+    });
+    preview.exec();
+}
+
+} // namespace kavrel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "document/frametable.h"
+#include "print/printsettings.h"
+#include "print/ui/printjob.h"
+
+#include <QDialog>
+#include <QPrinter>
+
+#include <map>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kavrel {
+
+// The print dialog ("印刷"): printer, offsets and copies for a print run. It prints nothing itself:
+// the caller reads its result and hands Settings() and CurrentPrinterDevice() to PrintPage. Made
+// once per run; the printer list is read then, and the copy count and offsets keep their values
+// between showings. The printer chosen last is kept in the printer file across runs.
+class PrintDialog : public QDialog {
+    Q_OBJECT
+public:
+    PrintDialog(QWidget* parent, const QString& printerFilePath, const PrinterList& printers = InstalledPrinters());
+    ~PrintDialog() override;
+
+    // Shows the dialog modally for doc: the offsets come from the document and go back into it
+    // whatever the result; copiesEnabled is false for merge printing. Returns the result code,
+    // kPrintResultStart or kPrintResultCancel.
+    QString Run(Document& doc, bool copiesEnabled);
+
+    // The result of the last showing (LabelBool).
+    QString Result() const;
+    // The texts the job reads.
+    PrintSettings Settings() const;
+
+    // The printer the job prints on. Empty when there is none.
+    QString CurrentPrinter() const { return current_; }
+    // Its QPrinter, which keeps what the user set in its properties for the rest of the run.
+    QPrinter& CurrentPrinterDevice() { return Device(current_); }
+    QPrinter& Device(const QString& printerName);
+
+    // Shows the pages as the job would print them with the dialog's present texts.
+    void ShowPreview();
+    // The printer's own settings (paper source, quality, borderless, ...) for the chosen printer.
+    void ShowPrinterProperties();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+public slots:
+    void reject() override;
+
+private:
+    void Build();
+    void StepCopies(int delta);
+    void Finish(const QString& result);
+    void PrinterChosen(int index);
+
+    QString printerFilePath_;
+    QStringList installed_;
+    QString current_;
+    Document* doc_ = nullptr;
+    std::map<QString, std::unique_ptr<QPrinter>> devices_;
+
+    QComboBox* printers_ = nullptr;      // ComboPrt
+    QPushButton* properties_ = nullptr;  // Command2
+    QComboBox* offsetLeft_ = nullptr;    // ComboPLeft
+    QComboBox* offsetTop_ = nullptr;     // ComboPTop
+    QLineEdit* copies_ = nullptr;        // TextPrt
+    QPushButton* copiesUp_ = nullptr;    // CommandC(0)
+    QPushButton* copiesDown_ = nullptr;  // CommandC(1)
+    QPushButton* start_ = nullptr;       // CommandPrt(0)
+    QPushButton* cancel_ = nullptr;      // CommandPrt(1)
+    QPushButton* preview_ = nullptr;
+    QLabel* result_ = nullptr;           // LabelBool
+};
+
+} // namespace kavrel

@@ -1,0 +1,86 @@
+#include "print/ui/printjob.h"
+
+#include "print/pagejob.h"
+#include "print/ui/spooler.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+
+namespace kavrel {
+
+PrinterList InstalledPrinters()
+{
+    return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
+}
+
+PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
+{
+    printer.setColorMode(QPrinter::Color);
+    printer.setFullPage(false);
+    printer.setCopyCount(1);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    QList<QPageSize> offered;
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        offered = QPrinterInfo(printer).supportedPageSizes();
+    const PaperChoice choice = ChoosePaper(doc.PaperWidthMm, doc.PaperHeightMm, offered);
+    printer.setPageOrientation(choice.Orientation);
+    printer.setPageSize(choice.Size);
+    // Drawing starts at the corner of what the printer can print, not inside margins of Qt's.
+    const QPageLayout layout = printer.pageLayout();
+    printer.setPageMargins(layout.minimumMargins(), layout.units());
+    return choice;
+}
+
+std::optional<QString> PrinterRefusal(const QPrinter& printer)
+{
+    if (printer.outputFormat() != QPrinter::NativeFormat)
+        return std::nullopt;
+    const QString name = printer.printerName();
+    if (name.isEmpty())
+        return QStringLiteral("プリンタが選ばれていません");
+    return SpoolerRefusal(name);
+}
+
+bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetXMm, float offsetYMm,
+    QString* error, TextMeasurer& measurer)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (const auto refusal = PrinterRefusal(printer))
+        return fail(*refusal);
+    SetUpPrinter(printer, doc);
+    PageJob job(printer, measurer);
+    QString reason;
+    if (!job.Begin(&reason))
+        return fail(reason);
+    const bool drawn = job.AddCopies(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
+    if (!drawn)
+        printer.abort();
+    if (!job.End(&reason))
+        return fail(reason);
+    if (!drawn)
+        return fail(QStringLiteral("ページを送れません"));
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        if (const auto spooler = LastSpoolerError())
+            return fail(*spooler);
+    return true;
+}
+
+bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error,
+    TextMeasurer& measurer)
+{
+    return PrintPage(doc, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+        PrintOffsetMm(settings.OffsetTop), error, measurer);
+}
+
+Message PrintFailure(const QString& reason, const QString& title)
+{
+    return Notice(MessageIcon::Warning, title, TwoLines(kPrintFailedMessage, reason));
+}
+
+} // namespace kavrel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// What the print spooler (CUPS) says about a queue and about the job just handed to it. Qt hands
+// the job over without telling whether it was taken; these fill that gap.
+namespace kavrel {
+
+// Why the spooler would not take a job for the queue now (unknown queue, not accepting jobs,
+// spooler not reachable), or nothing when it would.
+std::optional<QString> SpoolerRefusal(const QString& printerName);
+
+// The spooler's error for the job just submitted on this thread, or nothing when it took it.
+std::optional<QString> LastSpoolerError();
+
+} // namespace kavrel

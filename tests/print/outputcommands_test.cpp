@@ -1,0 +1,190 @@
+#include "print/ui/outputcommands.h"
+#include "print/ui/printdialog.h"
+#include "shell/toolbar.h"
+#include "shell/ui/mainwindow.h"
+
+#include "editor/ui/canvassurfaces.h"
+#include "editor/ui/canvaswidget.h"
+#include "print/pdfreading.h"
+#include "print/printfixtures.h"
+#include "support/dialogdriving.h"
+#include "support/messagerecorder.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The print and export buttons of the real main window.
+namespace kavrel {
+namespace {
+
+using test::MessageRecorder;
+
+class OutputCommands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        Document& doc = window->Doc();
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+            doc.Frames[slot].InUse = false;
+        test::PutBox(doc, 4, 30, 40, 20, 10);
+    }
+
+    // Zoom 3, scrolled: the view the commands must give back.
+    void ZoomIn()
+    {
+        window->ZoomSlider()->setValue(3);
+        window->View()->HorizontalScrollBar()->setValue(40);
+        window->View()->VerticalScrollBar()->setValue(120);
+    }
+    void ExpectViewRestored()
+    {
+        EXPECT_EQ(window->ZoomSlider()->value(), 3);
+        EXPECT_EQ(window->Canvas().ZoomStep(), 3);
+        EXPECT_EQ(window->View()->HorizontalScrollBar()->value(), 40);
+        EXPECT_EQ(window->View()->VerticalScrollBar()->value(), 120);
+        EXPECT_TRUE(window->View()->Page()->isVisible());
+    }
+
+    // The print command with the dialog answered by pressing `button`, printing into a PDF file.
+    void Print(const char* button, const QString& pdf)
+    {
+        PrintDialog& dialog = window->Printing();
+        QPrinter& printer = dialog.CurrentPrinterDevice();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        test::ModalAnswer answer(&dialog, [&] {
+            zoomDuringDialog = window->ZoomSlider()->value();
+            QTest::mouseClick(test::Child<QPushButton>(&dialog, QString::fromLatin1(button)), Qt::LeftButton);
+        });
+        window->RunCommand(CommandPrint);
+        EXPECT_TRUE(answer.Shown());
+    }
+
+    // The export command with the save dialog answered: the name typed and the filter chosen, or
+    // cancelled when name is empty.
+    void Export(const QString& name, const QString& filter = {})
+    {
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files || !files->isVisible())
+                return;
+            watch.stop();
+            zoomDuringDialog = window->ZoomSlider()->value();
+            filters = files->nameFilters();
+            if (name.isEmpty()) {
+                files->reject();
+                return;
+            }
+            if (!filter.isEmpty())
+                files->selectNameFilter(filter);
+            files->selectFile(name);
+            static_cast<QDialog*>(files)->accept();
+        });
+        watch.start();
+        window->RunCommand(CommandExport);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    int zoomDuringDialog = 0;
+    QStringList filters;
+};
+
+TEST_F(OutputCommands, PrintRunsTheJobAtZoomOneAndGivesTheViewBack)
+{
+    ZoomIn();
+    const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
+    Print("CommandPrt0", pdf);
+    EXPECT_EQ(zoomDuringDialog, 3);
+    ExpectViewRestored();
+    const test::PdfFacts facts = test::ReadPdfFacts(pdf);
+    EXPECT_EQ(facts.Pages, 1);
+    const QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
+    EXPECT_NEAR(red.left(), 28, 0.1);
+    EXPECT_NEAR(red.top(), 38, 0.1);
+}
+
+TEST_F(OutputCommands, CancelledPrintPrintsNothing)
+{
+    const QString pdf = dir.filePath(QStringLiteral("never.pdf"));
+    MessageRecorder messages;
+    Print("CommandPrt1", pdf);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(messages.Messages.empty());
+}
+
+TEST_F(OutputCommands, APrintThatCannotStartIsReported)
+{
+    ZoomIn();
+    MessageRecorder messages;
+    Print("CommandPrt0", dir.filePath(QStringLiteral("no such folder/out.pdf")));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    const Message& m = messages.Messages[0];
+    EXPECT_EQ(m.Icon, MessageIcon::Warning);
+    EXPECT_EQ(m.Title, QStringLiteral("Mirandol５"));
+    EXPECT_TRUE(m.Text.startsWith(QStringLiteral("印刷できませんでした\r\n"))) << m.Text.toStdString();
+    EXPECT_GT(m.Text.size(), QStringLiteral("印刷できませんでした\r\n").size());
+    ExpectViewRestored();
+}
+
+TEST_F(OutputCommands, ExportSavesUnderExactlyTheChosenNameInTheChosenForm)
+{
+    ZoomIn();
+    const QString bitmap = dir.filePath(QStringLiteral("ページ"));
+    Export(bitmap);
+    EXPECT_EQ(zoomDuringDialog, 1);
+    ExpectViewRestored();
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_EQ(filters.first(), QStringLiteral("ピクチャ (*.bmp)"));
+    // No extension added; a 24-bit bitmap of A4 at 96 dots per inch.
+    const QByteArray bytes = test::ReadAll(bitmap);
+    ASSERT_GT(bytes.size(), 54);
+    EXPECT_EQ(bytes.left(2), QByteArray("BM"));
+    EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(bytes[28])), 24);
+    const QImage page(bitmap, "BMP");
+    EXPECT_EQ(page.size(), QSize(794, 1123));
+    const double k = 0.03937 * 96;
+    EXPECT_EQ(page.pixel(qRound(35 * k), qRound(45 * k)), qRgb(255, 0, 0));
+
+    // An existing file is replaced without a question.
+    MessageRecorder messages;
+    Export(bitmap, filters.value(1));
+    EXPECT_EQ(test::ReadAll(bitmap).left(4), QByteArray("\x89PNG"));
+    Export(bitmap, filters.value(2));
+    EXPECT_EQ(test::ReadAll(bitmap).left(4), QByteArray("%PDF"));
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ページ")});
+}
+
+TEST_F(OutputCommands, CancelledExportIsQuietAndAFailedOneIsReported)
+{
+    MessageRecorder messages;
+    Export(QString());
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    Export(dir.filePath(QStringLiteral("no such folder/page.bmp")));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Icon, MessageIcon::Warning);
+    EXPECT_TRUE(messages.Messages[0].Text.startsWith(QStringLiteral("保存できませんでした\r\n")));
+}
+
+} // namespace
+} // namespace kavrel
