@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <functional>
+
 namespace kavrel {
 
 namespace {
@@ -96,85 +98,89 @@ bool DecodeUtf8(const char* data, qsizetype size, QString* out)
     return !decoder.hasError();
 }
 
-// RFC 4180 rows of a whole text. Fails on an unclosed quote; *errorLine is where its field began.
-struct RawRow {
-    QStringList Fields;
-    int Line = 0;
-};
-
-bool SplitRows(const QString& text, QChar separator, std::vector<RawRow>& rows, int* errorLine)
+bool IsLineEnd(QChar c)
 {
-    const QChar* p = text.constData();
-    const QChar* const end = p + text.size();
+    return c == u'\r' || c == u'\n';
+}
+
+// RFC 4180 rows of a whole text. Each value is appended to store; row gets the spans of one row
+// and the line it starts on, and returns false to stop. Fails on an unclosed quote; *errorLine is
+// then the line where its field began.
+bool SplitRows(const QString& text, QChar separator, QString& store,
+    const std::function<bool(const std::vector<CsvSpan>&, int line)>& row, int* errorLine)
+{
+    const QChar* const begin = text.constData();
+    const QChar* p = begin;
+    const QChar* const end = begin + text.size();
     int line = 1;
-    RawRow row;
-    row.Line = 1;
-    QString field;
-    bool rowHasContent = false;
-    const auto endField = [&] {
-        row.Fields.append(field);
-        field.clear();
-    };
-    const auto endRow = [&] {
-        endField();
-        // A blank line is no address.
-        if (rowHasContent || row.Fields.size() > 1 || !row.Fields[0].isEmpty())
-            rows.push_back(std::move(row));
-        row = RawRow();
-        row.Line = line;
-        rowHasContent = false;
-    };
-    while (p < end) {
-        const QChar c = *p++;
-        if (c == u'"' && field.isEmpty()) {
-            // Quoted field: up to the lone closing quote; "" is one quote, line breaks are kept.
+    int rowLine = 1;
+    std::vector<CsvSpan> spans;
+    bool quotedSeen = false;
+    while (p <= end) {
+        // One field: quoted up to its lone closing quote ("" is one quote, line breaks kept as CR LF),
+        // then anything up to the next separator or line end.
+        CsvSpan span{static_cast<quint32>(store.size()), 0};
+        if (p < end && *p == u'"') {
+            quotedSeen = true;
             const int startLine = line;
-            rowHasContent = true;
+            ++p;
             bool closed = false;
             while (p < end) {
-                const QChar q = *p++;
-                if (q == u'"') {
-                    if (p < end && *p == u'"') {
-                        field += u'"';
-                        ++p;
+                const QChar* run = p;
+                while (p < end && *p != u'"' && !IsLineEnd(*p))
+                    ++p;
+                store.append(run, p - run);
+                if (p == end)
+                    break;
+                if (*p == u'"') {
+                    if (p + 1 < end && p[1] == u'"') {
+                        store += u'"';
+                        p += 2;
                         continue;
                     }
+                    ++p;
                     closed = true;
                     break;
                 }
-                if (q == u'\r' && p < end && *p == u'\n') {
-                    ++p;
-                    ++line;
-                    field += QStringLiteral("\r\n");
-                    continue;
-                }
-                if (q == u'\n') {
-                    ++line;
-                    field += QStringLiteral("\r\n");
-                    continue;
-                }
-                field += q;
+                p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+                ++line;
+                store += QStringLiteral("\r\n");
             }
             if (!closed) {
                 *errorLine = startLine;
                 return false;
             }
-        } else if (c == separator) {
-            endField();
-        } else if (c == u'\r' && p < end && *p == u'\n') {
-            ++p;
-            ++line;
-            endRow();
-        } else if (c == u'\n') {
-            ++line;
-            endRow();
-        } else {
-            field += c;
         }
+        const QChar* run = p;
+        while (p < end && *p != separator && !IsLineEnd(*p))
+            ++p;
+        store.append(run, p - run);
+        span.Length = static_cast<quint32>(store.size()) - span.Start;
+        spans.push_back(span);
+        if (p < end && *p == separator) {
+            ++p;
+            continue;
+        }
+        const bool atEnd = p >= end;
+        if (!atEnd)
+            p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+        // A blank line is no address.
+        const bool blank = spans.size() == 1 && spans[0].Length == 0 && !quotedSeen;
+        if (!blank && !row(spans, rowLine))
+            return true;
+        ++line;
+        rowLine = line;
+        spans.clear();
+        quotedSeen = false;
+        if (atEnd)
+            break;
     }
-    if (!field.isEmpty() || !row.Fields.isEmpty() || rowHasContent)
-        endRow();
     return true;
+}
+
+QStringView SpanText(const QString& store, CsvSpan span)
+{
+    return QStringView(store).mid(span.Start, span.Length);
 }
 
 QString HeaderLine(const QString& text)
@@ -200,11 +206,6 @@ QChar SeparatorOf(const QString& header)
     return tabs > commas ? QChar(u'\t') : QChar(u',');
 }
 
-QString Trimmed(const QString& s)
-{
-    return s.trimmed();
-}
-
 } // namespace
 
 CsvColumnRole CsvHeaderRole(const QString& header, int* field)
@@ -221,15 +222,13 @@ CsvColumnRole CsvHeaderRole(const QString& header, int* field)
     return it->Role;
 }
 
-bool IsPrintMark(const QString& value)
+bool IsPrintMark(QStringView value)
 {
-    static const QStringList marks = [] {
-        QStringList m;
-        for (const char16_t* mark : {u"○", u"●", u"■", u"1", u"true", u"yes"})
-            m << NormalHeader(QString::fromUtf16(mark));
-        return m;
-    }();
-    return marks.contains(NormalHeader(value));
+    // Read for every row, so no width conversion here: both widths are listed.
+    static const QStringList marks = {QStringLiteral("○"), QStringLiteral("●"), QStringLiteral("■"),
+        QStringLiteral("1"), QStringLiteral("１"), QStringLiteral("true"), QStringLiteral("ｔｒｕｅ"),
+        QStringLiteral("yes"), QStringLiteral("ｙｅｓ")};
+    return marks.contains(value.trimmed().toString().toLower());
 }
 
 CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
@@ -259,88 +258,99 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
     }
 
     book.Separator = SeparatorOf(HeaderLine(text));
-    std::vector<RawRow> rows;
-    int errorLine = 0;
-    if (!SplitRows(text, book.Separator, rows, &errorLine))
-        return Failure(QStringLiteral("%1行目: 引用符が閉じていません").arg(errorLine));
-    text.clear();
-    if (rows.empty())
-        return Failure(QStringLiteral("CSVファイルが空です"));
-
-    // The header: one column per name; a second column for the same thing is left unused.
-    const QStringList& header = rows.front().Fields;
-    bool taken[kMergeFieldCount] = {};
-    bool roleTaken[8] = {};
-    bool anyKnown = false;
-    for (const QString& name : header) {
-        CsvColumn column;
-        column.Header = Trimmed(name);
-        column.Role = CsvHeaderRole(column.Header, &column.Field);
-        if (column.Role == CsvColumnRole::Field) {
-            column.Used = !taken[column.Field];
-            taken[column.Field] = true;
-        } else if (column.Role != CsvColumnRole::Unknown) {
-            const int r = static_cast<int>(column.Role);
-            column.Used = !roleTaken[r];
-            roleTaken[r] = true;
-        } else {
-            column.Used = false;
+    QStringList header;
+    QString rowError;
+    int rowNumber = 0;
+    const auto takeHeader = [&](const std::vector<CsvSpan>& spans) {
+        for (const CsvSpan& span : spans)
+            header << SpanText(book.Store, span).toString();
+        // One column per name; a second column for the same thing is left unused.
+        bool taken[kMergeFieldCount] = {};
+        bool roleTaken[8] = {};
+        for (const QString& name : header) {
+            CsvColumn column;
+            column.Header = name.trimmed();
+            column.Role = CsvHeaderRole(column.Header, &column.Field);
+            if (column.Role == CsvColumnRole::Field) {
+                column.Used = !taken[column.Field];
+                taken[column.Field] = true;
+            } else if (column.Role != CsvColumnRole::Unknown) {
+                const int r = static_cast<int>(column.Role);
+                column.Used = !roleTaken[r];
+                roleTaken[r] = true;
+            } else {
+                column.Used = false;
+            }
+            // 姓 and 名 only stand in for a missing name column.
+            if (!column.Used)
+                book.UnknownColumns.append(column.Header);
+            if (column.Role == CsvColumnRole::PrintMark && column.Used)
+                book.HasMarkColumn = true;
+            book.Columns.push_back(column);
         }
-        if (column.Used)
-            anyKnown = true;
-        else
-            book.UnknownColumns.append(column.Header);
-        if (column.Role == CsvColumnRole::PrintMark && column.Used)
-            book.HasMarkColumn = true;
-        book.Columns.push_back(column);
-    }
-    const bool nameColumn = taken[FieldName1];
-    const bool knowsAField = anyKnown
-        && std::any_of(book.Columns.begin(), book.Columns.end(), [](const CsvColumn& c) {
-               return c.Used
-                   && (c.Role == CsvColumnRole::Field || c.Role == CsvColumnRole::FamilyName
-                       || c.Role == CsvColumnRole::GivenName);
-           });
-    if (!knowsAField)
-        return Failure(QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）")
-                           .arg(header.join(book.Separator)));
-    if (rows.size() < 2)
-        return Failure(QStringLiteral("見出し行だけでデータの行がありません"));
-
-    book.Rows.reserve(rows.size() - 1);
-    for (size_t r = 1; r < rows.size(); ++r) {
-        RawRow& raw = rows[r];
-        const int number = static_cast<int>(r);
-        if (raw.Fields.size() != header.size())
-            return Failure(QStringLiteral("%1件目（%2行目）: 項目の数が見出しと違います（見出し%3、この行%4）")
-                               .arg(number)
-                               .arg(raw.Line)
-                               .arg(header.size())
-                               .arg(raw.Fields.size()));
+        if (taken[FieldName1])
+            for (CsvColumn& column : book.Columns)
+                if (column.Role == CsvColumnRole::FamilyName || column.Role == CsvColumnRole::GivenName) {
+                    if (column.Used)
+                        book.UnknownColumns.append(column.Header);
+                    column.Used = false;
+                }
+        const bool knowsAField = std::any_of(book.Columns.begin(), book.Columns.end(), [](const CsvColumn& c) {
+            return c.Used
+                && (c.Role == CsvColumnRole::Field || c.Role == CsvColumnRole::FamilyName
+                    || c.Role == CsvColumnRole::GivenName);
+        });
+        if (!knowsAField)
+            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）").arg(header.join(book.Separator));
+        // The header's text is not kept.
+        book.Store.clear();
+        return knowsAField;
+    };
+    const auto takeRow = [&](const std::vector<CsvSpan>& spans, int line) {
+        if (rowNumber++ == 0)
+            return takeHeader(spans);
+        if (static_cast<qsizetype>(spans.size()) != header.size()) {
+            rowError = QStringLiteral("%1件目（%2行目）: 項目の数が見出しと違います（見出し%3、この行%4）")
+                           .arg(rowNumber - 1)
+                           .arg(line)
+                           .arg(header.size())
+                           .arg(spans.size());
+            return false;
+        }
         CsvAddress address;
-        address.FileLine = raw.Line;
-        QString family;
-        QString given;
-        for (qsizetype c = 0; c < raw.Fields.size(); ++c) {
-            const CsvColumn& column = book.Columns[static_cast<size_t>(c)];
+        address.FileLine = line;
+        for (size_t c = 0; c < spans.size(); ++c) {
+            const CsvColumn& column = book.Columns[c];
             if (!column.Used)
                 continue;
-            QString& value = raw.Fields[c];
+            const CsvSpan span = spans[c];
             switch (column.Role) {
-            case CsvColumnRole::Field: address.Fields[column.Field] = std::move(value); break;
-            case CsvColumnRole::FamilyName: family = Trimmed(value); break;
-            case CsvColumnRole::GivenName: given = Trimmed(value); break;
-            case CsvColumnRole::Honorific1: address.Honorific1 = Trimmed(value); break;
-            case CsvColumnRole::Honorific2: address.Honorific2 = Trimmed(value); break;
-            case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(value); break;
+            case CsvColumnRole::Field: address.Fields[column.Field] = span; break;
+            case CsvColumnRole::FamilyName: address.FamilyName = span; break;
+            case CsvColumnRole::GivenName: address.GivenName = span; break;
+            case CsvColumnRole::Honorific1: address.Honorific1 = span; break;
+            case CsvColumnRole::Honorific2: address.Honorific2 = span; break;
+            case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(SpanText(book.Store, span)); break;
             case CsvColumnRole::Unknown: break;
             }
         }
-        if (!nameColumn && !(family.isEmpty() && given.isEmpty()))
-            address.Fields[FieldName1] = family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
-        book.Rows.push_back(std::move(address));
-        raw.Fields.clear();
-    }
+        book.Rows.push_back(address);
+        return true;
+    };
+    // One row per line at most; the values take no more room than the text they come from.
+    book.Rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
+    book.Store.reserve(text.size());
+    int errorLine = 0;
+    const bool split = SplitRows(text, book.Separator, book.Store, takeRow, &errorLine);
+    text = QString();
+    if (!split)
+        return Failure(QStringLiteral("%1行目: 引用符が閉じていません").arg(errorLine));
+    if (!rowError.isEmpty())
+        return Failure(rowError);
+    if (rowNumber == 0)
+        return Failure(QStringLiteral("CSVファイルが空です"));
+    if (book.Rows.empty())
+        return Failure(QStringLiteral("見出し行だけでデータの行がありません"));
     book.Ok = true;
     return book;
 }
@@ -360,23 +370,39 @@ CsvAddressBook ReadCsvAddresses(const QString& path)
     return book;
 }
 
-MergeTexts CsvMergeTexts(const CsvAddress& row, bool honorific)
+QString CsvFieldText(const CsvAddressBook& book, size_t row, int field)
 {
-    MergeTexts texts = row.Fields;
+    const CsvAddress& address = book.Rows[row];
+    const CsvSpan span = address.Fields[static_cast<size_t>(field)];
+    if (field != FieldName1 || span.Length > 0)
+        return SpanText(book.Store, span).toString();
+    const QString family = SpanText(book.Store, address.FamilyName).trimmed().toString();
+    const QString given = SpanText(book.Store, address.GivenName).trimmed().toString();
+    return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
+}
+
+MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific)
+{
+    MergeTexts texts;
+    for (int field = 0; field < kMergeFieldCount; ++field)
+        texts[field] = CsvFieldText(book, row, field);
     if (honorific) {
-        texts[FieldName1] = WithHonorific(texts[FieldName1], row.Honorific1);
-        texts[FieldName2] = WithHonorific(texts[FieldName2], row.Honorific2);
+        const CsvAddress& address = book.Rows[row];
+        texts[FieldName1] = WithHonorific(texts[FieldName1], SpanText(book.Store, address.Honorific1).trimmed().toString());
+        texts[FieldName2] = WithHonorific(texts[FieldName2], SpanText(book.Store, address.Honorific2).trimmed().toString());
     }
     return texts;
 }
 
-QString CsvDisplayName(const CsvAddress& row, int number)
+QString CsvDisplayName(const CsvAddressBook& book, size_t row)
 {
-    if (!row.Fields[FieldName1].isEmpty())
-        return row.Fields[FieldName1];
-    if (!row.Fields[FieldCompany].isEmpty())
-        return row.Fields[FieldCompany];
-    return QStringLiteral("%1行目").arg(number);
+    const QString name = CsvFieldText(book, row, FieldName1);
+    if (!name.isEmpty())
+        return name;
+    const QString company = CsvFieldText(book, row, FieldCompany);
+    if (!company.isEmpty())
+        return company;
+    return QStringLiteral("%1行目").arg(row + 1);
 }
 
 } // namespace kavrel

@@ -49,7 +49,7 @@ int CsvSource::Count() const
 
 QString CsvSource::DisplayName(int index) const
 {
-    const QString name = CsvDisplayName(book_.Rows[static_cast<size_t>(index)], index + 1);
+    const QString name = CsvDisplayName(book_, static_cast<size_t>(index));
     return IsMarked(index) ? QStringLiteral("■") + name : name;
 }
 
@@ -60,7 +60,7 @@ bool CsvSource::IsMarked(int index) const
 
 void CsvSource::Read(int index, bool honorific, MergeTexts& texts) const
 {
-    texts = CsvMergeTexts(book_.Rows[static_cast<size_t>(index)], honorific);
+    texts = CsvMergeTexts(book_, static_cast<size_t>(index), honorific);
 }
 
 std::vector<int> MarkedEntries(const MergeSource& source)

@@ -40,11 +40,11 @@ TEST(CsvAddresses, QuotingSeparatorsEncodingsAndHeaderNames)
         ASSERT_TRUE(book.Ok) << c.what << ": " << book.Error.toStdString();
         ASSERT_EQ(book.Rows.size(), 1u) << c.what;
         EXPECT_EQ(book.Encoding, c.encoding) << c.what;
-        const CsvAddress& row = book.Rows[0];
-        EXPECT_EQ(row.Fields[FieldName1], c.name1) << c.what;
-        EXPECT_EQ(row.Fields[FieldAddress1], c.address1) << c.what;
-        EXPECT_EQ(row.Fields[FieldMemo], c.memo) << c.what;
-        EXPECT_EQ(row.Marked, c.marked) << c.what;
+        const MergeTexts row = CsvMergeTexts(book, 0, false);
+        EXPECT_EQ(row[FieldName1], c.name1) << c.what;
+        EXPECT_EQ(row[FieldAddress1], c.address1) << c.what;
+        EXPECT_EQ(row[FieldMemo], c.memo) << c.what;
+        EXPECT_EQ(book.Rows[0].Marked, c.marked) << c.what;
     }
 }
 
@@ -70,13 +70,13 @@ TEST(CsvAddresses, HonorificsAndUnknownColumns)
         {true, 2, "", ""},
     };
     for (const auto& c : cases) {
-        const MergeTexts texts = CsvMergeTexts(book.Rows[c.row], c.honorific);
+        const MergeTexts texts = CsvMergeTexts(book, c.row, c.honorific);
         EXPECT_EQ(texts[FieldName1], c.name1);
         EXPECT_EQ(texts[FieldName2], c.name2);
     }
-    EXPECT_EQ(book.Rows[0].Fields[FieldCompany], "A社");   // the first company column wins
-    EXPECT_EQ(book.Rows[0].Fields[FieldMemo], "x");
-    EXPECT_EQ(CsvDisplayName(book.Rows[2], 3), "D社");
+    EXPECT_EQ(CsvFieldText(book, 0, FieldCompany), "A社");   // the first company column wins
+    EXPECT_EQ(CsvFieldText(book, 0, FieldMemo), "x");
+    EXPECT_EQ(CsvDisplayName(book, 2), "D社");
     EXPECT_TRUE(book.Rows[2].Marked);
 }
 
@@ -140,8 +140,8 @@ TEST(CsvAddresses, TheSamplesInBothEncodingsReadAlike)
     EXPECT_TRUE(utf8.UnknownColumns.isEmpty());
     ASSERT_EQ(utf8.Rows.size(), cp932.Rows.size());
     for (size_t i = 0; i < utf8.Rows.size(); ++i) {
-        MergeTexts a = CsvMergeTexts(utf8.Rows[i], true);
-        const MergeTexts b = CsvMergeTexts(cp932.Rows[i], true);
+        MergeTexts a = CsvMergeTexts(utf8, i, true);
+        const MergeTexts b = CsvMergeTexts(cp932, i, true);
         a[FieldName1].replace("𠮷", "吉");   // the CP932 copy cannot hold it
         EXPECT_EQ(a, b) << i;
         EXPECT_EQ(utf8.Rows[i].Marked, cp932.Rows[i].Marked);
