@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace kavrel {
@@ -196,6 +197,13 @@ int RunMergeCommand(const QStringList& args)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
         return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
+
+    // The PDF writer compresses every page with freshly allocated buffers; without this the heap
+    // top is given back to the system and asked for again on each page, which costs more than the
+    // drawing. Untouched heap costs no memory.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
     const bool showProgress = ShowProgress();
     const MergeProgress progress = [showProgress](int done, int total, const QString& name) {
