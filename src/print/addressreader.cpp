@@ -5,6 +5,7 @@
 #include "common/widthkana.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -122,7 +123,13 @@ QStringList ListAddressRecords(const QString& folder)
     QDir dir(folder);
     if (!dir.exists())
         return {};
-    QStringList names = dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::NoSort);
+    // Names only: a listing of file information would cost far more for a large group.
+    QStringList names;
+    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        names << it.fileName();
+    }
     // Plain code-unit order, the same on every system and locale.
     std::sort(names.begin(), names.end());
     return names;

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <functional>
 
 namespace kavrel {
@@ -281,13 +282,13 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
             } else {
                 column.Used = false;
             }
-            // 姓 and 名 only stand in for a missing name column.
             if (!column.Used)
                 book.UnknownColumns.append(column.Header);
             if (column.Role == CsvColumnRole::PrintMark && column.Used)
                 book.HasMarkColumn = true;
             book.Columns.push_back(column);
         }
+        // 姓 and 名 only stand in for a missing name column.
         if (taken[FieldName1])
             for (CsvColumn& column : book.Columns)
                 if (column.Role == CsvColumnRole::FamilyName || column.Role == CsvColumnRole::GivenName) {
@@ -364,7 +365,8 @@ CsvAddressBook ReadCsvAddresses(const QString& path)
         return Failure(path + QStringLiteral(": CSVファイルが大きすぎます（64 MiB まで）"));
     if (!file.open(QIODevice::ReadOnly))
         return Failure(path + QStringLiteral(": 読み込めません（") + file.errorString() + u'）');
-    CsvAddressBook book = ParseCsvAddresses(file.read(kCsvSizeLimit + 1));
+    // Read what is there (a byte beyond the limit shows a file that grew meanwhile), not a buffer of the limit.
+    CsvAddressBook book = ParseCsvAddresses(file.read(std::min<qint64>(file.size(), kCsvSizeLimit) + 1));
     if (!book.Ok)
         book.Error = path + QStringLiteral(": ") + book.Error;
     return book;
