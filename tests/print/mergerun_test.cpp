@@ -162,6 +162,28 @@ QString AllText(const QString& pdf)
     return Program("pdftotext", {"-layout", pdf, "-"}).Out;
 }
 
+TEST_F(MergeCycle, AMemoOnlyTemplatePrintsEachRecordsMemoLines)
+{
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        doc_.Frames[slot].InUse = slot == 52;
+    FrameRecord& memo = doc_.Frames[52];
+    memo.LeftMm = 10;
+    memo.TopMm = 30;   // below the new document's text frames
+    memo.WidthMm = 80;
+    memo.HeightMm = 40;
+    memo.FontSize = 12;
+    ASSERT_TRUE(WriteTextFile(folder_ + "/■d.txt", {"", "", "", "", "", "", "", "", "", "", "一行目", "二行目;三行目"}));
+    AddressGroupSource source(folder_);
+    const QString out = dir_.filePath("memo.pdf");
+    const MergePdfResult result = MergeToPdfFile(doc_, source, MarkedEntries(source), true, 1, out, SharedTextMeasurer());
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(PdfPages(out), 3);
+    EXPECT_EQ(TextIn(out, 1, 10, 30, 80, 40), "memo");
+    EXPECT_EQ(TextIn(out, 3, 10, 30, 80, 40), "一行目 二行目 三行目");
+    // Three lines, one below the other.
+    EXPECT_EQ(TextIn(out, 3, 10, 30, 80, 6), "一行目");
+}
+
 class MergeCommand : public testing::Test {
 protected:
     ProgramRun Kavrel(const QStringList& args) { return Program(test::BuiltProgram("kavrel"), args, home_.path()); }
@@ -292,6 +314,12 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
     EXPECT_TRUE(r.Out.contains("4\tふりがな\t→ 使いません"));
     const ProgramRun bad = Kavrel({"fields", scratch.filePath("none.csv")});
     EXPECT_EQ(bad.Exit, 1);
+
+    // A merge run names the columns it leaves out once, before the pages.
+    const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
+    ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
+    EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
+    EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
 }
 
 } // namespace
