@@ -60,6 +60,28 @@ QString DecodeCp932(const QByteArray& bytes, bool* ok)
     return out;
 }
 
+QString DecodeCp932Lenient(const QByteArray& bytes)
+{
+    bool ok = false;
+    QString strict = DecodeCp932(bytes, &ok);
+    if (ok)
+        return strict;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UConverter, ConverterCloser> c(ucnv_open("windows-31j", &status));
+    if (U_FAILURE(status))
+        return QString::fromLatin1(bytes);
+    ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &status);
+    // Every byte gives at most one UTF-16 unit, a substitution included.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    status = U_ZERO_ERROR;
+    const int32_t len = ucnv_toUChars(c.get(), reinterpret_cast<UChar*>(out.data()),
+        static_cast<int32_t>(out.size()), bytes.constData(), static_cast<int32_t>(bytes.size()), &status);
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        return QString::fromLatin1(bytes);
+    out.truncate(len);
+    return out;
+}
+
 QByteArray EncodeCp932(const QString& text, bool* ok)
 {
     UConverter* c = Cp932Converter();

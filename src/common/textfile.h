@@ -14,6 +14,10 @@ enum class TextEncoding { Cp932, Utf8Bom };
 
 // Strict conversions: ok is false when a byte sequence or a character has no mapping.
 QString DecodeCp932(const QByteArray& bytes, bool* ok = nullptr);
+
+// Never fails: a byte sequence without a mapping becomes U+FFFD. For files written by other
+// programs, which must be read as far as they make sense.
+QString DecodeCp932Lenient(const QByteArray& bytes);
 QByteArray EncodeCp932(const QString& text, bool* ok = nullptr);
 
 // True when every character of text survives a trip through CP932 unchanged.

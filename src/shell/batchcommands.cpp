@@ -54,7 +54,10 @@ int BatchUsage()
     std::fputs("usage: kavrel dump TEMPLATE\n"
                "       kavrel build JSON TEMPLATE   (JSON may be - for standard input)\n"
                "       kavrel export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)\n"
-               "       kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n",
+               "       kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n"
+
+               "       kavrel merge TEMPLATE (--group N [--data ROOT] | --csv FILE) (--all | --record NAME... | --row N...) --pdf OUT\n"
+               "       kavrel fields FILE\n",
         stderr);
     return 2;
 }

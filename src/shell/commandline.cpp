@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 
+#include "print/mergecommand.h"
 #include "render/exportcommand.h"
 #include "shell/batchcommands.h"
 
@@ -22,6 +23,7 @@ const BatchCommand kBatchCommands[] = {
     {"dump", RunDumpCommand},
     {"build", RunBuildCommand},
     {"export", RunExportCommand},
+    {"merge", RunMergeCommand}, {"fields", RunFieldsCommand},
 };
 
 // Batch commands report their own failures in one line; Qt's chatter (a missing runtime

@@ -98,21 +98,6 @@ QString TemplateFolderFor(const StartupEnvironment& env, const QString& appDataF
     return folder;
 }
 
-QString AddressDataRootFor(const StartupEnvironment& env)
-{
-    const QString root = WithTrailingSlash(env.HomeFolder);
-    QString candidate = root;
-    QString line;
-    if (ReadFirstLine(JoinPath(env.HomeFolder, QStringLiteral("qvpath.txt")), &line)) {
-        const QString item = FirstItem(line);
-        if (IsFolder(item))
-            candidate = WithTrailingSlash(item);
-    }
-    if (!IsFolder(candidate + QStringLiteral("Add_Data")))
-        return QString();
-    return candidate;
-}
-
 int ReadAdjustment(const QStringList& lines, qsizetype index)
 {
     if (index >= lines.size())
@@ -169,6 +154,21 @@ Folders ResolveFolders(const StartupEnvironment& env)
     f.SettingsFile = JoinPath(f.SettingsFolder, QStringLiteral("kavrel.ini"));
     f.AddressDataRoot = AddressDataRootFor(env);
     return f;
+}
+
+QString AddressDataRootFor(const StartupEnvironment& env)
+{
+    const QString root = WithTrailingSlash(env.HomeFolder);
+    QString candidate = root;
+    QString line;
+    if (ReadFirstLine(JoinPath(env.HomeFolder, QStringLiteral("qvpath.txt")), &line)) {
+        const QString item = FirstItem(line);
+        if (IsFolder(item))
+            candidate = WithTrailingSlash(item);
+    }
+    if (!IsFolder(candidate + QStringLiteral("Add_Data")))
+        return QString();
+    return candidate;
 }
 
 UnderlayAdjustments ReadSettingsFile(const QString& path)

@@ -38,6 +38,9 @@ QString VersionLabel();
 // not stop start-up: the name is kept and later reads and writes there simply fail.
 Folders ResolveFolders(const StartupEnvironment& env);
 
+// The AddressDataRoot part of ResolveFolders alone (it creates nothing).
+QString AddressDataRootFor(const StartupEnvironment& env);
+
 // Reads the settings file: line 2 and 3, leading number, rounded, clamped to -30..30.
 // A missing, unreadable or short file gives 0 for what it lacks.
 UnderlayAdjustments ReadSettingsFile(const QString& path);

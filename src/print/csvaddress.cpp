@@ -1,0 +1,410 @@
+#include "print/csvaddress.h"
+
+#include "common/textfile.h"
+#include "common/widthkana.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <functional>
+
+namespace kavrel {
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+
+// Header names compare in half-width, without blanks or brackets, ignoring letter case.
+QString NormalHeader(const QString& header)
+{
+    QString half = ToHalfWidth(header);
+    QString out;
+    out.reserve(half.size());
+    for (QChar c : half) {
+        if (c.isSpace() || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'"')
+            continue;
+        out += c.toLower();
+    }
+    return out;
+}
+
+struct HeaderMeaning {
+    CsvColumnRole Role;
+    int Field;
+};
+
+const QHash<QString, HeaderMeaning>& HeaderTable()
+{
+    static const QHash<QString, HeaderMeaning> table = [] {
+        QHash<QString, HeaderMeaning> t;
+        const auto field = [&t](const char16_t* name, int n) {
+            t.insert(NormalHeader(QString::fromUtf16(name)), {CsvColumnRole::Field, n});
+        };
+        // The merge-field captions themselves, brackets dropped by NormalHeader.
+        const QStringList& captions = MergeFieldCaptions();
+        for (int n = 0; n < captions.size() && n < kMergeFieldCount; ++n)
+            t.insert(NormalHeader(captions[n]), {CsvColumnRole::Field, n});
+        // The names common exports use.
+        for (const char16_t* name : {u"〒", u"郵便", u"郵便番号"})
+            field(name, FieldPostalCode);
+        for (const char16_t* name : {u"住所", u"住所1", u"住所１"})
+            field(name, FieldAddress1);
+        for (const char16_t* name : {u"住所2", u"住所２"})
+            field(name, FieldAddress2);
+        for (const char16_t* name : {u"会社名", u"会社", u"勤務先", u"所属"})
+            field(name, FieldCompany);
+        for (const char16_t* name : {u"氏名", u"名前", u"宛名", u"氏名1"})
+            field(name, FieldName1);
+        for (const char16_t* name : {u"連名", u"氏名2"})
+            field(name, FieldName2);
+        for (const char16_t* name : {u"電話番号", u"電話", u"TEL", u"自宅電話"})
+            field(name, FieldTel1);
+        for (const char16_t* name : {u"携帯電話", u"携帯", u"携帯番号", u"携帯電話番号"})
+            field(name, FieldTel2);
+        for (const char16_t* name : {u"メールアドレス", u"メール", u"Eメール", u"E-mail", u"Email", u"mail"})
+            field(name, FieldMail);
+        for (const char16_t* name : {u"URL", u"ホームページ"})
+            field(name, FieldUrl);
+        for (const char16_t* name : {u"インデックス", u"Index"})
+            field(name, FieldIndex);
+        for (const char16_t* name : {u"メモ", u"備考"})
+            field(name, FieldMemo);
+        t.insert(NormalHeader(QStringLiteral("姓")), {CsvColumnRole::FamilyName, -1});
+        t.insert(NormalHeader(QStringLiteral("名")), {CsvColumnRole::GivenName, -1});
+        t.insert(NormalHeader(QStringLiteral("敬称")), {CsvColumnRole::Honorific1, -1});
+        t.insert(NormalHeader(QStringLiteral("敬称1")), {CsvColumnRole::Honorific1, -1});
+        t.insert(NormalHeader(QStringLiteral("敬称2")), {CsvColumnRole::Honorific2, -1});
+        t.insert(NormalHeader(QStringLiteral("連名敬称")), {CsvColumnRole::Honorific2, -1});
+        t.insert(NormalHeader(QStringLiteral("印刷")), {CsvColumnRole::PrintMark, -1});
+        t.insert(NormalHeader(QStringLiteral("宛名印刷")), {CsvColumnRole::PrintMark, -1});
+        return t;
+    }();
+    return table;
+}
+
+CsvAddressBook Failure(const QString& error)
+{
+    CsvAddressBook book;
+    book.Error = error;
+    return book;
+}
+
+bool DecodeUtf8(const char* data, qsizetype size, QString* out)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    *out = decoder.decode(QByteArrayView(data, size));
+    return !decoder.hasError();
+}
+
+bool IsLineEnd(QChar c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+// RFC 4180 rows of a whole text. Each value is appended to store; row gets the spans of one row
+// and the line it starts on, and returns false to stop. Fails on an unclosed quote; *errorLine is
+// then the line where its field began.
+bool SplitRows(const QString& text, QChar separator, QString& store,
+    const std::function<bool(const std::vector<CsvSpan>&, int line)>& row, int* errorLine)
+{
+    const QChar* const begin = text.constData();
+    const QChar* p = begin;
+    const QChar* const end = begin + text.size();
+    int line = 1;
+    int rowLine = 1;
+    std::vector<CsvSpan> spans;
+    bool quotedSeen = false;
+    while (p <= end) {
+        // One field: quoted up to its lone closing quote ("" is one quote, line breaks kept as CR LF),
+        // then anything up to the next separator or line end.
+        CsvSpan span{static_cast<quint32>(store.size()), 0};
+        if (p < end && *p == u'"') {
+            quotedSeen = true;
+            const int startLine = line;
+            ++p;
+            bool closed = false;
+            while (p < end) {
+                const QChar* run = p;
+                while (p < end && *p != u'"' && !IsLineEnd(*p))
+                    ++p;
+                store.append(run, p - run);
+                if (p == end)
+                    break;
+                if (*p == u'"') {
+                    if (p + 1 < end && p[1] == u'"') {
+                        store += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    closed = true;
+                    break;
+                }
+                p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+                ++line;
+                store += QStringLiteral("\r\n");
+            }
+            if (!closed) {
+                *errorLine = startLine;
+                return false;
+            }
+        }
+        const QChar* run = p;
+        while (p < end && *p != separator && !IsLineEnd(*p))
+            ++p;
+        store.append(run, p - run);
+        span.Length = static_cast<quint32>(store.size()) - span.Start;
+        spans.push_back(span);
+        if (p < end && *p == separator) {
+            ++p;
+            continue;
+        }
+        const bool atEnd = p >= end;
+        if (!atEnd)
+            p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+        // A blank line is no address.
+        const bool blank = spans.size() == 1 && spans[0].Length == 0 && !quotedSeen;
+        if (!blank && !row(spans, rowLine))
+            return true;
+        ++line;
+        rowLine = line;
+        spans.clear();
+        quotedSeen = false;
+        if (atEnd)
+            break;
+    }
+    return true;
+}
+
+QStringView SpanText(const QString& store, CsvSpan span)
+{
+    return QStringView(store).mid(span.Start, span.Length);
+}
+
+QString HeaderLine(const QString& text)
+{
+    const qsizetype lf = text.indexOf(u'\n');
+    return lf < 0 ? text : text.left(lf);
+}
+
+// Tab separated when the header line has more tabs than commas (outside quotes).
+QChar SeparatorOf(const QString& header)
+{
+    qsizetype tabs = 0;
+    qsizetype commas = 0;
+    bool quoted = false;
+    for (QChar c : header) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (!quoted && c == u'\t')
+            ++tabs;
+        else if (!quoted && c == u',')
+            ++commas;
+    }
+    return tabs > commas ? QChar(u'\t') : QChar(u',');
+}
+
+} // namespace
+
+CsvColumnRole CsvHeaderRole(const QString& header, int* field)
+{
+    const auto& table = HeaderTable();
+    const auto it = table.constFind(NormalHeader(header));
+    if (it == table.constEnd()) {
+        if (field)
+            *field = -1;
+        return CsvColumnRole::Unknown;
+    }
+    if (field)
+        *field = it->Field;
+    return it->Role;
+}
+
+bool IsPrintMark(QStringView value)
+{
+    // Read for every row, so no width conversion here: both widths are listed.
+    static const QStringList marks = {QStringLiteral("○"), QStringLiteral("●"), QStringLiteral("■"),
+        QStringLiteral("1"), QStringLiteral("１"), QStringLiteral("true"), QStringLiteral("ｔｒｕｅ"),
+        QStringLiteral("yes"), QStringLiteral("ｙｅｓ")};
+    return marks.contains(value.trimmed().toString().toLower());
+}
+
+CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
+{
+    if (bytes.isEmpty())
+        return Failure(QStringLiteral("CSVファイルが空です"));
+    if (bytes.size() > kCsvSizeLimit)
+        return Failure(QStringLiteral("CSVファイルが大きすぎます（64 MiB まで）"));
+    if (bytes.contains('\0'))
+        return Failure(QStringLiteral("CSVファイルではありません（NUL文字があります）"));
+
+    // One encoding for the whole file.
+    CsvAddressBook book;
+    QString text;
+    if (bytes.startsWith(kUtf8Bom)) {
+        if (!DecodeUtf8(bytes.constData() + 3, bytes.size() - 3, &text))
+            return Failure(QStringLiteral("UTF-8として読めない文字があります"));
+        book.Encoding = QStringLiteral("UTF-8");
+    } else if (DecodeUtf8(bytes.constData(), bytes.size(), &text)) {
+        book.Encoding = QStringLiteral("UTF-8");
+    } else {
+        bool ok = false;
+        text = DecodeCp932(bytes, &ok);
+        if (!ok)
+            return Failure(QStringLiteral("文字コードを解釈できません（UTF-8かShift_JISで保存して下さい）"));
+        book.Encoding = QStringLiteral("CP932");
+    }
+
+    book.Separator = SeparatorOf(HeaderLine(text));
+    QStringList header;
+    QString rowError;
+    int rowNumber = 0;
+    const auto takeHeader = [&](const std::vector<CsvSpan>& spans) {
+        for (const CsvSpan& span : spans)
+            header << SpanText(book.Store, span).toString();
+        // One column per name; a second column for the same thing is left unused.
+        bool taken[kMergeFieldCount] = {};
+        bool roleTaken[8] = {};
+        for (const QString& name : header) {
+            CsvColumn column;
+            column.Header = name.trimmed();
+            column.Role = CsvHeaderRole(column.Header, &column.Field);
+            if (column.Role == CsvColumnRole::Field) {
+                column.Used = !taken[column.Field];
+                taken[column.Field] = true;
+            } else if (column.Role != CsvColumnRole::Unknown) {
+                const int r = static_cast<int>(column.Role);
+                column.Used = !roleTaken[r];
+                roleTaken[r] = true;
+            } else {
+                column.Used = false;
+            }
+            if (!column.Used)
+                book.UnknownColumns.append(column.Header);
+            if (column.Role == CsvColumnRole::PrintMark && column.Used)
+                book.HasMarkColumn = true;
+            book.Columns.push_back(column);
+        }
+        // 姓 and 名 only stand in for a missing name column.
+        if (taken[FieldName1])
+            for (CsvColumn& column : book.Columns)
+                if (column.Role == CsvColumnRole::FamilyName || column.Role == CsvColumnRole::GivenName) {
+                    if (column.Used)
+                        book.UnknownColumns.append(column.Header);
+                    column.Used = false;
+                }
+        const bool knowsAField = std::any_of(book.Columns.begin(), book.Columns.end(), [](const CsvColumn& c) {
+            return c.Used
+                && (c.Role == CsvColumnRole::Field || c.Role == CsvColumnRole::FamilyName
+                    || c.Role == CsvColumnRole::GivenName);
+        });
+        if (!knowsAField)
+            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）").arg(header.join(book.Separator));
+        // The header's text is not kept.
+        book.Store.clear();
+        return knowsAField;
+    };
+    const auto takeRow = [&](const std::vector<CsvSpan>& spans, int line) {
+        if (rowNumber++ == 0)
+            return takeHeader(spans);
+        if (static_cast<qsizetype>(spans.size()) != header.size()) {
+            rowError = QStringLiteral("%1件目（%2行目）: 項目の数が見出しと違います（見出し%3、この行%4）")
+                           .arg(rowNumber - 1)
+                           .arg(line)
+                           .arg(header.size())
+                           .arg(spans.size());
+            return false;
+        }
+        CsvAddress address;
+        address.FileLine = line;
+        for (size_t c = 0; c < spans.size(); ++c) {
+            const CsvColumn& column = book.Columns[c];
+            if (!column.Used)
+                continue;
+            const CsvSpan span = spans[c];
+            switch (column.Role) {
+            case CsvColumnRole::Field: address.Fields[column.Field] = span; break;
+            case CsvColumnRole::FamilyName: address.FamilyName = span; break;
+            case CsvColumnRole::GivenName: address.GivenName = span; break;
+            case CsvColumnRole::Honorific1: address.Honorific1 = span; break;
+            case CsvColumnRole::Honorific2: address.Honorific2 = span; break;
+            case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(SpanText(book.Store, span)); break;
+            case CsvColumnRole::Unknown: break;
+            }
+        }
+        book.Rows.push_back(address);
+        return true;
+    };
+    // One row per line at most; the values take no more room than the text they come from.
+    book.Rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
+    book.Store.reserve(text.size());
+    int errorLine = 0;
+    const bool split = SplitRows(text, book.Separator, book.Store, takeRow, &errorLine);
+    text = QString();
+    if (!split)
+        return Failure(QStringLiteral("%1行目: 引用符が閉じていません").arg(errorLine));
+    if (!rowError.isEmpty())
+        return Failure(rowError);
+    if (rowNumber == 0)
+        return Failure(QStringLiteral("CSVファイルが空です"));
+    if (book.Rows.empty())
+        return Failure(QStringLiteral("見出し行だけでデータの行がありません"));
+    book.Ok = true;
+    return book;
+}
+
+CsvAddressBook ReadCsvAddresses(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile())
+        return Failure(path + QStringLiteral(": ファイルがありません"));
+    if (file.size() > kCsvSizeLimit)
+        return Failure(path + QStringLiteral(": CSVファイルが大きすぎます（64 MiB まで）"));
+    if (!file.open(QIODevice::ReadOnly))
+        return Failure(path + QStringLiteral(": 読み込めません（") + file.errorString() + u'）');
+    // Read what is there (a byte beyond the limit shows a file that grew meanwhile), not a buffer of the limit.
+    CsvAddressBook book = ParseCsvAddresses(file.read(std::min<qint64>(file.size(), kCsvSizeLimit) + 1));
+    if (!book.Ok)
+        book.Error = path + QStringLiteral(": ") + book.Error;
+    return book;
+}
+
+QString CsvFieldText(const CsvAddressBook& book, size_t row, int field)
+{
+    const CsvAddress& address = book.Rows[row];
+    const CsvSpan span = address.Fields[static_cast<size_t>(field)];
+    if (field != FieldName1 || span.Length > 0)
+        return SpanText(book.Store, span).toString();
+    const QString family = SpanText(book.Store, address.FamilyName).trimmed().toString();
+    const QString given = SpanText(book.Store, address.GivenName).trimmed().toString();
+    return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
+}
+
+MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific)
+{
+    MergeTexts texts;
+    for (int field = 0; field < kMergeFieldCount; ++field)
+        texts[field] = CsvFieldText(book, row, field);
+    if (honorific) {
+        const CsvAddress& address = book.Rows[row];
+        texts[FieldName1] = WithHonorific(texts[FieldName1], SpanText(book.Store, address.Honorific1).trimmed().toString());
+        texts[FieldName2] = WithHonorific(texts[FieldName2], SpanText(book.Store, address.Honorific2).trimmed().toString());
+    }
+    return texts;
+}
+
+QString CsvDisplayName(const CsvAddressBook& book, size_t row)
+{
+    const QString name = CsvFieldText(book, row, FieldName1);
+    if (!name.isEmpty())
+        return name;
+    const QString company = CsvFieldText(book, row, FieldCompany);
+    if (!company.isEmpty())
+        return company;
+    return QStringLiteral("%1行目").arg(row + 1);
+}
+
+} // namespace kavrel

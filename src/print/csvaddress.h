@@ -1,0 +1,85 @@
+#pragma once
+
+#include "print/mergefields.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+#include <vector>
+
+// Addresses kept in a spreadsheet or exported by another program, as a CSV file with a header row.
+namespace kavrel {
+
+// Files beyond this are refused: an address list is far smaller, and anything bigger is a mistake.
+constexpr qsizetype kCsvSizeLimit = 64 * 1024 * 1024;
+
+// What a column of the header feeds.
+enum class CsvColumnRole {
+    Unknown,
+    Field,           // one of the 22 merge fields
+    FamilyName,      // 姓: joined with 名 into name 1
+    GivenName,       // 名
+    Honorific1,      // 敬称 of name 1
+    Honorific2,      // 敬称 of name 2
+    PrintMark,       // 印刷 / 宛名印刷
+};
+
+struct CsvColumn {
+    QString Header;
+    CsvColumnRole Role = CsvColumnRole::Unknown;
+    int Field = -1;          // for CsvColumnRole::Field
+    bool Used = true;        // false when another column already feeds the same thing
+};
+
+// A value of a row: a piece of CsvAddressBook::Store. Rows hold no strings of their own, so a
+// large file costs little more than its text.
+struct CsvSpan {
+    quint32 Start = 0;
+    quint32 Length = 0;
+};
+
+struct CsvAddress {
+    std::array<CsvSpan, kMergeFieldCount> Fields;
+    CsvSpan FamilyName;      // name 1 is built from these when there is no name column
+    CsvSpan GivenName;
+    CsvSpan Honorific1;      // honorific lines as the address book keeps them
+    CsvSpan Honorific2;
+    bool Marked = true;
+    int FileLine = 0;        // line of the file where the row starts (1 = the header)
+};
+
+struct CsvAddressBook {
+    bool Ok = false;
+    QString Error;                 // one line for the user
+    QString Encoding;              // "UTF-8" or "CP932"
+    QChar Separator = u',';
+    std::vector<CsvColumn> Columns;
+    QStringList UnknownColumns;    // ignored, in header order
+    bool HasMarkColumn = false;
+    std::vector<CsvAddress> Rows;  // the addresses, 1 = Rows[0]
+    QString Store;                 // every value of every row, one after another
+};
+
+// The role of one header name, with the field for CsvColumnRole::Field.
+CsvColumnRole CsvHeaderRole(const QString& header, int* field);
+
+CsvAddressBook ParseCsvAddresses(const QByteArray& bytes);
+CsvAddressBook ReadCsvAddresses(const QString& path);
+
+// One field of row (0-based) without honorific; name 1 joins 姓 and 名 with a blank when the
+// file has no name column.
+QString CsvFieldText(const CsvAddressBook& book, size_t row, int field);
+
+// The row's 22 texts, with honorifics on the names when honorific is set.
+MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific);
+
+// Name shown for a row in lists and progress: name 1, else the company, else "n行目" (n from 1).
+QString CsvDisplayName(const CsvAddressBook& book, size_t row);
+
+// True for the marks of a print column: ○, ●, ■, 1, true, yes (any width and letter case).
+bool IsPrintMark(QStringView value);
+
+} // namespace kavrel

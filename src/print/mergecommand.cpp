@@ -1,0 +1,268 @@
+#include "print/mergecommand.h"
+
+#include "document/templatefile.h"
+#include "print/addressreader.h"
+#include "print/csvaddress.h"
+#include "print/mergerun.h"
+#include "print/mergesource.h"
+#include "render/fonts.h"
+#include "render/textmeasure.h"
+#include "shell/startup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace kavrel {
+
+namespace {
+
+int Fail(const QString& message)
+{
+    std::fprintf(stderr, "kavrel: %s\n", message.toUtf8().constData());
+    return 1;
+}
+
+int MergeUsage()
+{
+    std::fputs("usage: kavrel merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) "
+               "[--no-honorific] [--copies N] --pdf OUT\n"
+               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) "
+               "[--no-honorific] [--copies N] --pdf OUT\n",
+        stderr);
+    return 2;
+}
+
+struct MergeOptions {
+    QString Template;
+    QString DataRoot;
+    std::optional<int> Group;
+    QString Csv;
+    bool All = false;
+    QStringList Records;
+    std::vector<int> Rows;
+    bool Honorific = true;
+    int Copies = 1;
+    QString Pdf;
+};
+
+bool ParseWhole(const QString& text, int* value)
+{
+    bool ok = false;
+    *value = text.toInt(&ok);
+    return ok;
+}
+
+// False on bad usage.
+bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
+{
+    QStringList positional;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        if (a == u"--data" && hasValue) {
+            o.DataRoot = args[++i];
+        } else if (a == u"--group" && hasValue) {
+            int n = 0;
+            if (!ParseWhole(args[++i], &n) || n < 0)
+                return false;
+            o.Group = n;
+        } else if (a == u"--csv" && hasValue) {
+            o.Csv = args[++i];
+        } else if (a == u"--pdf" && hasValue) {
+            o.Pdf = args[++i];
+        } else if (a == u"--copies" && hasValue) {
+            if (!ParseWhole(args[++i], &o.Copies) || o.Copies < 1 || o.Copies > 999)
+                return false;
+        } else if (a == u"--all") {
+            o.All = true;
+        } else if (a == u"--no-honorific") {
+            o.Honorific = false;
+        } else if (a == u"--record" || a == u"--row") {
+            // One or more values follow, up to the next option.
+            const bool rows = a == u"--row";
+            int taken = 0;
+            while (i + 1 < args.size() && !args[i + 1].startsWith(u"--")) {
+                const QString& v = args[++i];
+                ++taken;
+                if (!rows) {
+                    o.Records << v;
+                    continue;
+                }
+                int n = 0;
+                if (!ParseWhole(v, &n) || n < 1)
+                    return false;
+                o.Rows.push_back(n);
+            }
+            if (taken == 0)
+                return false;
+        } else if (a.startsWith(u"--")) {
+            return false;
+        } else {
+            positional << a;
+        }
+    }
+    if (positional.size() != 1 || o.Pdf.isEmpty())
+        return false;
+    o.Template = positional[0];
+    const bool book = o.Group.has_value();
+    const bool csv = !o.Csv.isEmpty();
+    if (book == csv || (csv && (!o.DataRoot.isEmpty() || !o.Records.isEmpty())) || (book && !o.Rows.empty()))
+        return false;
+    const bool picked = !o.Records.isEmpty() || !o.Rows.empty();
+    return o.All != picked;
+}
+
+QString WithSlash(const QString& folder)
+{
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+bool ShowProgress()
+{
+    return isatty(STDERR_FILENO) == 1;
+}
+
+int CountMergeFramesInUse(const Document& doc)
+{
+    int count = 0;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        if (doc.Frames[slot].InUse)
+            ++count;
+    return count;
+}
+
+} // namespace
+
+int RunMergeCommand(const QStringList& args)
+{
+    MergeOptions o;
+    if (!ParseMergeOptions(args, o))
+        return MergeUsage();
+
+    std::unique_ptr<MergeSource> source;
+    std::vector<int> entries;
+    if (o.Group) {
+        QString root;
+        if (o.DataRoot.isEmpty()) {
+            root = AddressDataRootFor(CurrentEnvironment());
+            if (root.isEmpty())
+                return Fail(QStringLiteral("Pelnoのデータがありません（~/qvpath.txt か --data で指定して下さい）"));
+        } else {
+            root = WithSlash(QDir::cleanPath(o.DataRoot));
+            if (!QFileInfo(root + QStringLiteral("Add_Data")).isDir())
+                return Fail(o.DataRoot + QStringLiteral(": Pelnoのデータ（Add_Data フォルダ）がありません"));
+        }
+        const QString folder = GroupFolder(root, *o.Group);
+        if (!QFileInfo(folder).isDir())
+            return Fail(folder + QStringLiteral(": グループ %1 のフォルダがありません").arg(*o.Group));
+        auto group = std::make_unique<AddressGroupSource>(folder);
+        for (const QString& name : o.Records) {
+            const int index = group->IndexOf(name);
+            if (index < 0)
+                return Fail(folder + u'/' + name + QStringLiteral(": このデータはありません"));
+            entries.push_back(index);
+        }
+        source = std::move(group);
+    } else {
+        CsvAddressBook book = ReadCsvAddresses(o.Csv);
+        if (!book.Ok)
+            return Fail(book.Error);
+        if (!book.UnknownColumns.isEmpty())
+            std::fprintf(stderr, "kavrel: %s: 使わない列: %s\n", o.Csv.toUtf8().constData(),
+                book.UnknownColumns.join(QStringLiteral("、")).toUtf8().constData());
+        auto csv = std::make_unique<CsvSource>(std::move(book));
+        for (int row : o.Rows) {
+            if (row > csv->Count())
+                return Fail(o.Csv + QStringLiteral(": %1件目はありません（%2件）").arg(row).arg(csv->Count()));
+            entries.push_back(row - 1);
+        }
+        source = std::move(csv);
+    }
+    if (o.All)
+        entries = MarkedEntries(*source);
+
+    InstallFontSubstitutions();
+    Document doc;
+    const TemplateReadResult read = ReadTemplateFile(o.Template, doc);
+    if (!read.Ok)
+        return Fail(read.Error.isEmpty() ? o.Template + QStringLiteral(" は読み込めません") : read.Error);
+    if (CountMergeFramesInUse(doc) == 0)
+        return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
+    if (entries.empty())
+        return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
+
+    // The PDF writer compresses every page with freshly allocated buffers; without this the heap
+    // top is given back to the system and asked for again on each page, which costs more than the
+    // drawing. Untouched heap costs no memory.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+
+    const bool showProgress = ShowProgress();
+    const MergeProgress progress = [showProgress](int done, int total, const QString& name) {
+        if (showProgress) {
+            const QString line = name.isEmpty() ? QStringLiteral("\r%1 / %2\n").arg(done).arg(total)
+                                                : QStringLiteral("\r%1 / %2 %3\x1b[K").arg(done + 1).arg(total).arg(name);
+            std::fputs(line.toUtf8().constData(), stderr);
+        }
+        return true;
+    };
+    const MergePdfResult result = MergeToPdfFile(
+        doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
+    if (!result.Ok)
+        return Fail(result.Error);
+    std::printf("%s: %d件 %dページ\n", o.Pdf.toUtf8().constData(), result.Records, result.Pages);
+    return 0;
+}
+
+int RunFieldsCommand(const QStringList& args)
+{
+    if (args.size() != 1 || args[0].startsWith(u"--")) {
+        std::fputs("usage: kavrel fields FILE\n", stderr);
+        return 2;
+    }
+    const CsvAddressBook book = ReadCsvAddresses(args[0]);
+    if (!book.Ok)
+        return Fail(book.Error);
+    const QStringList& captions = MergeFieldCaptions();
+    int marked = 0;
+    for (const CsvAddress& row : book.Rows)
+        marked += row.Marked ? 1 : 0;
+    QString out = QStringLiteral("%1: %2、%3区切り、%4件（印刷の印 %5件）\n")
+                      .arg(args[0], book.Encoding,
+                          book.Separator == u'\t' ? QStringLiteral("タブ") : QStringLiteral("カンマ"))
+                      .arg(book.Rows.size())
+                      .arg(marked);
+    int number = 0;
+    for (const CsvColumn& column : book.Columns) {
+        ++number;
+        QString target;
+        if (!column.Used)
+            target = column.Role == CsvColumnRole::Unknown ? QStringLiteral("使いません")
+                                                            : QStringLiteral("使いません（同じ項目の列が前にあります）");
+        else if (column.Role == CsvColumnRole::Field)
+            target = captions[column.Field] + QStringLiteral(" 枠%1").arg(kFirstMergeSlot + column.Field);
+        else if (column.Role == CsvColumnRole::FamilyName)
+            target = captions[FieldName1] + QStringLiteral(" の姓");
+        else if (column.Role == CsvColumnRole::GivenName)
+            target = captions[FieldName1] + QStringLiteral(" の名");
+        else if (column.Role == CsvColumnRole::Honorific1)
+            target = captions[FieldName1] + QStringLiteral(" の敬称");
+        else if (column.Role == CsvColumnRole::Honorific2)
+            target = captions[FieldName2] + QStringLiteral(" の敬称");
+        else
+            target = QStringLiteral("印刷の印（■全部の対象）");
+        out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(column.Header, target);
+    }
+    std::fputs(out.toUtf8().constData(), stdout);
+    return 0;
+}
+
+} // namespace kavrel

@@ -1,0 +1,110 @@
+#include "print/mergerun.h"
+
+#include "render/pagerenderer.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+namespace kavrel {
+
+int RunMergeCycle(const Document& doc, const MergeSource& source, const std::vector<int>& entries, bool honorific,
+    const std::function<bool(const Document& page, int entry)>& page, const MergeProgress& progress)
+{
+    // One working copy for the whole run; pictures are shared with doc, not copied.
+    Document work = doc;
+    MergeTexts texts = ReadMergeTexts(work.Frames);
+    const int total = static_cast<int>(entries.size());
+    int done = 0;
+    for (int entry : entries) {
+        if (progress && !progress(done, total, source.DisplayName(entry)))
+            break;
+        source.Read(entry, honorific, texts);
+        SetMergeTexts(work.Frames, texts);
+        if (!page(work, entry))
+            break;
+        ++done;
+    }
+    if (progress && done == total)
+        progress(done, total, QString());
+    return done;
+}
+
+MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
+    bool honorific, int copies, QIODevice& device, TextMeasurer& measurer, const MergeProgress& progress)
+{
+    MergePdfResult result;
+    if (!(doc.PaperWidthMm > 0) || !(doc.PaperHeightMm > 0)) {
+        result.Error = QStringLiteral("用紙の大きさが正しくありません");
+        return result;
+    }
+    if (entries.empty()) {
+        result.Error = QStringLiteral("差し込むデータがありません");
+        return result;
+    }
+    QPdfWriter writer(&device);
+    writer.setCreator(QStringLiteral("kavrel"));
+    writer.setResolution(1200);
+    const QPageSize size(QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), QPageSize::Millimeter, QString(),
+        QPageSize::ExactMatch);
+    if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)))) {
+        result.Error = QStringLiteral("PDFの用紙を設定できません");
+        return result;
+    }
+    QPainter painter;
+    if (!painter.begin(&writer)) {
+        result.Error = QStringLiteral("PDFを書き始められません");
+        return result;
+    }
+    const double dpi = writer.resolution();
+    PainterSink sink(painter, dpi);
+    const int pagesPerRecord = std::max(1, copies);
+    bool failed = false;
+    result.Records = RunMergeCycle(doc, source, entries, honorific,
+        [&](const Document& page, int) {
+            for (int copy = 0; copy < pagesPerRecord; ++copy) {
+                if (result.Pages > 0 && !writer.newPage()) {
+                    failed = true;
+                    return false;
+                }
+                DrawPage(sink, dpi, page, 0, 0, measurer);
+                ++result.Pages;
+            }
+            return true;
+        },
+        progress);
+    if (!painter.end() || failed) {
+        result.Error = QStringLiteral("PDFを書き終えられません");
+        return result;
+    }
+    result.Ok = result.Records == static_cast<int>(entries.size());
+    if (!result.Ok)
+        result.Error = QStringLiteral("中止しました");
+    return result;
+}
+
+MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
+    bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress)
+{
+    MergePdfResult result;
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly)) {
+        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
+        return result;
+    }
+    result = WriteMergePdf(doc, source, entries, honorific, copies, file, measurer, progress);
+    if (!result.Ok) {
+        file.cancelWriting();
+        result.Error = out + QStringLiteral(": ") + result.Error;
+        return result;
+    }
+    if (!file.commit()) {
+        result.Ok = false;
+        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
+    }
+    return result;
+}
+
+} // namespace kavrel

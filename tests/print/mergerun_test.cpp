@@ -1,0 +1,326 @@
+#include "common/textfile.h"
+#include "document/frametable.h"
+#include "document/templatefile.h"
+#include "print/addressreader.h"
+#include "print/mergerun.h"
+
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+const QString kSamples = QStringLiteral(KAVREL_SOURCE_DIR "/samples/");
+const QString kPostcard = kSamples + "templates/はがき宛名";
+
+// A group with a current and an older-layout record, in name order.
+class MergeCycle : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = dir_.filePath("Add_Data/Gro0");
+        QDir().mkpath(folder_);
+        QStringList current = {"100-0001", "東京", "", "", "山田 太郎", "", "", "", "", "", "d1", "d2",
+            QString::fromUtf16(kRecordHeader), "データ3", "", "", "", "", "", "", "", "idx", "memo", "[TextEnd]", "",
+            "-"};
+        ASSERT_TRUE(WriteTextFile(folder_ + "/■a.txt", current));
+        ASSERT_TRUE(WriteTextFile(folder_ + "/■b.txt", {"530-0001", "大阪", "", "", "髙橋 一郎"}));
+        ASSERT_TRUE(WriteTextFile(folder_ + "/c.txt", {"000-0000", "", "", "", "印なし"}));
+        NewDocument(doc_, QStringLiteral("ＭＳ 明朝"));
+        doc_.PaperWidthMm = 100;
+        doc_.PaperHeightMm = 148;
+        for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot) {
+            doc_.Frames[slot].Text = MergeFieldCaptions()[slot - kFirstMergeSlot];
+            doc_.Frames[slot].InUse = slot == 35 || slot == 43;
+        }
+        doc_.Frames[35].TopMm = 60;
+        doc_.Frames[43].TopMm = 90;
+    }
+
+    QTemporaryDir dir_;
+    QString folder_;
+    Document doc_;
+};
+
+TEST_F(MergeCycle, RecordsGoIntoACopyAndTheDocumentKeepsItsTexts)
+{
+    const Document before = doc_;
+    AddressGroupSource source(folder_);
+    ASSERT_EQ(source.Count(), 3);
+    const std::vector<int> marked = MarkedEntries(source);
+    // "c.txt" sorts before the "■" names.
+    EXPECT_EQ(marked, (std::vector<int>{1, 2}));
+
+    std::vector<QString> names;
+    std::vector<QString> data3;
+    std::vector<QString> progress;
+    const int done = RunMergeCycle(doc_, source, marked, true,
+        [&](const Document& page, int) {
+            names.push_back(page.Frames[35].Text);
+            data3.push_back(page.Frames[43].Text);
+            return true;
+        },
+        [&](int n, int total, const QString& name) {
+            progress.push_back(QStringLiteral("%1/%2 %3").arg(n).arg(total).arg(name));
+            return true;
+        });
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(names, (std::vector<QString>{"山田 太郎 様", "髙橋 一郎"}));
+    // The older-layout record leaves data 3 as the record before it set it.
+    EXPECT_EQ(data3, (std::vector<QString>{"データ3", "データ3"}));
+    EXPECT_EQ(progress, (std::vector<QString>{"0/2 ■a.txt", "1/2 ■b.txt", "2/2 "}));
+    EXPECT_TRUE(doc_.Frames == before.Frames);
+    EXPECT_EQ(doc_.Frames[35].Text, "(氏名１)");
+
+    // A chosen record prints whether marked or not; the honorific box cleared adds none.
+    names.clear();
+    RunMergeCycle(doc_, source, {0, 1}, false, [&](const Document& page, int) {
+        names.push_back(page.Frames[35].Text);
+        return true;
+    });
+    EXPECT_EQ(names, (std::vector<QString>{"印なし", "山田 太郎"}));
+}
+
+TEST_F(MergeCycle, PdfHasCopiesPagesPerRecordAndAStoppedRunLeavesNoFile)
+{
+    AddressGroupSource source(folder_);
+    QBuffer buffer;
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    const MergePdfResult twoCopies = WriteMergePdf(doc_, source, {0, 1, 2}, true, 2, buffer, SharedTextMeasurer());
+    ASSERT_TRUE(twoCopies.Ok) << twoCopies.Error.toStdString();
+    EXPECT_EQ(twoCopies.Records, 3);
+    EXPECT_EQ(twoCopies.Pages, 6);
+    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
+
+    const QString out = dir_.filePath("out/merge.pdf");
+    QDir().mkpath(dir_.filePath("out"));
+    const MergePdfResult stopped = MergeToPdfFile(doc_, source, {0, 1, 2}, true, 1, out, SharedTextMeasurer(),
+        [](int done, int, const QString&) { return done < 1; });
+    EXPECT_FALSE(stopped.Ok);
+    EXPECT_EQ(stopped.Records, 1);
+    EXPECT_TRUE(QDir(dir_.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    const MergePdfResult unwritable = MergeToPdfFile(doc_, source, {0}, true, 1, dir_.filePath("none/x.pdf"),
+        SharedTextMeasurer());
+    EXPECT_FALSE(unwritable.Ok);
+    EXPECT_TRUE(unwritable.Error.startsWith(dir_.filePath("none/x.pdf") + ": ")) << unwritable.Error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("none")));
+}
+
+struct ProgramRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+ProgramRun Program(const QString& program, const QStringList& args, const QString& home = QString())
+{
+    QProcess p;
+    if (!home.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_DATA_HOME", home + "/data");
+        p.setProcessEnvironment(env);
+    }
+    p.start(program, args);
+    ProgramRun r;
+    if (!p.waitForFinished(120000))
+        return r;
+    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+int PdfPages(const QString& pdf)
+{
+    const ProgramRun info = Program("pdfinfo", {pdf});
+    for (const QString& line : info.Out.split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+// The text of one page inside a rectangle given in millimetres.
+QString TextIn(const QString& pdf, int page, double left, double top, double width, double height)
+{
+    const auto pt = [](double mm) { return QString::number(qRound(mm * 72 / 25.4)); };
+    const ProgramRun r = Program("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-x", pt(left),
+                                           "-y", pt(top), "-W", pt(width), "-H", pt(height), pdf, "-"});
+    return r.Out.simplified();
+}
+
+QString AllText(const QString& pdf)
+{
+    return Program("pdftotext", {"-layout", pdf, "-"}).Out;
+}
+
+TEST_F(MergeCycle, AMemoOnlyTemplatePrintsEachRecordsMemoLines)
+{
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        doc_.Frames[slot].InUse = slot == 52;
+    FrameRecord& memo = doc_.Frames[52];
+    memo.LeftMm = 10;
+    memo.TopMm = 30;   // below the new document's text frames
+    memo.WidthMm = 80;
+    memo.HeightMm = 40;
+    memo.FontSize = 12;
+    ASSERT_TRUE(WriteTextFile(folder_ + "/■d.txt", {"", "", "", "", "", "", "", "", "", "", "一行目", "二行目;三行目"}));
+    AddressGroupSource source(folder_);
+    const QString out = dir_.filePath("memo.pdf");
+    const MergePdfResult result = MergeToPdfFile(doc_, source, MarkedEntries(source), true, 1, out, SharedTextMeasurer());
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(PdfPages(out), 3);
+    EXPECT_EQ(TextIn(out, 1, 10, 30, 80, 40), "memo");
+    EXPECT_EQ(TextIn(out, 3, 10, 30, 80, 40), "一行目 二行目 三行目");
+    // Three lines, one below the other.
+    EXPECT_EQ(TextIn(out, 3, 10, 30, 80, 6), "一行目");
+}
+
+class MergeCommand : public testing::Test {
+protected:
+    ProgramRun Kavrel(const QStringList& args) { return Program(test::BuiltProgram("kavrel"), args, home_.path()); }
+    QString Out(const QString& name) const { return out_.filePath(name); }
+    QStringList OutFiles() const
+    {
+        return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir home_;
+    QTemporaryDir out_;
+};
+
+TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
+{
+    const ProgramRun r = Kavrel({"merge", kPostcard, "--data", kSamples + "address", "--group", "0", "--all", "--pdf",
+        Out("group0.pdf")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("4件 4ページ")) << r.Out.toStdString();
+    ASSERT_EQ(PdfPages(Out("group0.pdf")), 4);
+    // The postcard's frames: name 1 at (15, 66) 72 x 10 mm, name 2 at (15, 80), address at (14, 30) 78 x 7,
+    // company at (20, 48) 72 x 6.
+    const struct {
+        int page;
+        QString name1, name2, address1, company;
+    } pages[] = {
+        {1, "山田 太郎 様", "山田 花子 様", "東京都千代田区千代田１－１", ""},
+        {2, "総務部 御中", "", "愛知県名古屋市中区栄２－２－２", "株式会社見本商事"},
+        {3, "髙橋 一郎 先生", "", "大阪府大阪市北区梅田３－４－５", "見本大学 文学部,国文学科"},
+        // Qt writes no text mapping for characters beyond U+FFFF, so 𠮷 is drawn but not extracted;
+        // that it is drawn from the fallback font is checked below.
+        {4, "田 三郎 様", "", "福岡県福岡市博多区博多駅前１－１", ""},
+    };
+    const QString pdf = Out("group0.pdf");
+    for (const auto& p : pages) {
+        EXPECT_EQ(TextIn(pdf, p.page, 15, 66, 72, 10), p.name1) << p.page;
+        EXPECT_EQ(TextIn(pdf, p.page, 15, 80, 72, 10), p.name2) << p.page;
+        EXPECT_EQ(TextIn(pdf, p.page, 14, 30, 78, 7), p.address1) << p.page;
+        EXPECT_EQ(TextIn(pdf, p.page, 20, 48, 72, 6), p.company) << p.page;
+    }
+    const ProgramRun fonts = Program("pdffonts", {"-f", "4", "-l", "4", pdf});
+    EXPECT_TRUE(fonts.Out.contains("IPAmjMincho")) << fonts.Out.toStdString();
+
+    // Chosen records, unmarked ones too, without honorifics, two copies each.
+    const ProgramRun chosen = Kavrel({"merge", kPostcard, "--data", kSamples + "address", "--group", "0", "--record",
+        "佐藤次郎.txt", "■山田太郎.txt", "--no-honorific", "--copies", "2", "--pdf", Out("chosen.pdf")});
+    ASSERT_EQ(chosen.Exit, 0) << chosen.Err.toStdString();
+    ASSERT_EQ(PdfPages(Out("chosen.pdf")), 4);
+    EXPECT_EQ(TextIn(Out("chosen.pdf"), 2, 15, 66, 72, 10), "佐藤 次郎");
+    EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 15, 66, 72, 10), "山田 太郎");
+}
+
+TEST_F(MergeCommand, CsvAndAddressBookPrintTheSamePages)
+{
+    const ProgramRun book = Kavrel({"merge", kPostcard, "--data", kSamples + "address", "--group", "0", "--all", "--pdf",
+        Out("book.pdf")});
+    ASSERT_EQ(book.Exit, 0) << book.Err.toStdString();
+    const ProgramRun csv = Kavrel({"merge", kPostcard, "--csv", kSamples + "address/sample.csv", "--all", "--pdf",
+        Out("csv.pdf")});
+    ASSERT_EQ(csv.Exit, 0) << csv.Err.toStdString();
+    const QString bookText = AllText(Out("book.pdf"));
+    EXPECT_TRUE(bookText.contains("髙橋 一郎 先生"));
+    EXPECT_EQ(AllText(Out("csv.pdf")), bookText);
+
+    // Rows by number: 4 is the unmarked one.
+    const ProgramRun row = Kavrel({"merge", kPostcard, "--csv", kSamples + "address/sample-cp932.csv", "--row", "5", "--pdf",
+        Out("row.pdf")});
+    ASSERT_EQ(row.Exit, 0) << row.Err.toStdString();
+    EXPECT_EQ(TextIn(Out("row.pdf"), 1, 15, 66, 72, 10), "佐藤 次郎 様");
+}
+
+TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
+{
+    const QString data = kSamples + "address";
+    QTemporaryDir scratch;
+    const QString badCsv = scratch.filePath("bad.csv");
+    ASSERT_TRUE(test::WriteAll(badCsv, "氏名,住所\n太郎,東京\n次郎\n"));
+    const struct {
+        QStringList args;
+        int exit;
+        QString mentions;
+    } cases[] = {
+        {{"--data", scratch.path(), "--group", "0", "--all"}, 1, "Add_Data"},
+        {{"--data", data, "--group", "7", "--all"}, 1, "Gro7"},
+        {{"--data", data, "--group", "0", "--record", "ない人.txt"}, 1, "ない人.txt"},
+        {{"--group", "0", "--all"}, 1, "Pelnoのデータがありません"},   // the home has no Add_Data
+        {{"--csv", badCsv, "--all"}, 1, "2件目（3行目）"},
+        {{"--csv", data + "/sample.csv", "--row", "9"}, 1, "9件目"},
+        {{"--csv", data + "/sample.csv", "--row", "0"}, 2, "usage"},
+        {{"--data", data, "--group", "0"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--all", "--record", "x"}, 2, "usage"},
+        {{"--csv", data + "/sample.csv", "--group", "0", "--all"}, 2, "usage"},
+    };
+    for (const auto& c : cases) {
+        QStringList args = {"merge", kPostcard};
+        args << c.args << "--pdf" << Out("x.pdf");
+        const ProgramRun r = Kavrel(args);
+        EXPECT_EQ(r.Exit, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(c.mentions)) << r.Err.toStdString();
+        if (c.exit == 1) {
+            EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
+        }
+    }
+    const ProgramRun noFolder = Kavrel({"merge", kPostcard, "--data", data, "--group", "0", "--all", "--pdf",
+        Out("missing/x.pdf")});
+    EXPECT_EQ(noFolder.Exit, 1);
+    EXPECT_TRUE(noFolder.Err.contains("missing/x.pdf")) << noFolder.Err.toStdString();
+    EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+
+    // The address data found through ~/qvpath.txt, as the designer finds it.
+    ASSERT_TRUE(test::WriteAll(home_.filePath("qvpath.txt"), data.toUtf8() + "\r\n"));
+    const ProgramRun viaQvpath = Kavrel({"merge", kPostcard, "--group", "1", "--all", "--pdf", Out("g1.pdf")});
+    ASSERT_EQ(viaQvpath.Exit, 0) << viaQvpath.Err.toStdString();
+    EXPECT_EQ(PdfPages(Out("g1.pdf")), 2);
+    EXPECT_EQ(TextIn(Out("g1.pdf"), 1, 15, 66, 72, 10), "山﨑 四郎");
+}
+
+TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
+{
+    QTemporaryDir scratch;
+    const QString csv = scratch.filePath("a.csv");
+    ASSERT_TRUE(test::WriteAll(csv, "〒\t姓\t名\tふりがな\n1\t山田\t太郎\tやまだ\n"));
+    const ProgramRun r = Kavrel({"fields", csv});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("UTF-8、タブ区切り、1件")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("1\t〒\t→ (郵便番号) 枠31"));
+    EXPECT_TRUE(r.Out.contains("2\t姓\t→ (氏名１) の姓"));
+    EXPECT_TRUE(r.Out.contains("4\tふりがな\t→ 使いません"));
+    const ProgramRun bad = Kavrel({"fields", scratch.filePath("none.csv")});
+    EXPECT_EQ(bad.Exit, 1);
+
+    // A merge run names the columns it leaves out once, before the pages.
+    const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
+    ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
+    EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
+    EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
+}
+
+} // namespace
+} // namespace kavrel
