@@ -1,6 +1,6 @@
 #include "render_document.h"
 
-#include "render/framerenderer.h"
+#include "editor/framesurface.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +18,7 @@ void RedrawAll(Document& doc, std::array<FrameSurface, kLastSlot + 1>& surfaces,
         CanvasContext canvas{canvasScale, &picture, nullptr, nullptr};
         int w = 0;
         int h = 0;
-        RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h);
+        ApplyFrameLayout(doc.Frames[slot], RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h));
     }
 }
 
