@@ -5,6 +5,7 @@
 
 #include "document/frametable.h"
 #include "render/fonts.h"
+#include "editor/framesurface.h"
 #include "render/framerenderer.h"
 
 #include <QGuiApplication>
@@ -89,7 +90,7 @@ inline void RedrawAll(Document& doc, Surfaces& surfaces, int canvasScale)
         CanvasContext canvas{canvasScale, &picture, nullptr, nullptr};
         int w = 0;
         int h = 0;
-        RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h);
+        ApplyFrameLayout(doc.Frames[slot], RenderFrame(surfaces[slot], slot, doc.Frames[slot], slot, canvas, w, h));
     }
 }
 

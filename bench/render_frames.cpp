@@ -1,6 +1,6 @@
 #include "render_document.h"
 
-#include "render/framerenderer.h"
+#include "editor/framesurface.h"
 
 #include <benchmark/benchmark.h>
 

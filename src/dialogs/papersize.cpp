@@ -110,39 +110,4 @@ QRect PaperPreviewRect(const QString& widthText, const QString& heightText, QSiz
     return rect;
 }
 
-PaperSizeOutcome ApplyPaperSize(Document& doc, int widthMm, int heightMm, int& dirty, FrameSurfaceHooks* hooks)
-{
-    doc.PaperWidthMm = static_cast<float>(widthMm);
-    doc.PaperHeightMm = static_cast<float>(heightMm);
-    if (hooks)
-        hooks->PaperChanged();
-
-    PaperSizeOutcome outcome;
-    for (int i = kFirstSlot; i <= kLastSlot; ++i) {
-        FrameRecord& r = doc.Frames[i];
-        bool moved = false;
-        if (r.LeftMm > doc.PaperWidthMm) {
-            r.LeftMm = RoundToInt16(doc.PaperWidthMm - r.WidthMm);
-            moved = true;
-        }
-        if (r.TopMm > doc.PaperHeightMm) {
-            r.TopMm = RoundToInt16(doc.PaperHeightMm - r.HeightMm);
-            moved = true;
-        }
-        if (!moved)
-            continue;
-        if (hooks)
-            hooks->MoveFrame(i);
-        // Free slots are moved too, so that they come back on the page when reused; but only
-        // a frame the user can see is reported and scrolled to.
-        if (r.InUse)
-            outcome.LastMovedSlot = i;
-    }
-    if (outcome.LastMovedSlot > 0)
-        outcome.Notice = Notice(MessageIcon::Information, kMainWindowCaption,
-            TwoLines(QStringLiteral("はみ出してしまう枠があります"), QStringLiteral("用紙内に収まるように移動します")));
-    dirty = 1;
-    return outcome;
-}
-
 } // namespace kavrel

@@ -56,15 +56,4 @@ constexpr double kPreviewMmPerPixel = 3.5;
 // that cannot be drawn (negative) keeps the previous rectangle's size; the centring still runs.
 QRect PaperPreviewRect(const QString& widthText, const QString& heightText, QSize area, const QRect& previous);
 
-// The paper-size command after the dialog: the new size is set, frames whose left or top edge
-// lies beyond the page are moved back by their own size, Dirty is set (also when nothing
-// changed). The window then re-lays itself out, shows Notice when there is one and scrolls to
-// LastMovedSlot.
-struct PaperSizeOutcome {
-    int LastMovedSlot = 0;           // last frame in use that was moved, 0 when none
-    std::optional<Message> Notice;   // "はみ出してしまう枠があります" CR LF "用紙内に収まるように移動します"
-};
-PaperSizeOutcome ApplyPaperSize(Document& doc, int widthMm, int heightMm, int& dirty,
-    FrameSurfaceHooks* hooks = nullptr);
-
 } // namespace kavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "editor/viewport.h"
 #include "editor/pagebackground.h"
 #include "editor/wheelscroll.h"
 
@@ -99,13 +100,11 @@ public:
     WheelInput WheelAt(QPointF pointer, int delta) const;
     bool ApplyWheel(QPointF pointer, int delta);
 
-    // What the frame operations of the document need to know of the view.
+    // What the frame commands need to know of the view.
     ViewportGeometry Viewport() const;
 
     int ZoomStep() const { return zoomStep_; }
     int CanvasScale() const { return canvasScale_; }
-    bool WindowVisible() const { return windowVisible_; }
-    QSize WindowSize() const { return windowSize_; }
 
     int TopBarWidth() const { return topBarWidth_; }        // also the version label's width
     int ToolbarLeft() const { return toolbarLeft_; }
@@ -113,8 +112,6 @@ public:
     // The page surface's outer rectangle in the view area; its outer size may be fractional.
     QRect PageRect() const;
     QPoint PagePosition() const { return pagePos_; }
-    double PageOuterWidth() const { return pageOuterWidth_; }
-    double PageOuterHeight() const { return pageOuterHeight_; }
     QRect HorizontalRulerRect() const;
     QRect VerticalRulerRect() const;
     const ScrollBarState& HorizontalBar() const { return hBar_; }

@@ -14,24 +14,121 @@ QString ShapeTail(const QString& text)
     return at >= 0 ? text.mid(at) : text.mid(ShapeMarkerPrefix(1).size());
 }
 
-void FinishEdit(int slot, int selectedFrame, FrameSurfaceHooks* hooks)
+void FinishEdit(int slot, int selectedFrame, FrameView* view)
 {
-    if (!hooks)
+    if (!view)
         return;
-    hooks->RedrawFrame(slot);
+    view->RedrawFrame(slot);
     if (IsSlot(selectedFrame)) {
-        hooks->PlaceResizeHandle(selectedFrame);
-        hooks->ShowFrameMarkers(selectedFrame);
+        view->PlaceResizeHandle(selectedFrame);
+        view->ShowFrameMarkers(selectedFrame);
     }
+}
+
+// What `from` shows (text, font, size, colour, styles, layout code, flag text) copied onto `to`,
+// whose place, size, use and stacking stay.
+void CopyFrameLook(const FrameRecord& from, FrameRecord& to)
+{
+    to.Text = from.Text;
+    to.FontName = from.FontName;
+    to.FontSize = from.FontSize;
+    to.Color = from.Color;
+    to.Bold = from.Bold;
+    to.Italic = from.Italic;
+    to.Underline = from.Underline;
+    to.Style = from.Style;
+    to.FlagText = from.FlagText;
 }
 
 } // namespace
 
-QPointF FrameSurfaceOriginMm(const Document& doc, int slot, const FrameSurfaceHooks* hooks)
+void ResetFrame(Document& doc, int slot, const QString& defaultFontName, FrameView* view)
 {
-    if (hooks) {
-        const std::optional<QPoint> pos = hooks->FrameSurfacePos(slot);
-        const int scale = hooks->Viewport().CanvasScale;
+    ResetFrame(doc, slot, defaultFontName);
+    if (view) {
+        view->SetFrameBackColor(slot, IsMergeSlot(slot) ? kMergeFrameColor : kTextFrameColor);
+        view->RedrawFrame(slot);
+    }
+}
+
+void NewDocument(Document& doc, const QString& defaultFontName, FrameView* view)
+{
+    NewDocument(doc, defaultFontName);
+    if (!view)
+        return;
+    // Every surface follows its fresh record, then the stacking.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        view->SetFrameBackColor(slot, FrameBackColor(doc.Frames[slot], slot));
+        view->RedrawFrame(slot);
+    }
+    for (int slot : doc.Frames.SlotsByZOrder())
+        view->RaiseFrame(slot);
+    view->RaiseGhostAndHandle();
+    view->PaperChanged();
+    view->HideResizeHandle();
+}
+
+void ChangeZOrder(Document& doc, int slot, int code, FrameView* view)
+{
+    ChangeZOrder(doc, slot, code);
+    if (view) {
+        if (code == kZOrderTop)
+            view->RaiseFrame(slot);
+        else if (code == kZOrderBottom)
+            view->LowerFrame(slot);
+        // The ghost and the handle must stay above every frame surface.
+        view->RaiseGhostAndHandle();
+    }
+}
+
+int AddFrame(Document& doc, int kind, bool silent, int& selectedFrame, FrameView* view)
+{
+    const int slot = FreeOrdinarySlot(doc);
+    if (slot == 0) {
+        if (view)
+            view->LimitReached();
+        return 0;
+    }
+    if (kind == 0 && view)
+        view->ShowFrame(slot);
+    doc.Frames[slot].InUse = true;
+    CentreFrame(doc, slot, view ? view->Viewport() : ViewportGeometry{}, view);
+    if (!silent && (kind == 1 || kind == 2))
+        selectedFrame = slot;
+    ChangeZOrder(doc, slot, kZOrderTop, view);
+    return slot;
+}
+
+void CentreFrame(Document& doc, int slot, const ViewportGeometry& geometry, FrameView* view)
+{
+    const FramePosition p = CentreFramePosition(doc, slot, geometry);
+    doc.Frames[slot].LeftMm = p.LeftMm;
+    doc.Frames[slot].TopMm = p.TopMm;
+    if (view)
+        view->MoveFrame(slot);
+}
+
+void ToggleMergeFrame(Document& doc, int n, const QString& defaultFontName, FrameView* view)
+{
+    if (n < 0 || n >= kMergeFieldCount)
+        return;
+    const int slot = kFirstMergeSlot + n;
+    if (doc.Frames[slot].InUse) {
+        ResetFrame(doc, slot, defaultFontName, view);
+        return;
+    }
+    if (view)
+        view->ShowFrame(slot);
+    doc.Frames[slot].InUse = true;
+    CentreFrame(doc, slot, view ? view->Viewport() : ViewportGeometry{}, view);
+    ChangeZOrder(doc, slot, kZOrderTop, view);
+}
+
+QPointF FrameSurfaceOriginMm(const Document& doc, int slot, const FrameView* view)
+{
+    if (view) {
+        const std::optional<QPoint> pos = view->FrameSurfacePos(slot);
+        const int scale = view->Viewport().CanvasScale;
         if (pos && scale > 0) {
             // Single precision, as the boxes show it.
             return {static_cast<float>(pos->x()) / static_cast<float>(scale),
@@ -52,11 +149,11 @@ FrameMenuState FrameMenuStateFor(const Document& doc, int slot)
 }
 
 EditFrameResult EditFrame(Document& doc, int slot, int selectedFrame, int& dirty, FrameEditors& editors,
-    FrameSurfaceHooks* hooks)
+    FrameView* view)
 {
     if (!IsSlot(slot))
         return EditFrameResult::Nothing;
-    const QPointF origin = FrameSurfaceOriginMm(doc, slot, hooks);
+    const QPointF origin = FrameSurfaceOriginMm(doc, slot, view);
     switch (FrameKindOf(doc.Frames[slot], slot)) {
     case FrameKindValue::Picture:
         return EditFrameResult::PictureMenu;
@@ -69,12 +166,12 @@ EditFrameResult EditFrame(Document& doc, int slot, int selectedFrame, int& dirty
     }
     // The editors have no cancel: every edit counts as a change.
     dirty = 1;
-    FinishEdit(slot, selectedFrame, hooks);
+    FinishEdit(slot, selectedFrame, view);
     return EditFrameResult::Edited;
 }
 
 void DeleteFrame(Document& doc, int& selectedFrame, int& dirty, const QString& defaultFontName,
-    FrameSurfaceHooks* hooks)
+    FrameView* view)
 {
     const int slot = selectedFrame;
     if (!IsSlot(slot))
@@ -82,15 +179,15 @@ void DeleteFrame(Document& doc, int& selectedFrame, int& dirty, const QString& d
     dirty = 1;
     doc.Frames.FramePicture(slot) = QImage();
     if (IsMergeSlot(slot) && doc.Frames[slot].InUse)
-        ToggleMergeFrame(doc, slot - kFirstMergeSlot, defaultFontName, hooks);
+        ToggleMergeFrame(doc, slot - kFirstMergeSlot, defaultFontName, view);
     else
-        ResetFrame(doc, slot, defaultFontName, hooks);
-    if (hooks)
-        hooks->HideResizeHandle();
+        ResetFrame(doc, slot, defaultFontName, view);
+    if (view)
+        view->HideResizeHandle();
     selectedFrame = -1;
 }
 
-void ApplyShapeDefaults(Document& doc, int slot, double cornerMm, FrameSurfaceHooks* hooks)
+void ApplyShapeDefaults(Document& doc, int slot, double cornerMm, FrameView* view)
 {
     if (!IsSlot(slot))
         return;
@@ -109,29 +206,29 @@ void ApplyShapeDefaults(Document& doc, int slot, double cornerMm, FrameSurfaceHo
     r.Underline = false;
     r.InUse = false;
     r.FlagText.clear();
-    if (hooks)
-        hooks->SetFrameBackColor(slot, kShapePictureFrameColor);
+    if (view)
+        view->SetFrameBackColor(slot, kShapePictureFrameColor);
 }
 
-void MakeShapeFrame(Document& doc, int selectedFrame, int& dirty, FrameEditors& editors, FrameSurfaceHooks* hooks)
+void MakeShapeFrame(Document& doc, int selectedFrame, int& dirty, FrameEditors& editors, FrameView* view)
 {
     const int slot = selectedFrame;
     if (!IsSlot(slot))
         return;
     // The surface still sits where AddFrame centred it; the defaults set the record to 0, 0,
     // and the editor's position boxes bring the frame back to the surface's place.
-    const QPointF origin = FrameSurfaceOriginMm(doc, slot, hooks);
-    ApplyShapeDefaults(doc, slot, editors.ShapeCornerSize(), hooks);
+    const QPointF origin = FrameSurfaceOriginMm(doc, slot, view);
+    ApplyShapeDefaults(doc, slot, editors.ShapeCornerSize(), view);
     editors.EditShapeFrame(doc, slot, origin);
     dirty = 1;
-    if (hooks) {
-        hooks->RedrawFrame(slot);
-        hooks->PlaceResizeHandle(slot);
-        hooks->ShowFrameMarkers(slot);
+    if (view) {
+        view->RedrawFrame(slot);
+        view->PlaceResizeHandle(slot);
+        view->ShowFrameMarkers(slot);
     }
 }
 
-int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameSurfaceHooks* hooks)
+int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameView* view)
 {
     const int s = selectedFrame;
     if (s < kFirstSlot || s > kLastOrdinarySlot || !doc.Frames[s].InUse)
@@ -139,7 +236,7 @@ int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameSurfaceHo
     const FrameKindValue kind = FrameKindOf(doc.Frames[s], s);
     const int kindCode = kind == FrameKindValue::Text ? 0 : kind == FrameKindValue::Shape ? 1 : 2;
     int unusedSelection = selectedFrame;
-    const int n = AddFrame(doc, kindCode, true, unusedSelection, hooks);
+    const int n = AddFrame(doc, kindCode, true, unusedSelection, view);
     if (n == 0)
         return 0;
 
@@ -147,28 +244,19 @@ int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameSurfaceHo
     FrameRecord& to = doc.Frames[n];
     switch (kind) {
     case FrameKindValue::Text:
-        to.Text = from.Text;
-        to.FontName = from.FontName;
-        to.FontSize = from.FontSize;
-        to.Color = from.Color;
-        to.Bold = from.Bold;
-        to.Italic = from.Italic;
-        to.Underline = from.Underline;
-        to.Style = from.Style;
-        to.FlagText = from.FlagText;
+        CopyFrameLook(from, to);
         break;
     case FrameKindValue::Shape:
+        // The shape type, line and colour; the marker names the new slot, and no fill or styles.
+        CopyFrameLook(from, to);
         to.Text = ShapeMarkerPrefix(n) + ShapeTail(from.Text);
-        to.FontName = from.FontName;
-        to.FontSize = from.FontSize;
-        to.Color = from.Color;
         to.Bold = false;
         to.Italic = false;
         to.Underline = false;
         to.Style = 0;
         to.FlagText.clear();
-        if (hooks)
-            hooks->SetFrameBackColor(n, kShapePictureFrameColor);
+        if (view)
+            view->SetFrameBackColor(n, kShapePictureFrameColor);
         break;
     case FrameKindValue::Picture:
         to.Text = PictureMarker(n);
@@ -180,11 +268,11 @@ int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameSurfaceHo
     to.InUse = true;
 
     dirty = 1;
-    ChangeZOrder(doc, n, kZOrderTop, hooks);
-    if (hooks) {
-        hooks->RedrawFrame(n);
-        hooks->PlaceResizeHandle(n);
-        hooks->ShowFrameMarkers(n);
+    ChangeZOrder(doc, n, kZOrderTop, view);
+    if (view) {
+        view->RedrawFrame(n);
+        view->PlaceResizeHandle(n);
+        view->ShowFrameMarkers(n);
     }
     selectedFrame = n;
     return n;

@@ -11,11 +11,11 @@ constexpr int kEdgeZone = 64;
 
 } // namespace
 
-FrameInteraction::FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, EditorHooks& hooks)
+FrameInteraction::FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, FrameView& view)
     : doc_(doc)
     , canvas_(canvas)
     , state_(state)
-    , hooks_(hooks)
+    , view_(view)
 {
 }
 
@@ -32,9 +32,9 @@ QPointF FrameInteraction::PagePoint(PageElement element, QPointF position) const
 {
     switch (element.What) {
     case PageElement::Frame:
-        return ValidSlot(element.Slot) ? position + QPointF(hooks_.SurfaceRect(element.Slot).topLeft()) : position;
+        return ValidSlot(element.Slot) ? position + QPointF(view_.SurfaceRect(element.Slot).topLeft()) : position;
     case PageElement::Ghost:
-        return position + QPointF(hooks_.SurfaceRect(kGhostSurface).topLeft());
+        return position + QPointF(view_.SurfaceRect(kGhostSurface).topLeft());
     case PageElement::Handle:
         return position + QPointF(handlePos_);
     case PageElement::Page:
@@ -51,10 +51,11 @@ bool FrameInteraction::IsPicture(int slot) const
 
 QSize FrameInteraction::Render(int surface, int slot, int width, int height)
 {
-    // Whoever draws a picture frame first hands its picture to the work picture.
+    // The picture frame being drawn is the one the picture commands would act on; the drawing
+    // itself takes the picture from the document.
     if (IsPicture(slot))
-        hooks_.LoadWorkPicture(slot);
-    return hooks_.RenderFrame(surface, slot, width, height);
+        view_.LoadWorkPicture(slot);
+    return view_.RenderFrame(surface, slot, width, height);
 }
 
 // ---- Events -------------------------------------------------------------------------------
@@ -106,7 +107,7 @@ void FrameInteraction::Hover(PageElement over)
         break;
     case PageElement::Page:
     case PageElement::Outside:
-        hooks_.ClearToolbarHover();
+        view_.ClearToolbarHover();
         break;
     case PageElement::Ghost:  // not a frame: the read-outs keep what they show
         break;
@@ -120,9 +121,9 @@ void FrameInteraction::PressFrame(int slot, QPointF position, Qt::MouseButton bu
     state_.SelectedFrame = slot;
     const bool picture = IsPicture(slot);
     if (picture)
-        hooks_.LoadWorkPicture(slot);
+        view_.LoadWorkPicture(slot);
     if (button == Qt::LeftButton) {
-        const QRect surface = hooks_.SurfaceRect(slot);
+        const QRect surface = view_.SurfaceRect(slot);
         StartDrag(Drag::Move, position, surface, PagePoint(PageElement::FrameSurface(slot), position));
         PlaceResizeHandle(slot);
         return;
@@ -131,7 +132,7 @@ void FrameInteraction::PressFrame(int slot, QPointF position, Qt::MouseButton bu
     setup.EditEnabled = !picture;
     setup.RotateVisible = picture;
     PlaceResizeHandle(slot);
-    hooks_.ShowContextMenu(slot, setup);
+    view_.ShowContextMenu(slot, setup);
 }
 
 void FrameInteraction::PressHandle(QPointF position)
@@ -145,7 +146,7 @@ void FrameInteraction::PressHandle(QPointF position)
     ghostSlot_ = slot;
     Render(kGhostSurface, slot, 0, 0);
     ghostVisible_ = true;
-    hooks_.SetGhostVisible(true);
+    view_.SetGhostVisible(true);
 }
 
 void FrameInteraction::PressGhost()
@@ -157,7 +158,7 @@ void FrameInteraction::PressGhost()
     const int slot = ghostSlot_;
     if (!ValidSlot(slot) || !doc_.Frames[slot].InUse) {
         ghostVisible_ = false;
-        hooks_.SetGhostVisible(false);
+        view_.SetGhostVisible(false);
         return;
     }
     state_.SelectedFrame = slot;
@@ -182,14 +183,14 @@ void FrameInteraction::UpdateOutline(QPointF page)
 {
     outline_ = QRect(QPoint(RoundToInt(page.x()) - dragOffset_.x(), RoundToInt(page.y()) - dragOffset_.y()),
         dragSourceSize_);
-    hooks_.SetDragOutline(outline_, true);
+    view_.SetDragOutline(outline_, true);
 }
 
 void FrameInteraction::EndDrag()
 {
     drag_ = Drag::None;
     outline_ = QRect();
-    hooks_.SetDragOutline(outline_, false);
+    view_.SetDragOutline(outline_, false);
 }
 
 void FrameInteraction::EdgeScroll(QPointF page)
@@ -225,7 +226,7 @@ void FrameInteraction::EdgeScroll(QPointF page)
     if (dh != 0)
         changed |= canvas_.SetScrollValue(ScrollAxis::Horizontal, h + dh);
     if (changed)
-        hooks_.ViewChanged();
+        view_.ViewChanged();
 }
 
 void FrameInteraction::DragOver(PageElement over, QPointF position)
@@ -244,11 +245,11 @@ void FrameInteraction::DragOver(PageElement over, QPointF position)
     if (drag_ == Drag::Move) {
         const int left = RoundToInt(RoundHalfEven((page.x() - dragOffset_.x()) / s) * s);
         const int top = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y()) / s) * s);
-        canvas_.ShowMoveMarkers(slot, hooks_.SurfaceRect(slot), left, top);
-        hooks_.MarkersChanged();
+        canvas_.ShowMoveMarkers(slot, view_.SurfaceRect(slot), left, top);
+        view_.MarkersChanged();
         return;
     }
-    const QRect surface = hooks_.SurfaceRect(slot);
+    const QRect surface = view_.SurfaceRect(slot);
     const int width = RoundToInt(RoundHalfEven((page.x() - dragOffset_.x() - surface.left()) / s) * s);
     const int height = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y() - surface.top()) / s) * s);
     ShowResizePreview(slot, width, height);
@@ -269,7 +270,7 @@ void FrameInteraction::Drop(PageElement over, QPointF position)
     const int top = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y()) / s) * s);
     if (kind == Drag::Move) {
         // Only moved, not redrawn.
-        hooks_.MoveSurface(slot, QPoint(left, top));
+        view_.MoveSurface(slot, QPoint(left, top));
         doc_.Frames[slot].LeftMm = RoundToInt16(left / s);
         doc_.Frames[slot].TopMm = RoundToInt16(top / s);
     } else {
@@ -287,41 +288,41 @@ void FrameInteraction::PlaceResizeHandle(int slot)
 {
     if (!ValidSlot(slot))
         return;
-    const QRect r = hooks_.SurfaceRect(slot);
+    const QRect r = view_.SurfaceRect(slot);
     handlePos_ = QPoint(r.left() + r.width(), r.top() + r.height());
     handleVisible_ = true;
-    hooks_.SetHandle(handlePos_, true);
+    view_.SetHandle(handlePos_, true);
 }
 
 void FrameInteraction::HideResizeHandle()
 {
     handleVisible_ = false;
-    hooks_.SetHandle(handlePos_, false);
+    view_.SetHandle(handlePos_, false);
 }
 
 void FrameInteraction::ShowFrameMarkers(int slot)
 {
     if (!ValidSlot(slot))
         return;
-    canvas_.ShowFrameMarkers(slot, hooks_.SurfaceRect(slot));
-    hooks_.MarkersChanged();
+    canvas_.ShowFrameMarkers(slot, view_.SurfaceRect(slot));
+    view_.MarkersChanged();
 }
 
 void FrameInteraction::ShowResizePreview(int slot, int width, int height)
 {
     if (!ValidSlot(slot))
         return;
-    const QRect surface = hooks_.SurfaceRect(slot);
+    const QRect surface = view_.SurfaceRect(slot);
     const int minimum = kMinResizeMm * canvas_.CanvasScale();
     // Never smaller than 3 mm by dragging: a smaller proposal keeps the present size on that axis.
     if (width < minimum)
         width = surface.width();
     if (height < minimum)
         height = surface.height();
-    hooks_.ResizeSurface(kGhostSurface, QSize(width, height));
+    view_.ResizeSurface(kGhostSurface, QSize(width, height));
     Render(kGhostSurface, slot, width, height);
     canvas_.ShowResizeMarkers(slot, surface, width, height);
-    hooks_.MarkersChanged();
+    view_.MarkersChanged();
 }
 
 void FrameInteraction::ApplyResize()
@@ -331,7 +332,7 @@ void FrameInteraction::ApplyResize()
         return;
     // A picture frame's record already holds the size its picture was last fitted to.
     if (!IsPicture(slot)) {
-        const QRect ghost = hooks_.SurfaceRect(kGhostSurface);
+        const QRect ghost = view_.SurfaceRect(kGhostSurface);
         const double s = canvas_.CanvasScale();
         FrameRecord& r = doc_.Frames[slot];
         if (ghost.width() > kMinAppliedPixels)
@@ -342,7 +343,7 @@ void FrameInteraction::ApplyResize()
     // Rendering at the record's size also gives the surface its new size.
     Render(slot, slot, 0, 0);
     ghostVisible_ = false;
-    hooks_.SetGhostVisible(false);
+    view_.SetGhostVisible(false);
 }
 
 void FrameInteraction::ScrollToFrame(int slot)
@@ -356,10 +357,10 @@ void FrameInteraction::ScrollToFrame(int slot)
     if (request.SetH)
         changed |= canvas_.SetScrollValue(ScrollAxis::Horizontal, request.H);
     if (changed)
-        hooks_.ViewChanged();
+        view_.ViewChanged();
     state_.SelectedFrame = slot;
     if (IsPicture(slot))
-        hooks_.LoadWorkPicture(slot);
+        view_.LoadWorkPicture(slot);
     ShowFrameMarkers(slot);
     PlaceResizeHandle(slot);
 }
@@ -368,12 +369,12 @@ bool FrameInteraction::ApplyZoom()
 {
     if (!canvas_.ApplyZoomScale())
         return false;
-    hooks_.PageChanged();
+    view_.PageChanged();
     // Free slots are drawn too; the renderer keeps them hidden.
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
         Render(slot, slot, 0, 0);
     canvas_.LayoutMainWindow();
-    hooks_.ViewChanged();
+    view_.ViewChanged();
     if (state_.SelectedFrame > 0)
         ScrollToFrame(state_.SelectedFrame);
     return true;

@@ -2,6 +2,7 @@
 
 #include "document/frametable.h"
 #include "editor/canvasview.h"
+#include "editor/frameview.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -21,42 +22,6 @@ constexpr std::uint32_t kHandleColor = 0x0000FF;
 struct EditorState {
     int SelectedFrame = -1;  // 1..52, -1 when none
     int Dirty = 0;           // 1 once the document changed since new, open or save
-};
-
-// How the frame context menu is prepared before it pops up.
-struct ContextMenuSetup {
-    bool EditEnabled = true;   // "編集"
-    bool RotateVisible = false; // "回転" and the separator before it
-};
-
-// What the widgets do for the interaction. Calls come in the order the effects must happen.
-// The frame and ghost surfaces belong to the widgets; the interaction asks them where they are.
-class EditorHooks {
-public:
-    virtual ~EditorHooks() = default;
-    // Present geometry of a surface in page pixels: 0 the drag ghost, 1..52 the frames.
-    virtual QRect SurfaceRect(int surface) const = 0;
-    // RenderFrame: draws frame `slot` on `surface` (its own, or 0 for the ghost) and places the
-    // surface at the record's position. Width and height 0 size the surface from the record;
-    // otherwise the surface was already sized to them. Returns the surface's size afterwards.
-    // A picture frame's record takes the size its picture is drawn at.
-    virtual QSize RenderFrame(int surface, int slot, int width, int height) = 0;
-    virtual void ResizeSurface(int surface, QSize size) {}
-    virtual void MoveSurface(int surface, QPoint topLeft) {}
-    // Puts the frame's FramePicture into the work picture before a picture frame is drawn.
-    virtual void LoadWorkPicture(int slot) {}
-    virtual void SetGhostVisible(bool visible) {}
-    virtual void SetHandle(QPoint topLeft, bool visible) {}
-    // The dragged element's dotted outline, following the pointer (page pixels).
-    virtual void SetDragOutline(QRect rect, bool visible) {}
-    // CanvasView::Markers() changed: ruler bands, guides and read-outs.
-    virtual void MarkersChanged() {}
-    // Scroll values, page and ruler positions changed (move only; nothing to repaint).
-    virtual void ViewChanged() {}
-    // The page surface was resized and CanvasView::Background() redrawn.
-    virtual void PageChanged() {}
-    virtual void ShowContextMenu(int slot, ContextMenuSetup setup) {}
-    virtual void ClearToolbarHover() {}
 };
 
 // The element of the page under the pointer.
@@ -80,7 +45,7 @@ enum class InteractionState { Idle, Moving, Resizing, ResizePending };
 // release is the drop.
 class FrameInteraction {
 public:
-    FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, EditorHooks& hooks);
+    FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, FrameView& view);
 
     void PointerMoved(PageElement over, QPointF position);
     void Pressed(PageElement on, QPointF position, Qt::MouseButton button);
@@ -104,10 +69,6 @@ public:
     QPoint DragOffset() const { return dragOffset_; }
     QPoint HandlePosition() const { return handlePos_; }
     bool HandleVisible() const { return handleVisible_; }
-    bool GhostVisible() const { return ghostVisible_; }
-    QRect DragOutline() const { return outline_; }
-    // The frame a pending resize belongs to (0 when none).
-    int PendingResizeSlot() const { return ghostVisible_ && drag_ != Drag::Resize ? ghostSlot_ : 0; }
 
     // Page pixels of a position inside an element.
     QPointF PagePoint(PageElement element, QPointF position) const;
@@ -132,7 +93,7 @@ private:
     Document& doc_;
     CanvasView& canvas_;
     EditorState& state_;
-    EditorHooks& hooks_;
+    FrameView& view_;
 
     Drag drag_ = Drag::None;
     QPoint dragOffset_;

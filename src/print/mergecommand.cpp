@@ -8,6 +8,7 @@
 #include "render/fonts.h"
 #include "render/textmeasure.h"
 #include "shell/startup.h"
+#include "shell/subcommand.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,18 +26,12 @@ namespace {
 
 int Fail(const QString& message)
 {
-    std::fprintf(stderr, "kavrel: %s\n", message.toUtf8().constData());
-    return 1;
+    return CommandFailed(QStringLiteral("kavrel: ") + message);
 }
 
 int MergeUsage()
 {
-    std::fputs("usage: kavrel merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) "
-               "[--no-honorific] [--copies N] --pdf OUT\n"
-               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) "
-               "[--no-honorific] [--copies N] --pdf OUT\n",
-        stderr);
-    return 2;
+    return PrintUsage(FindSubCommand(QStringLiteral("merge")));
 }
 
 struct MergeOptions {
@@ -225,8 +220,7 @@ int RunMergeCommand(const QStringList& args)
 int RunFieldsCommand(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(u"--")) {
-        std::fputs("usage: kavrel fields FILE\n", stderr);
-        return 2;
+        return PrintUsage(FindSubCommand(QStringLiteral("fields")));
     }
     const CsvAddressBook book = ReadCsvAddresses(args[0]);
     if (!book.Ok)

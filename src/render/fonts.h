@@ -38,7 +38,6 @@ struct DeviceFont {
     QFontMetricsF Metrics;   // of Font
     double Scale = 1;        // exact pixel size / reference pixel size
 
-    double Ascent() const { return Metrics.ascent() * Scale; }
     double LineHeight() const { return Metrics.height() * Scale; }
     double Width(const QString& text) const { return Metrics.horizontalAdvance(text) * Scale; }
 };

@@ -19,20 +19,9 @@ inline double DevicePixelsPerMm(double deviceDpi) { return 0.03937 * deviceDpi; 
 // Draws frame slot onto a page at deviceDpi, in millimetres from the page's top-left plus the
 // offsets. Layout offsets and font sizes come from the frame's zoom-1 surface
 // (WidthMm x 3 by HeightMm x 3). With width and height both 0 they become that surface's size.
+// Printer pages, bitmaps and PDFs all draw through here; the document is only read.
 void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width, int& height,
     float offsetX, float offsetY, TextMeasurer& measurer);
-
-// The same procedure on a printer page and on the page bitmap.
-inline void RenderFrameOnPrinter(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width,
-    int& height, float offsetX, float offsetY, TextMeasurer& measurer)
-{
-    RenderFrameOnPage(sink, deviceDpi, doc, slot, width, height, offsetX, offsetY, measurer);
-}
-inline void RenderFrameOnBitmap(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width,
-    int& height, float offsetX, float offsetY, TextMeasurer& measurer)
-{
-    RenderFrameOnPage(sink, deviceDpi, doc, slot, width, height, offsetX, offsetY, measurer);
-}
 
 // Slots in use in the order a page draws them: ascending ZOrder 1..52, slot order within a rank.
 std::vector<int> PageDrawingOrder(const FrameTable& frames);

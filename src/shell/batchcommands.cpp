@@ -1,4 +1,4 @@
-#include "shell/batchcommands.h"
+#include "shell/subcommand.h"
 
 #include "document/documentjson.h"
 #include "document/frametable.h"
@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
 #include <QJsonDocument>
 
 #include <cstdio>
@@ -17,13 +16,6 @@
 namespace kavrel {
 
 namespace {
-
-int Failure(const QString& message)
-{
-    const QByteArray line = message.toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    return 1;
-}
 
 bool ReadInput(const QString& path, QByteArray& bytes, QString& error)
 {
@@ -49,23 +41,10 @@ void StartUp(Document& doc)
 
 } // namespace
 
-int BatchUsage()
-{
-    std::fputs("usage: kavrel dump TEMPLATE\n"
-               "       kavrel build JSON TEMPLATE   (JSON may be - for standard input)\n"
-               "       kavrel export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)\n"
-               "       kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n"
-
-               "       kavrel merge TEMPLATE (--group N [--data ROOT] | --csv FILE) (--all | --record NAME... | --row N...) --pdf OUT\n"
-               "       kavrel fields FILE\n",
-        stderr);
-    return 2;
-}
-
 int RunDumpCommand(const QStringList& args)
 {
     if (args.size() != 1)
-        return BatchUsage();
+        return kExitUsage;
     const QString path = args[0];
 
     // Opening a template reads into the document the program starts with.
@@ -74,39 +53,39 @@ int RunDumpCommand(const QStringList& args)
     StartUp(doc);
     const TemplateReadResult read = ReadTemplateFile(path, doc);
     if (!read.Ok)
-        return Failure(read.Error);
+        return CommandFailed(read.Error);
 
     const QByteArray json = QJsonDocument(DocumentToJson(doc, read.Layout, QFileInfo(path).absoluteFilePath()))
                                 .toJson(QJsonDocument::Indented);
     if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) != static_cast<size_t>(json.size())
         || std::fflush(stdout) != 0)
-        return Failure(QStringLiteral("standard output: write failed"));
-    return 0;
+        return CommandFailed(QStringLiteral("standard output: write failed"));
+    return kExitDone;
 }
 
 int RunBuildCommand(const QStringList& args)
 {
     if (args.size() != 2)
-        return BatchUsage();
+        return kExitUsage;
     const QString jsonPath = args[0];
     const QString templatePath = args[1];
 
     QByteArray bytes;
     QString error;
     if (!ReadInput(jsonPath, bytes, error))
-        return Failure(error);
+        return CommandFailed(error);
 
     // Whatever the JSON leaves out is a free, default slot.
     Document doc;
     StartUp(doc);
     const QString baseFolder = jsonPath == QStringLiteral("-") ? QString() : QFileInfo(jsonPath).absolutePath();
     if (!DocumentFromJson(bytes, doc, error, baseFolder))
-        return Failure(QStringLiteral("%1: %2").arg(jsonPath, error));
+        return CommandFailed(QStringLiteral("%1: %2").arg(jsonPath, error));
 
     const TemplateWriteResult written = WriteTemplateFile(templatePath, doc);
     if (!written.Ok)
-        return Failure(QStringLiteral("保存できませんでした: ") + written.Error);
-    return 0;
+        return CommandFailed(QStringLiteral("保存できませんでした: ") + written.Error);
+    return kExitDone;
 }
 
 } // namespace kavrel

@@ -1,32 +1,17 @@
 #include "shell/commandline.h"
 
-#include "print/mergecommand.h"
-#include "render/exportcommand.h"
-#include "shell/batchcommands.h"
+#include "shell/subcommand.h"
 
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
-#include <functional>
 
 namespace kavrel {
 
 namespace {
 
-struct BatchCommand {
-    const char* Name;
-    std::function<int(const QStringList&)> Run;
-};
-
-const BatchCommand kBatchCommands[] = {
-    {"dump", RunDumpCommand},
-    {"build", RunBuildCommand},
-    {"export", RunExportCommand},
-    {"merge", RunMergeCommand}, {"fields", RunFieldsCommand},
-};
-
-// Batch commands report their own failures in one line; Qt's chatter (a missing runtime
+// Sub-commands report their own failures in one line; Qt's chatter (a missing runtime
 // folder on a headless machine, say) would only bury it.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
@@ -36,36 +21,30 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
     }
 }
 
-// Batch commands draw and measure like the window does, but on no screen.
-int RunBatch(const BatchCommand& command, int argc, char** argv)
+// Sub-commands draw and measure like the window does, but on no screen.
+int RunSubCommand(const SubCommand& command, int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QGuiApplication app(argc, argv);
-    QStringList args = QGuiApplication::arguments();
-    args = args.mid(2);
-    return command.Run(args);
+    const int exit = command.Run(QGuiApplication::arguments().mid(2));
+    return exit == kExitUsage ? PrintUsage(&command) : exit;
 }
 
 } // namespace
 
-int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print)
+int RunKavrel(int argc, char** argv, DesignerEntry designer, std::span<const SubCommand> more)
 {
     if (argc < 2) {
-        if (!designer) {
-            std::fputs("kavrel: this build has no designer window\n", stderr);
-            return 1;
-        }
+        if (!designer)
+            return CommandFailed(QStringLiteral("kavrel: this build has no designer window"));
         return designer(argc, argv);
     }
-    const QString name = QString::fromLocal8Bit(argv[1]);
-    for (const BatchCommand& command : kBatchCommands)
-        if (name == QLatin1String(command.Name))
-            return RunBatch(command, argc, argv);
-    if (print && name == u"print")
-        return RunBatch({"print", print}, argc, argv);
-    return BatchUsage();
+    AddSubCommands(more);
+    if (const SubCommand* command = FindSubCommand(QString::fromLocal8Bit(argv[1])))
+        return RunSubCommand(*command, argc, argv);
+    return PrintUsage();
 }
 
 } // namespace kavrel

@@ -4,5 +4,9 @@
 
 int main(int argc, char** argv)
 {
-    return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, &kavrel::RunPrintCommand);
+    static const kavrel::SubCommand printing[] = {
+        {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
+            kavrel::RunPrintCommand},
+    };
+    return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

@@ -29,21 +29,15 @@ enum ToolbarCommand {
     CommandAddPictureFrame = 21,
 };
 
-struct ToolbarButtonSpec {
-    int Index = 0;
+// Where a button sits: in the left panel or the strip of the top bar, in twips inside it.
+struct ToolbarPlace {
     bool LeftPanel = false;   // false: the strip in the top bar
-    int LeftTwips = 0;        // inside its container
+    int LeftTwips = 0;
     int TopTwips = 0;
-    QString Tooltip;
 
     // Place in pixels inside the strip or the main window.
     QRect Rect() const;
 };
-
-constexpr int kToolbarButtonCount = 14;
-const std::array<ToolbarButtonSpec, kToolbarButtonCount>& ToolbarButtons();
-// The button of a command, or nullptr for an index without one.
-const ToolbarButtonSpec* ToolbarButton(int index);
 
 // Size of the strip that holds the eight top buttons.
 QSize ToolbarStripSize();

@@ -1,4 +1,5 @@
 #include "dialogs/papersize.h"
+#include "editor/papercommand.h"
 #include "dialogs/ui/papersizedialog.h"
 
 #include "support/dialogdriving.h"

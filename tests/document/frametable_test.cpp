@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "editor/framecommands.h"
 
 #include <QRandomGenerator>
 
@@ -12,17 +13,15 @@ namespace {
 const QString kFont = QStringLiteral("IPAGothic");
 
 // Records what the operations ask of the window, and plays a viewport.
-class RecordingHooks : public FrameSurfaceHooks {
+class RecordingHooks : public FrameView {
 public:
     ViewportGeometry View;
     int Limits = 0;
-    std::vector<int> Shown, Raised, Shapes, Pictures;
+    std::vector<int> Shown, Raised;
     ViewportGeometry Viewport() const override { return View; }
     void LimitReached() override { ++Limits; }
     void ShowFrame(int slot) override { Shown.push_back(slot); }
     void RaiseFrame(int slot) override { Raised.push_back(slot); }
-    void MakeShapeFrame(int slot) override { Shapes.push_back(slot); }
-    void ChoosePicture(int slot) override { Pictures.push_back(slot); }
 };
 
 TEST(FrameTable, NewDocumentHasThreeTextFramesWithSlotThreeOnTop)
@@ -81,7 +80,6 @@ TEST(FrameTable, AddFrameStopsAtThirtyAndReusesTheLowestFreeSlot)
     ResetFrame(doc, 4, kFont, &hooks);
     EXPECT_EQ(AddFrame(doc, 1, false, selected, &hooks), 4);
     EXPECT_EQ(selected, 4);
-    EXPECT_EQ(hooks.Shapes, std::vector<int>{4});
     EXPECT_EQ(doc.Frames[4].ZOrder, 52);
     EXPECT_TRUE(doc.Frames.ZOrderIsPermutation());
 
@@ -90,7 +88,6 @@ TEST(FrameTable, AddFrameStopsAtThirtyAndReusesTheLowestFreeSlot)
     selected = -1;
     EXPECT_EQ(AddFrame(doc, 2, true, selected, &hooks), 7);
     EXPECT_EQ(selected, -1);
-    EXPECT_TRUE(hooks.Pictures.empty());
 
     // The follow-up selects the frame even with no window to tell.
     ResetFrame(doc, 9, kFont);

@@ -1,5 +1,6 @@
 #include "editor/ui/canvaswidget.h"
 
+#include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
 #include "render/fonts.h"
 #include "support/mouse.h"

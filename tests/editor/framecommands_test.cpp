@@ -16,14 +16,12 @@ namespace {
 const QString kFont = QStringLiteral("IPAPGothic");
 
 // Records what the window is asked to do, in order.
-class RecordingHooks : public FrameSurfaceHooks {
+class RecordingHooks : public FrameView {
 public:
     QStringList Calls;
     ViewportGeometry View;
     std::map<int, QPoint> Surfaces;   // surface positions in pixels, where the window has them
     Document* Doc = nullptr;
-    FrameEditors* Editors = nullptr;
-    int* Dirty = nullptr;
 
     void SetFrameBackColor(int slot, std::uint32_t color) override
     {
@@ -49,13 +47,6 @@ public:
     {
         const auto it = Surfaces.find(slot);
         return it == Surfaces.end() ? std::nullopt : std::optional<QPoint>(it->second);
-    }
-    // The window runs the shape follow-up of AddFrame.
-    void MakeShapeFrame(int slot) override
-    {
-        Calls << QStringLiteral("make shape %1").arg(slot);
-        if (Doc && Editors && Dirty)
-            kavrel::MakeShapeFrame(*Doc, slot, *Dirty, *Editors, this);
     }
 };
 
@@ -89,8 +80,6 @@ protected:
     {
         hooks_.View = {600, 400, 50, 50, 3, 0, 0, false, false};
         hooks_.Doc = &doc_;
-        hooks_.Editors = &editors_;
-        hooks_.Dirty = &dirty_;
         NewDocument(doc_, kFont, &hooks_);
         hooks_.Calls.clear();
     }
@@ -215,8 +204,10 @@ TEST_F(FrameCommands, ANewShapeFrameTakesTheDefaultsTheCornerBoxAndTheCentredPla
 {
     editors_.Corner = 2.5;
     hooks_.View = {600, 400, 50, 50, 3, 0, 0, false, false};
+    // The window runs the shape follow-up of AddFrame.
     const int slot = AddFrame(doc_, 1, false, selected_, &hooks_);
     ASSERT_EQ(slot, 4);
+    MakeShapeFrame(doc_, slot, dirty_, editors_, &hooks_);
     EXPECT_EQ(selected_, 4);
     const FrameRecord& r = doc_.Frames[4];
     EXPECT_EQ(r.Text, QStringLiteral("<---kavrWShape004---><Round=002.5>"));

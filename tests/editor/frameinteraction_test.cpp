@@ -11,7 +11,7 @@ namespace {
 
 // Stands in for the frame surfaces: places and sizes them as the renderer does (a picture frame
 // takes its picture's proportions) and records what the interaction asks for.
-class FakeSurfaces : public EditorHooks {
+class FakeSurfaces : public FrameView {
 public:
     FakeSurfaces(Document& doc, const CanvasView& canvas) : doc_(doc), canvas_(canvas) {}
 

@@ -1,4 +1,4 @@
-#include "print/ui/outputcommands.h"
+#include "shell/ui/outputcommands.h"
 #include "print/ui/printdialog.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"

@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "editor/framesurface.h"
 #include "render/framerenderer.h"
 #include "render/textlayout.h"
 
@@ -49,7 +50,7 @@ Drawn Render(FrameRecord r, int canvasScale, int surfaceIndex = kSlot, int width
     if (width != 0 || height != 0)
         d.Surface.Resize(width, height);
     CanvasContext canvas{canvasScale, work, &m, &d.Sink};
-    RenderFrame(d.Surface, surfaceIndex, d.Record, kSlot, canvas, d.Width, d.Height);
+    ApplyFrameLayout(d.Record, RenderFrame(d.Surface, surfaceIndex, d.Record, kSlot, canvas, d.Width, d.Height));
     return d;
 }
 
@@ -255,7 +256,7 @@ TEST(FrameRenderer, FitCheckGrowsTheFrameToWholeMillimetres)
     CanvasContext canvas{3, nullptr, &m, &sink};
     int w = 0;
     int h = 0;
-    RenderFrame(surface, kSlot, r, kSlot, canvas, w, h);
+    ApplyFrameLayout(r, RenderFrame(surface, kSlot, r, kSlot, canvas, w, h));
     const double lines = 2 * m.HeightPerPoint * FixedCanvasFontSize(r, 3);   // 23.8 pixels
     EXPECT_EQ(r.WidthMm, 34);    // 100 / 3 = 33.3
     EXPECT_EQ(r.HeightMm, static_cast<int>(std::ceil(lines / 3)));
@@ -274,7 +275,7 @@ TEST(FrameRenderer, FitCheckGrowsTheFrameToWholeMillimetres)
         FrameRecord before = f;
         int sw = 0;
         int sh = 0;
-        RenderFrame(s, surfaceIndex, f, kSlot, canvas, sw, sh);
+        ApplyFrameLayout(f, RenderFrame(s, surfaceIndex, f, kSlot, canvas, sw, sh));
         return f.WidthMm != before.WidthMm || f.HeightMm != before.HeightMm;
     };
     FrameRecord fits = r;
@@ -344,7 +345,7 @@ TEST(FrameRenderer, PaintedPictureFillsTheSurfaceOrTheFittedGhost)
     int w = 0;
     int h = 0;
     FrameRecord copy = r;
-    RenderFrame(own, kSlot, copy, kSlot, CanvasContext{3, &work, nullptr, nullptr}, w, h);
+    ApplyFrameLayout(copy, RenderFrame(own, kSlot, copy, kSlot, CanvasContext{3, &work, nullptr, nullptr}, w, h));
     EXPECT_EQ(own.Image.pixel(149, 149), qRgb(255, 0, 0));
 
     FrameSurface ghost;
@@ -353,7 +354,7 @@ TEST(FrameRenderer, PaintedPictureFillsTheSurfaceOrTheFittedGhost)
     w = 150;
     h = 150;
     copy = r;
-    RenderFrame(ghost, 0, copy, kSlot, CanvasContext{3, &work, nullptr, nullptr}, w, h);
+    ApplyFrameLayout(copy, RenderFrame(ghost, 0, copy, kSlot, CanvasContext{3, &work, nullptr, nullptr}, w, h));
     EXPECT_EQ(ghost.Image.pixel(149, 74), qRgb(255, 0, 0));
     EXPECT_EQ(ghost.Image.pixel(10, 100), RgbFromColorValue(kGhostColor));
 }

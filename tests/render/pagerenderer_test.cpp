@@ -37,7 +37,7 @@ RecordingSink OnPage(const FrameRecord& r, double dpi, FakeMeasurer& m, float of
     RecordingSink sink;
     int w = 0;
     int h = 0;
-    RenderFrameOnBitmap(sink, dpi, doc, kSlot, w, h, offsetX, offsetY, m);
+    RenderFrameOnPage(sink, dpi, doc, kSlot, w, h, offsetX, offsetY, m);
     EXPECT_EQ(w, r.WidthMm * 3);
     EXPECT_EQ(h, r.HeightMm * 3);
     return sink;

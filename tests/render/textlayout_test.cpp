@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "editor/framesurface.h"
 #include "render/framerenderer.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
@@ -50,7 +51,7 @@ RecordingSink OnPage(const FrameRecord& r, FakeMeasurer& m, double dpi = 600)
     RecordingSink sink;
     int w = 0;
     int h = 0;
-    RenderFrameOnPrinter(sink, dpi, doc, kSlot, w, h, 0, 0, m);
+    RenderFrameOnPage(sink, dpi, doc, kSlot, w, h, 0, 0, m);
     return sink;
 }
 

@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "editor/framesurface.h"
 #include "render/framerenderer.h"
 #include "render/pageexport.h"
 #include "render/pagerenderer.h"
@@ -108,7 +109,7 @@ TEST(VerticalLayout, ColumnsRunRightToLeftCentredInEqualShares)
     doc.Frames[kSlot] = r;
     RecordingSink page;
     w = h = 0;
-    RenderFrameOnPrinter(page, 600, doc, kSlot, w, h, 1, 2, m);
+    RenderFrameOnPage(page, 600, doc, kSlot, w, h, 1, 2, m);
     const double k = 0.03937 * 600;
     ASSERT_EQ(page.Columns.size(), 2u);
     EXPECT_NEAR(page.Columns[0].TopCentre.x(), (11 + 25) * k, 1e-6);

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -314,3 +315,39 @@ TEST_F(MainWindowTest, TheManualIsTheHtmlFileBesideTheProgram)
 } // namespace kavrel
 
 #include "mainwindow_test.moc"
+
+namespace kavrel {
+namespace {
+
+// Commands that are not built yet show disabled and do nothing when clicked; the others work.
+TEST(ToolbarCommands, CommandsNotBuiltYetAreDisabled)
+{
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const std::vector<int> notBuilt = {CommandUnderlayMenu, CommandPrint, CommandExport, CommandMergePrint,
+        CommandAddPictureFrame};
+    int buttons = 0;
+    for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
+        ToolbarButtonWidget* button = window->Button(entry.Index);
+        ASSERT_NE(button, nullptr) << entry.Index;
+        ++buttons;
+        const bool disabled = std::find(notBuilt.begin(), notBuilt.end(), entry.Index) != notBuilt.end();
+        EXPECT_EQ(button->isEnabled(), !disabled) << entry.Index;
+        if (!disabled)
+            continue;
+        const FrameTable before = window->Doc().Frames;
+        Click(button, QPoint(20, 20));
+        EXPECT_EQ(window->Doc().Frames, before) << entry.Index;
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << entry.Index;
+        // Drawn greyed, not as the working button.
+        const QImage greyed = button->grab().toImage();
+        button->setEnabled(true);
+        EXPECT_NE(greyed, button->grab().toImage()) << entry.Index;
+        button->setEnabled(false);
+    }
+    EXPECT_EQ(buttons, 14);
+}
+
+} // namespace
+} // namespace kavrel

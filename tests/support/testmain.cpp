@@ -1,9 +1,17 @@
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "support/testsupport.h"
 
-// Every test program runs with a QApplication so that fonts, images and widgets work;
+#ifdef KAVREL_TEST_WIDGETS
+#include <QApplication>
+using TestApplication = QApplication;
+#else
+// Programs that test the core alone link no widgets: a GUI application is all fonts and images need.
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
+
+// Every test program runs with an application object so that fonts, images and widgets work;
 // the offscreen platform is used unless the environment names another.
 int main(int argc, char** argv)
 {
@@ -11,6 +19,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     kavrel::test::IsolateHome();
-    QApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,46 +2,27 @@
 
 #include "dialogs/frameeditorlogic.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 namespace kavrel {
 
 EditorWindow::EditorWindow(QWidget* mainWindow, const QString& caption, int width, int height)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : FixedDialog(mainWindow)
 {
     setWindowTitle(caption);
     setFixedSize(width, height);
-    setModal(true);
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
 }
 
 void EditorWindow::ShowModal() { exec(); }
 
-void EditorWindow::closeEvent(QCloseEvent* event)
+bool EditorWindow::MayHide()
 {
-    // The close is refused: the editor corrects what it must and hides itself.
-    event->ignore();
+    // The editor corrects what it must before it hides.
     CorrectOnClose();
-    hide();
-}
-
-void EditorWindow::reject() { close(); }
-
-void EditorWindow::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+    return true;
 }
 
 QFont EditorWindow::EditorFont()

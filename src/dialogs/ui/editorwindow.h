@@ -2,7 +2,7 @@
 
 #include "dialogs/frameeditorlogic.h"
 
-#include <QDialog>
+#include "common/ui/fixeddialog.h"
 #include <QFont>
 
 class QComboBox;
@@ -10,11 +10,9 @@ class QLabel;
 
 namespace kavrel {
 
-// What the two frame editors share: a fixed-size modal dialog without OK or Cancel, centred on
-// the screen, with the main window's icon. Any request to close it (close box, Escape) runs
-// the editor's close handling, which corrects the boxes and hides the dialog; the dialog is
-// never destroyed by closing.
-class EditorWindow : public QDialog {
+// What the two frame editors share: a fixed dialog without OK or Cancel. Any request to close it
+// (close box, Escape) runs the editor's close handling, which corrects the boxes; then it hides.
+class EditorWindow : public FixedDialog {
     Q_OBJECT
 public:
     // Shows the dialog modally; returns when the user has closed it.
@@ -33,9 +31,7 @@ public:
 protected:
     EditorWindow(QWidget* mainWindow, const QString& caption, int width, int height);
 
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-    void showEvent(QShowEvent* event) override;
+    bool MayHide() override;
 
     // Runs when the user closes the dialog, before it is hidden: the position and size
     // boxes are corrected.

@@ -4,12 +4,10 @@
 #include "dialogs/papersize.h"
 #include "common/numbers.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScreen>
 
 namespace kavrel {
 
@@ -20,14 +18,10 @@ constexpr int kAreaSize = 140;   // preview area; an A3 page is 85 x 120 pixels 
 } // namespace
 
 PaperSizeDialog::PaperSizeDialog(QWidget* mainWindow)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : FixedDialog(mainWindow)
 {
     setWindowTitle(kPaperSizeCaption);
-    setModal(true);
     setFixedSize(262, 196);
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
 
     combo1_ = new QComboBox(this);
     combo1_->setObjectName(QStringLiteral("Combo1"));
@@ -101,27 +95,14 @@ void PaperSizeDialog::UpdatePreview()
     label1_->setGeometry(preview_.translated(inner.topLeft()));
 }
 
-void PaperSizeDialog::closeEvent(QCloseEvent* event)
+// The dialog hides only with a valid size.
+bool PaperSizeDialog::MayHide()
 {
-    // The window is never destroyed by closing; it hides once the size is valid.
-    event->ignore();
     if (const std::optional<Message> refusal = CheckPaperSize(widthField_->text(), heightField_->text())) {
         ShowMessage(this, *refusal);
-        return;
+        return false;
     }
-    hide();
-}
-
-void PaperSizeDialog::reject() { close(); }
-
-void PaperSizeDialog::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
+    return true;
 }
 
 } // namespace kavrel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "common/ui/fixeddialog.h"
 #include <QRect>
 
 class QComboBox;
@@ -13,7 +13,7 @@ namespace kavrel {
 // millimetres, with a preview drawn to scale. There is no cancel: closing the window accepts,
 // and it only closes with a valid size (both sides 10..420 mm). Created once; the list keeps
 // the entry chosen last, the fields are filled by the caller on every opening.
-class PaperSizeDialog : public QDialog {
+class PaperSizeDialog : public FixedDialog {
     Q_OBJECT
 public:
     explicit PaperSizeDialog(QWidget* mainWindow);
@@ -29,9 +29,7 @@ public:
     QRect PreviewRect() const { return preview_; }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
-    void showEvent(QShowEvent* event) override;
+    bool MayHide() override;
 
 private:
     void ChooseEntry(int index);

@@ -2,12 +2,10 @@
 
 #include "common/ui/messagebox.h"
 
-#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScreen>
 
 namespace kavrel {
 
@@ -57,14 +55,10 @@ QPushButton* Button(QWidget* parent, const QString& name, const QString& caption
 } // namespace
 
 TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolder)
-    : QDialog(mainWindow, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint
-              | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : FixedDialog(mainWindow)
     , folder_(templateFolder)
 {
-    setModal(true);
     setFixedSize(kWidth, kHeight);
-    if (mainWindow)
-        setWindowIcon(mainWindow->windowIcon());
 
     (new QLabel(QStringLiteral("ファイル一覧"), this))->setGeometry(8, 6, 200, 16);
     file1_ = new QListWidget(this);
@@ -87,10 +81,6 @@ TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolde
     commandKensaku_ = Button(this, QStringLiteral("CommandKensaku"), kSearchCaption, 368, 144);
     actionButton_ = Button(this, QStringLiteral("CommandFile_0"), kOpenActionCaption, 368, 272);
 
-    labelRet_ = new QLabel(kResultClosed, this);
-    labelRet_->setObjectName(QStringLiteral("LabelRet"));
-    labelRet_->hide();
-
     setWindowTitle(kOpenCaption);
 
     connect(file1_, &QListWidget::currentRowChanged, this, &TemplateDialog::PickEntry);
@@ -112,7 +102,7 @@ void TemplateDialog::Prepare(TemplateDialogMode mode, Document& doc)
     doc_ = &doc;
     setWindowTitle(DialogCaption(mode));
     actionButton_->setText(ActionCaption(mode));
-    labelRet_->setText(kResultClosed);
+    result_ = kResultClosed;
 }
 
 QString TemplateDialog::Run(TemplateDialogMode mode, Document& doc)
@@ -123,7 +113,7 @@ QString TemplateDialog::Run(TemplateDialogMode mode, Document& doc)
     return ResultCode();
 }
 
-QString TemplateDialog::ResultCode() const { return labelRet_->text(); }
+QString TemplateDialog::ResultCode() const { return result_; }
 
 void TemplateDialog::ReadFolder()
 {
@@ -161,7 +151,7 @@ void TemplateDialog::RunAction()
         ShowMessage(this, *outcome.Refusal);
         return;
     }
-    labelRet_->setText(outcome.Result);
+    result_ = outcome.Result;
     hide();
     ReadFolder();
 }
@@ -202,23 +192,9 @@ void TemplateDialog::Search()
 
 void TemplateDialog::showEvent(QShowEvent* event)
 {
-    QDialog::showEvent(event);
+    FixedDialog::showEvent(event);
     ReadFolder();
     textFile_->setFocus(Qt::OtherFocusReason);
-    if (const QScreen* screen = this->screen()) {
-        const QRect area = screen->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    }
 }
-
-// The close box hides the dialog; the result stays "-".
-void TemplateDialog::closeEvent(QCloseEvent* event)
-{
-    event->ignore();
-    hide();
-}
-
-void TemplateDialog::reject() { close(); }
 
 } // namespace kavrel

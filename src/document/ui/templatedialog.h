@@ -2,7 +2,7 @@
 
 #include "document/templatedialoglogic.h"
 
-#include <QDialog>
+#include "common/ui/fixeddialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,7 +33,7 @@ private:
 // a name, search the list and delete a template, and opens or saves the document under the
 // name. Created once; the list selection, the name box and the search box survive between
 // showings. The caller reads the result code afterwards: "O" opened, "S" saved, "-" neither.
-class TemplateDialog : public QDialog {
+class TemplateDialog : public FixedDialog {
     Q_OBJECT
 public:
     TemplateDialog(QWidget* mainWindow, const QString& templateFolder);
@@ -51,8 +51,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void reject() override;
 
 private:
     void ReadFolder();
@@ -69,7 +67,7 @@ private:
     QLineEdit* textKensaku_;
     QPushButton* commandKensaku_;
     QPushButton* actionButton_;
-    QLabel* labelRet_;
+    QString result_ = kResultClosed;
 };
 
 } // namespace kavrel

@@ -3,7 +3,7 @@
 #include "common/numbers.h"
 #include "editor/canvasview.h"
 #include "editor/frameinteraction.h"
-#include "render/framerenderer.h"
+#include "editor/framesurface.h"
 #include "render/paintsink.h"
 
 #include <QPaintEngine>

@@ -188,8 +188,10 @@ QSize CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
 {
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
-    context.WorkPicture = &workPicture_;
-    ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height);
+    context.Picture = &doc_.Frames.FramePicture(slot);
+    // Drawing leaves the document alone; the size it settled on is applied here.
+    ApplyFrameLayout(doc_.Frames[slot],
+        ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height));
     ++renderCount_;
     SyncSurface(surface);
     return QSize(surfaces_[surface].Width(), surfaces_[surface].Height());
@@ -239,8 +241,6 @@ void CanvasWidget::SetFrameBackColor(int slot, std::uint32_t color)
 
 void CanvasWidget::RedrawFrame(int slot)
 {
-    if (FrameKindOf(doc_.Frames[slot], slot) == FrameKindValue::Picture)
-        LoadWorkPicture(slot);
     RenderFrame(slot, slot, 0, 0);
 }
 
@@ -311,12 +311,6 @@ void CanvasWidget::RaiseGhostAndHandle()
 std::optional<QPoint> CanvasWidget::FrameSurfacePos(int slot) const
 {
     return QPoint(surfaces_[slot].Left, surfaces_[slot].Top);
-}
-
-void CanvasWidget::MakeShapeFrame(int slot)
-{
-    if (editors_)
-        ::kavrel::MakeShapeFrame(doc_, slot, state_.Dirty, *editors_, this);
 }
 
 void CanvasWidget::LimitReached()

@@ -3,7 +3,7 @@
 #include "document/frametable.h"
 #include "editor/canvasview.h"
 #include "editor/frameinteraction.h"
-#include "render/framerenderer.h"
+#include "editor/framesurface.h"
 
 #include <QImage>
 #include <QPointer>
@@ -17,7 +17,6 @@ class QScrollBar;
 namespace kavrel {
 
 class DragOutlineWidget;
-class FrameEditors;
 class FrameSurfaceWidget;
 class PageClientWidget;
 class PageSurfaceWidget;
@@ -29,17 +28,14 @@ constexpr int kSurfaceCount = kSlotCount + 1;   // the drag ghost and the 52 slo
 // The view area of the main window (PictureFrm) with everything inside it: the page surface, the
 // 52 frame surfaces and the drag ghost, the resize handle, both rulers, both scroll bars and the
 // corner filler. It applies what CanvasView computes, keeps the frame surfaces, and feeds the
-// mouse to FrameInteraction. It is the window side of both the editor's and the document's hooks.
-class CanvasWidget : public QWidget, public EditorHooks, public FrameSurfaceHooks {
+// mouse to FrameInteraction. It is the one view the commands and the mouse tell what to follow.
+class CanvasWidget : public QWidget, public FrameView {
     Q_OBJECT
 public:
     CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent);
     ~CanvasWidget() override;
 
     FrameInteraction& Interaction() { return interaction_; }
-
-    // The editors that a new shape frame opens (the main window's; none in bare canvas tests).
-    void SetFrameEditors(FrameEditors* editors) { editors_ = editors; }
 
     // The main window's inner size changed (or a command asks for a fresh layout):
     // LayoutMainWindow and apply it.
@@ -49,9 +45,6 @@ public:
     // Redraws every slot on its own surface and restacks them by ZOrder (a whole new document).
     void RedrawAllFrames();
     void RestackFrames();
-
-    // The work picture (PictureWPic) from which picture frames are drawn.
-    QImage& WorkPicture() { return workPicture_; }
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }
@@ -68,7 +61,7 @@ public:
     // Frames drawn by RenderFrame since the widget was made.
     int RenderCount() const { return renderCount_; }
 
-    // EditorHooks
+    // FrameView
     QRect SurfaceRect(int surface) const override;
     QSize RenderFrame(int surface, int slot, int width, int height) override;
     void ResizeSurface(int surface, QSize size) override;
@@ -82,8 +75,6 @@ public:
     void PageChanged() override;
     void ShowContextMenu(int slot, ContextMenuSetup setup) override;
     void ClearToolbarHover() override;
-
-    // FrameSurfaceHooks
     void SetFrameBackColor(int slot, std::uint32_t color) override;
     void RedrawFrame(int slot) override;
     void ShowFrame(int slot) override;
@@ -98,7 +89,6 @@ public:
     std::optional<QPoint> FrameSurfacePos(int slot) const override;
     void LimitReached() override;
     ViewportGeometry Viewport() const override;
-    void MakeShapeFrame(int slot) override;
 
 signals:
     void ReadOutsChanged(const QString& position, const QString& size);
@@ -134,11 +124,10 @@ private:
     CanvasView& canvas_;
     EditorState& state_;
     FrameInteraction interaction_;
-    FrameEditors* editors_ = nullptr;
 
     std::array<FrameSurface, kSurfaceCount> surfaces_;
     std::array<FrameSurfaceWidget*, kSurfaceCount> surfaceWidgets_{};
-    QImage workPicture_;
+    QImage workPicture_;   // the selected picture frame's picture (PictureWPic)
 
     PageSurfaceWidget* page_ = nullptr;
     ResizeHandleWidget* handle_ = nullptr;

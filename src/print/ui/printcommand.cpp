@@ -4,6 +4,7 @@
 #include "print/printsettings.h"
 #include "print/ui/printjob.h"
 #include "render/fonts.h"
+#include "shell/subcommand.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -19,18 +20,12 @@ namespace {
 
 int Fail(const QString& reason)
 {
-    const QByteArray line = (QStringLiteral("kavrel: ") + kPrintFailedMessage + QStringLiteral(": ") + reason)
-                                .toUtf8()
-        + '\n';
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
-    return 1;
+    return CommandFailed(QStringLiteral("kavrel: ") + kPrintFailedMessage + QStringLiteral(": ") + reason);
 }
 
 int Usage()
 {
-    std::fputs("usage: kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n",
-        stderr);
-    return 2;
+    return PrintUsage(FindSubCommand(QStringLiteral("print")));
 }
 
 } // namespace

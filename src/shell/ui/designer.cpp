@@ -55,12 +55,12 @@ public:
         out << "dirty " << window_.State().Dirty << '\n';
         out << "selected " << window_.State().SelectedFrame << '\n';
         // Buttons by index, where the pointer finds them on the screen.
-        for (const ToolbarButtonSpec& spec : ToolbarButtons()) {
-            const QWidget* button = window_.Button(spec.Index);
+        for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
+            const QWidget* button = window_.Button(entry.Index);
             if (!button)
                 continue;
             const QPoint screen = button->mapToGlobal(QPoint(0, 0));
-            out << "button " << spec.Index << ' ' << screen.x() << ' ' << screen.y() << ' ' << button->width()
+            out << "button " << entry.Index << ' ' << screen.x() << ' ' << screen.y() << ' ' << button->width()
                 << ' ' << button->height() << '\n';
         }
         CanvasWidget* view = window_.View();

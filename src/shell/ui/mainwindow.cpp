@@ -6,12 +6,14 @@
 #include "dialogs/ui/papersizedialog.h"
 #include "document/ui/templatedialog.h"
 #include "editor/framecommands.h"
+#include "editor/papercommand.h"
 #include "editor/ui/canvaswidget.h"
 #include "print/printerfile.h"
-#include "print/ui/outputcommands.h"
 #include "print/ui/printdialog.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
+#include "shell/ui/leftpanel.h"
+#include "shell/ui/outputcommands.h"
 #include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
@@ -32,13 +34,7 @@ constexpr int kWindowWidth = 12000 / kTwipsPerPixel;   // when not maximized
 constexpr int kWindowHeight = 9000 / kTwipsPerPixel;
 constexpr int kVersionLabelTop = kToolbarButtonSize;
 constexpr int kVersionLabelHeight = kTopBarHeight - kToolbarButtonSize;
-
-// The left panel, beside the view area. The button places are fixed; the captions and read-outs
-// sit around them, and the gap between the underlay button and the frame buttons is left for the
-// underlay adjustment panel.
-constexpr int kPanelLeft = 8;
-constexpr int kPanelWidth = kViewAreaLeft - 2 * kPanelLeft;
-constexpr int kReadOutLeft = 52;
+constexpr int kVersionLabelRight = 8;   // margin of the version label from the window's edge
 
 } // namespace
 
@@ -57,24 +53,23 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(kMainWindowCaption);
     resize(kWindowWidth, kWindowHeight);
     setMouseTracking(true);
+    leftPanel_ = new LeftPanel(this);
     BuildTopBar();
     BuildLeftPanel();
     view_ = new CanvasWidget(doc_, canvas_, state_, this);
     view_->setObjectName(QStringLiteral("PictureFrm"));
     BuildMenus();
 
-    // The frame editors: the canvas needs them for a new shape frame, and they follow the page's
-    // position lists whenever the page background is redrawn.
+    // The frame editors follow the page's position lists whenever the page background is redrawn.
     editors_ = std::make_unique<DialogFrameEditors>(this, DefaultFontFace());
-    view_->SetFrameEditors(editors_.get());
     connect(view_, &CanvasWidget::PositionListsChanged, this,
         [this](const QStringList& left, const QStringList& top) { editors_->SetPositionLists(left, top); });
 
     connect(view_, &CanvasWidget::ReadOutsChanged, this, [this](const QString& position, const QString& size) {
-        positionLabel_->setText(position);
-        sizeLabel_->setText(size);
+        leftPanel_->PositionLabel()->setText(position);
+        leftPanel_->SizeLabel()->setText(size);
     });
-    connect(view_, &CanvasWidget::PaperSizeChanged, paperSizeLabel_, &QLabel::setText);
+    connect(view_, &CanvasWidget::PaperSizeChanged, leftPanel_->PaperSizeLabel(), &QLabel::setText);
     connect(view_, &CanvasWidget::ToolbarHoverCleared, this, &MainWindow::HideHover);
     connect(view_, &CanvasWidget::ContextMenuRequested, this, [this](int, ContextMenuSetup setup) {
         frameMenu_->Prepare(setup);
@@ -128,61 +123,24 @@ void MainWindow::BuildTopBar()
     versionLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     versionLabel_->setMouseTracking(true);
 
-    for (const ToolbarButtonSpec& spec : ToolbarButtons()) {
-        auto* button = new ToolbarButtonWidget(spec.Index, spec.Tooltip, spec.LeftPanel ? this : strip_);
-        button->setObjectName(QStringLiteral("Image1_%1").arg(spec.Index));
-        button->setGeometry(spec.Rect());
+    for (const ToolbarEntry& entry : ToolbarCommands()) {
+        auto* button = new ToolbarButtonWidget(entry.Index, QString::fromUtf8(entry.Tooltip),
+            QPixmap::fromImage(ToolbarIconImage(entry.Icon)), entry.Place.LeftPanel ? leftPanel_ : strip_);
+        button->setObjectName(QStringLiteral("Image1_%1").arg(entry.Index));
+        button->setGeometry(entry.Place.Rect());
+        button->setEnabled(entry.Run != nullptr);
         connect(button, &ToolbarButtonWidget::Hovered, this, &MainWindow::ShowHover);
         connect(button, &ToolbarButtonWidget::Activated, this, &MainWindow::RunCommand);
-        buttons_[spec.Index] = button;
+        buttons_[entry.Index] = button;
     }
     canvas_.SetToolbarWidth(strip_->width());
 }
 
-QLabel* MainWindow::Caption(const QString& text, QRect place)
-{
-    auto* label = new QLabel(text, this);
-    label->setGeometry(place);
-    // Captions are part of the window's background for the pointer.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
 void MainWindow::BuildLeftPanel()
 {
-    const QRect paperButton = ToolbarButton(CommandPaperSize)->Rect();
-    const QRect underlayButton = ToolbarButton(CommandUnderlayMenu)->Rect();
-    const QRect textButton = ToolbarButton(CommandAddTextFrame)->Rect();
-    const QRect shapeButton = ToolbarButton(CommandAddShapeFrame)->Rect();
-    const int line = 16;
-
-    Caption(QStringLiteral("用紙サイズ(W,H)"), QRect(kPanelLeft, paperButton.top() - line, kPanelWidth, line));
-    paperSizeLabel_ = Caption(QString(), QRect(kPanelLeft, paperButton.bottom() + 2, kPanelWidth, line));
-    paperSizeLabel_->setObjectName(QStringLiteral("LabelpaperSize"));
-
-    const int zoomTop = paperButton.bottom() + 2 + line + 4;
-    Caption(QStringLiteral("ズーム"), QRect(kPanelLeft, zoomTop, kReadOutLeft - kPanelLeft, 20));
-    zoomSlider_ = new QSlider(Qt::Horizontal, this);
-    zoomSlider_->setObjectName(QStringLiteral("HScroll2"));
-    zoomSlider_->setRange(kMinZoomStep, kMaxZoomStep);
-    zoomSlider_->setSingleStep(1);
-    zoomSlider_->setPageStep(1);
-    zoomSlider_->setTickPosition(QSlider::TicksBelow);
-    zoomSlider_->setTickInterval(1);
-    zoomSlider_->setValue(kMinZoomStep);
-    zoomSlider_->setGeometry(kReadOutLeft, zoomTop - 2, kViewAreaLeft - kReadOutLeft - kPanelLeft - 8, 24);
-    connect(zoomSlider_, &QSlider::valueChanged, this, [this](int step) { view_->SetZoomStep(step); });
-
-    Caption(QStringLiteral("下敷画像"), QRect(kPanelLeft, underlayButton.top() - line, kPanelWidth, line));
-    Caption(QStringLiteral("枠の追加"), QRect(kPanelLeft, textButton.top() - line, kPanelWidth, line));
-
-    const int readOutTop = shapeButton.bottom() + 12;
-    Caption(QStringLiteral("位置"), QRect(kPanelLeft, readOutTop, kReadOutLeft - kPanelLeft, line));
-    positionLabel_ = Caption(QString(), QRect(kReadOutLeft, readOutTop, kPanelWidth - kReadOutLeft, line));
-    positionLabel_->setObjectName(QStringLiteral("LabeltrgPos"));
-    Caption(QStringLiteral("サイズ"), QRect(kPanelLeft, readOutTop + line + 4, kReadOutLeft - kPanelLeft, line));
-    sizeLabel_ = Caption(QString(), QRect(kReadOutLeft, readOutTop + line + 4, kPanelWidth - kReadOutLeft, line));
-    sizeLabel_->setObjectName(QStringLiteral("LabeltrgSize"));
+    leftPanel_->Arrange(Button(CommandPaperSize)->geometry(), Button(CommandUnderlayMenu)->geometry(),
+        Button(CommandAddTextFrame)->geometry(), Button(CommandAddShapeFrame)->geometry());
+    connect(leftPanel_->ZoomSlider(), &QSlider::valueChanged, this, [this](int step) { view_->SetZoomStep(step); });
 }
 
 void MainWindow::BuildMenus()
@@ -212,6 +170,11 @@ void MainWindow::PrepareMergeFieldMenu()
         items[n]->setChecked(doc_.Frames[kFirstMergeSlot + n].InUse);
 }
 
+QSlider* MainWindow::ZoomSlider() const { return leftPanel_->ZoomSlider(); }
+QLabel* MainWindow::PaperSizeLabel() const { return leftPanel_->PaperSizeLabel(); }
+QLabel* MainWindow::PositionLabel() const { return leftPanel_->PositionLabel(); }
+QLabel* MainWindow::SizeLabel() const { return leftPanel_->SizeLabel(); }
+
 ToolbarButtonWidget* MainWindow::Button(int index) const
 {
     const auto it = buttons_.find(index);
@@ -225,7 +188,10 @@ void MainWindow::LayoutWindow()
     view_->Relayout(size());
     const int width = canvas_.TopBarWidth();
     topBar_->setGeometry(0, 0, width, kTopBarHeight);
-    versionLabel_->setGeometry(0, kVersionLabelTop, width - kPanelLeft, kVersionLabelHeight);
+    versionLabel_->setGeometry(0, kVersionLabelTop, width - kVersionLabelRight, kVersionLabelHeight);
+    // The panel lies under the top bar and beside the view area.
+    leftPanel_->setGeometry(0, 0, kViewAreaLeft, height());
+    leftPanel_->lower();
     strip_->move(canvas_.ToolbarLeft(), 0);
     if (auto* rule = topBar_->findChild<QFrame*>(QStringLiteral("TopBarRule")))
         rule->setGeometry(0, kTopBarHeight - 2, width, 2);
@@ -282,7 +248,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
     if (event->type() == QEvent::MouseMove
-        && (watched == topBar_ || watched == strip_ || watched == versionLabel_))
+        && (watched == topBar_ || watched == strip_ || watched == versionLabel_ || watched == leftPanel_))
         HideHover();
     return false;
 }
@@ -318,55 +284,71 @@ void MainWindow::HideHover()
 
 // ---- Commands ------------------------------------------------------------------------------
 
+std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
+{
+    // Not built yet (no handler, shown disabled): the underlay menu, merge printing, picture frames.
+    static const ToolbarEntry entries[] = {
+        {CommandNew, {false, 120, 0}, "新規", DrawNew, &MainWindow::NewCommand},
+        {CommandOpen, {false, 960, 0}, "開く", DrawOpen, &MainWindow::OpenCommand},
+        {CommandSave, {false, 1800, 0}, "保存", DrawSave, &MainWindow::SaveCommand},
+        {CommandPrint, {false, 2640, 0}, "印刷", DrawPrint, &MainWindow::PrintCommand},
+        {CommandExport, {false, 4320, 0}, "ペイント", DrawExport, &MainWindow::ExportCommand},
+        {CommandMergePrint, {false, 5160, 0}, "Pelno", DrawMergePrint, nullptr},
+        {CommandWebPage, {false, 7800, 0}, "Vandrelホームページへアクセス", DrawWebPage, &MainWindow::WebPageCommand},
+        {CommandManual, {false, 8640, 0}, "説明書", DrawManual, &MainWindow::ManualCommand},
+        {CommandPaperSize, {true, 360, 1320}, "用紙サイズ変更", DrawPaperSize, &MainWindow::PaperSizeCommand},
+        {CommandUnderlayMenu, {true, 360, 3000}, "下書画像読込・削除・回転", DrawUnderlay, nullptr},
+        {CommandAddTextFrame, {true, 360, 6000}, "文字枠を追加", DrawTextFrame, &MainWindow::AddTextFrameCommand},
+        {CommandMergeFieldMenu, {true, 1440, 6000}, "Pelno枠を追加", DrawMergeFrame,
+            &MainWindow::MergeFieldMenuCommand},
+        {CommandAddShapeFrame, {true, 360, 6840}, "図形枠を追加", DrawShapeFrame, &MainWindow::AddShapeFrameCommand},
+        {CommandAddPictureFrame, {true, 1440, 6840}, "画像枠を追加", DrawPictureFrame, nullptr},
+    };
+    return entries;
+}
+
 void MainWindow::RunCommand(int index)
 {
-    switch (index) {
-    case CommandPaperSize:
-        PaperSizeCommand();
-        break;
-    case CommandAddTextFrame:
-        AddFrame(doc_, 0, false, state_.SelectedFrame, view_);
-        break;
-    case CommandUnderlayMenu:
-        // To be connected: the underlay menu.
-        break;
-    case CommandNew:
-        NewCommand();
-        break;
-    case CommandOpen:
-        OpenCommand();
-        break;
-    case CommandSave:
-        SaveCommand();
-        break;
-    case CommandPrint:
-        PrintCommand(this, doc_, Printing(), {zoomSlider_, view_});
-        break;
-    case CommandExport:
-        ExportCommand(this, doc_, {zoomSlider_, view_});
-        break;
-    case CommandMergePrint:
-        // To be connected: merge printing.
-        break;
-    case CommandWebPage:
-        QDesktopServices::openUrl(MakerWebPage());
-        break;
-    case CommandManual:
-        QDesktopServices::openUrl(ManualUrl(QCoreApplication::applicationDirPath()));
-        break;
-    case CommandMergeFieldMenu:
-        mergeMenu_->popup(QCursor::pos());
-        break;
-    case CommandAddShapeFrame:
-        // The canvas runs MakeShapeFrame on the new slot: the shape editor opens from there.
-        AddFrame(doc_, 1, false, state_.SelectedFrame, view_);
-        break;
-    case CommandAddPictureFrame:
-        // To be connected: AddFrame for a picture frame with the picture choice.
-        break;
-    default:
-        break;
-    }
+    for (const ToolbarEntry& entry : ToolbarCommands())
+        if (entry.Index == index && entry.Run)
+            (this->*entry.Run)();
+}
+
+void MainWindow::AddTextFrameCommand()
+{
+    AddFrame(doc_, 0, false, state_.SelectedFrame, view_);
+}
+
+void MainWindow::AddShapeFrameCommand()
+{
+    // A new shape frame opens the shape editor on its slot.
+    if (const int slot = AddFrame(doc_, 1, false, state_.SelectedFrame, view_))
+        MakeShapeFrame(doc_, slot, state_.Dirty, *editors_, view_);
+}
+
+void MainWindow::WebPageCommand()
+{
+    QDesktopServices::openUrl(MakerWebPage());
+}
+
+void MainWindow::ManualCommand()
+{
+    QDesktopServices::openUrl(ManualUrl(QCoreApplication::applicationDirPath()));
+}
+
+void MainWindow::MergeFieldMenuCommand()
+{
+    mergeMenu_->popup(QCursor::pos());
+}
+
+void MainWindow::PrintCommand()
+{
+    kavrel::PrintCommand(this, doc_, Printing(), {ZoomSlider(), view_});
+}
+
+void MainWindow::ExportCommand()
+{
+    kavrel::ExportCommand(this, doc_, {ZoomSlider(), view_});
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()

@@ -6,12 +6,14 @@
 #include "editor/ui/framemenu.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
+#include "shell/toolbaricons.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <map>
 #include <memory>
+#include <span>
 
 class QLabel;
 class QMenu;
@@ -21,6 +23,7 @@ namespace kavrel {
 
 class CanvasWidget;
 class DialogFrameEditors;
+class LeftPanel;
 class PaperSizeDialog;
 class PrintDialog;
 class TemplateDialog;
@@ -33,6 +36,17 @@ class MainWindow : public QWidget {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // One row per toolbar button. A command without a handler is not built yet: its button is
+    // shown disabled.
+    struct ToolbarEntry {
+        ToolbarCommand Index;
+        ToolbarPlace Place;
+        const char* Tooltip;   // UTF-8
+        ToolbarIconDrawing Icon;
+        void (MainWindow::*Run)();
+    };
+    static std::span<const ToolbarEntry> ToolbarCommands();
 
     // Every toolbar command enters here by its button index (the close request runs the save
     // command here too).
@@ -50,13 +64,12 @@ public:
 
     ToolbarButtonWidget* Button(int index) const;
     const ToolbarHover& Hover() const { return hover_; }
-    QWidget* TopBar() const { return topBar_; }
     QWidget* ToolbarStrip() const { return strip_; }
     QLabel* VersionLabelWidget() const { return versionLabel_; }
-    QSlider* ZoomSlider() const { return zoomSlider_; }
-    QLabel* PaperSizeLabel() const { return paperSizeLabel_; }
-    QLabel* PositionLabel() const { return positionLabel_; }
-    QLabel* SizeLabel() const { return sizeLabel_; }
+    QSlider* ZoomSlider() const;
+    QLabel* PaperSizeLabel() const;
+    QLabel* PositionLabel() const;
+    QLabel* SizeLabel() const;
     QMenu* MergeFieldMenu() const { return mergeMenu_; }
     FrameContextMenu* FrameMenu() const { return frameMenu_; }
 
@@ -78,7 +91,6 @@ private:
     void BuildTopBar();
     void BuildLeftPanel();
     void BuildMenus();
-    QLabel* Caption(const QString& text, QRect place);
     void LayoutWindow();
     bool Wheel(QWidget* receiver, QWheelEvent* event);
     void ShowHover(int index);
@@ -88,6 +100,13 @@ private:
     void PaperSizeCommand();
     void OpenCommand();
     void SaveCommand();
+    void PrintCommand();
+    void ExportCommand();
+    void AddTextFrameCommand();
+    void AddShapeFrameCommand();
+    void WebPageCommand();
+    void ManualCommand();
+    void MergeFieldMenuCommand();
     void PrepareMergeFieldMenu();
 
     Document doc_;
@@ -102,10 +121,7 @@ private:
     QWidget* strip_ = nullptr;
     QLabel* versionLabel_ = nullptr;
     std::map<int, ToolbarButtonWidget*> buttons_;
-    QSlider* zoomSlider_ = nullptr;
-    QLabel* paperSizeLabel_ = nullptr;
-    QLabel* positionLabel_ = nullptr;
-    QLabel* sizeLabel_ = nullptr;
+    LeftPanel* leftPanel_ = nullptr;
     QMenu* mergeMenu_ = nullptr;
     FrameContextMenu* frameMenu_ = nullptr;
 

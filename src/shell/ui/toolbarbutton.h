@@ -5,15 +5,13 @@
 
 namespace kavrel {
 
-// The drawing of toolbar button `index`, 48 x 48 pixels.
-QPixmap ToolbarIcon(int index);
-
 // One image button (Image1(index)). Releasing any mouse button over it runs its command; moving
-// over it asks for the hover highlight, which is AND-ed over the image in yellow.
+// over it asks for the hover highlight, which is AND-ed over the image in yellow. A disabled button
+// (its command is not built yet) shows its drawing greyed and runs nothing.
 class ToolbarButtonWidget : public QWidget {
     Q_OBJECT
 public:
-    ToolbarButtonWidget(int index, const QString& tooltip, QWidget* parent);
+    ToolbarButtonWidget(int index, const QString& tooltip, const QPixmap& icon, QWidget* parent);
     int Index() const { return index_; }
     void SetTinted(bool tinted);
     bool Tinted() const { return tinted_; }

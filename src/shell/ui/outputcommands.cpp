@@ -1,4 +1,4 @@
-#include "print/ui/outputcommands.h"
+#include "shell/ui/outputcommands.h"
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"

@@ -1,0 +1,74 @@
+#include "shell/subcommand.h"
+
+#include "print/mergecommand.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace kavrel {
+
+namespace {
+
+const SubCommand kSubCommands[] = {
+    {"dump", "dump TEMPLATE", RunDumpCommand},
+    {"build", "build JSON TEMPLATE   (JSON may be - for standard input)", RunBuildCommand},
+    {"export", "export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)", RunExportCommand},
+    {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] --pdf OUT\n"
+              "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] --pdf OUT",
+        RunMergeCommand},
+    {"fields", "fields FILE", RunFieldsCommand},
+};
+
+// The built-in rows, then those the program adds from libraries the core cannot name.
+std::vector<SubCommand>& Table()
+{
+    static std::vector<SubCommand> table(std::begin(kSubCommands), std::end(kSubCommands));
+    return table;
+}
+
+void WriteError(const QByteArray& bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+} // namespace
+
+int CommandFailed(const QString& message)
+{
+    WriteError(message.toUtf8() + '\n');
+    return kExitFailed;
+}
+
+std::span<const SubCommand> SubCommands()
+{
+    return Table();
+}
+
+void AddSubCommands(std::span<const SubCommand> more)
+{
+    for (const SubCommand& command : more)
+        if (!FindSubCommand(QLatin1String(command.Name)))
+            Table().push_back(command);
+}
+
+const SubCommand* FindSubCommand(const QString& name)
+{
+    for (const SubCommand& command : Table())
+        if (name == QLatin1String(command.Name))
+            return &command;
+    return nullptr;
+}
+
+int PrintUsage(const SubCommand* only)
+{
+    QByteArray text;
+    for (const SubCommand& command : Table()) {
+        if (only && only != &command)
+            continue;
+        text += (text.isEmpty() ? "usage: kavrel " : "       kavrel ") + QByteArray(command.Usage) + '\n';
+    }
+    WriteError(text);
+    return kExitUsage;
+}
+
+} // namespace kavrel
