@@ -1,5 +1,6 @@
 #include "render/pageexport.h"
 
+#include "render/exportlimits.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 
@@ -25,6 +26,14 @@ namespace {
 
 bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
 {
+    if (qstrcmp(format, "bmp") == 0) {
+        const QString problem = BmpSizeProblem(image.size());
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -66,6 +75,9 @@ bool ExportDocument(const Document& doc, const QString& out, double dpi, QString
     if (format == ExportFormat::Unknown)
         return fail(QStringLiteral("unknown output type (use .bmp, .png or .pdf)"));
     if (format == ExportFormat::Pdf) {
+        const QString problem = PdfPageProblem(doc);
+        if (!problem.isEmpty())
+            return fail(problem);
         QSaveFile file(out);
         if (!file.open(QIODevice::WriteOnly))
             return fail(file.errorString());
@@ -76,6 +88,12 @@ bool ExportDocument(const Document& doc, const QString& out, double dpi, QString
         if (!file.commit())
             return fail(file.errorString());
         return true;
+    }
+    // Refused before a single pixel is drawn: such a page would take gigabytes first.
+    if (format == ExportFormat::Bmp) {
+        const QString problem = BmpSizeProblem(PageBitmapSize(doc, dpi));
+        if (!problem.isEmpty())
+            return fail(problem);
     }
     const QImage page = DrawPageBitmap(doc, measurer, dpi);
     if (page.isNull())

@@ -5,6 +5,7 @@
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "shell/captions.h"
+#include "shell/toolbar.h"
 #include "shell/ui/toolbarbutton.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -308,6 +309,22 @@ TEST_F(MainWindowTest, TheManualIsTheHtmlFileBesideTheProgram)
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_EQ(catcher.urls[0].toLocalFile(), QCoreApplication::applicationDirPath() + "/kavrel.htm");
     EXPECT_EQ(catcher.urls[1].scheme(), "https");
+}
+
+TEST_F(MainWindowTest, APageThatCannotBeOpenedIsReported)
+{
+    // The offscreen platform has no viewer: both openings fail and say where.
+    Open();
+    MessageRecorder messages;
+    window->RunCommand(CommandManual);
+    window->RunCommand(CommandWebPage);
+    ASSERT_EQ(messages.Messages.size(), 2u);
+    const QString manual = QCoreApplication::applicationDirPath() + "/kavrel.htm";
+    EXPECT_EQ(messages.Messages[0],
+        Notice(MessageIcon::Warning, kMainWindowCaption, QStringLiteral("ページを開けませんでした\r\n") + manual));
+    EXPECT_EQ(messages.Messages[1],
+        Notice(MessageIcon::Warning, kMainWindowCaption,
+            QStringLiteral("ページを開けませんでした\r\n") + MakerWebPage().toString()));
 }
 
 } // namespace

@@ -9,12 +9,12 @@
 #include "editor/ui/canvaswidget.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
+#include "shell/ui/openpage.h"
 #include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -346,10 +346,10 @@ void MainWindow::RunCommand(int index)
         // To be connected: merge printing.
         break;
     case CommandWebPage:
-        QDesktopServices::openUrl(MakerWebPage());
+        OpenPage(this, MakerWebPage());
         break;
     case CommandManual:
-        QDesktopServices::openUrl(ManualUrl(QCoreApplication::applicationDirPath()));
+        OpenPage(this, ManualUrl(QCoreApplication::applicationDirPath()));
         break;
     case CommandMergeFieldMenu:
         mergeMenu_->popup(QCursor::pos());
