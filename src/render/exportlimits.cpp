@@ -31,8 +31,9 @@ QString BmpSizeProblem(QSize pixels)
 QString PdfPageProblem(const Document& doc)
 {
     constexpr double kPointsPerMm = 72 / 25.4;
-    constexpr double kSmallest = 3;
-    constexpr double kLargest = 14400;
+    // A hair of slack: 5080 mm is 14 400 points, give or take the last bit of a double.
+    constexpr double kSmallest = 3 - 1e-9;
+    constexpr double kLargest = 14400 + 1e-9;
     const double w = doc.PaperWidthMm * kPointsPerMm;
     const double h = doc.PaperHeightMm * kPointsPerMm;
     if (w >= kSmallest && w <= kLargest && h >= kSmallest && h <= kLargest)

@@ -98,17 +98,23 @@ bool DescendUntilFits(TextMeasurer& measurer, const FrameRecord& record, double 
         // Nothing fits into no room at all.
         if (room <= 0)
             return false;
-        const double proportional = s * room / extent(measured);
-        const float start = static_cast<float>(proportional * 1.05 + 0.5);
-        if (s - start > kStepsWalkedAtMost * 0.1) {
-            // Taken only while the text still does not fit there, so no fitting size is skipped.
+        // A start is taken only where the text still does not fit, so no fitting size is
+        // skipped; should the text measure less than in proportion, the start moves halfway
+        // back towards s and tries again.
+        double start = s * room / extent(measured) + 0.5;
+        bool jumped = false;
+        for (int tries = 0; tries < 8 && s - start > kStepsWalkedAtMost * 0.1 && !jumped; ++tries) {
             const QSizeF atStart = MeasureText(measurer, record.Text, record, start);
             if (extent(atStart) > room) {
-                s = start;
+                s = static_cast<float>(start);
                 measured = atStart;
-                continue;
+                jumped = true;
+            } else {
+                start = (start + s) / 2;
             }
         }
+        if (jumped)
+            continue;
         s = StepDown(s);
         if (s < 1)
             return false;

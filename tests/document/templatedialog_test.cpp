@@ -59,6 +59,16 @@ protected:
         const QRect r = List()->visualItemRect(found.first());
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // As the system delivers it: press, release, then the double-click and its release.
+    void DoubleClickEntry(const QString& name)
+    {
+        const QList<QListWidgetItem*> found = List()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        const QPoint at = List()->visualItemRect(found.first()).center();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
+    }
     void Open(TemplateDialogMode mode)
     {
         dialog_->Prepare(mode, doc_);
@@ -166,8 +176,7 @@ TEST_F(TemplateDialogTest, EnterAfterAPickAndADoubleClickAct)
 
     // A double-click opens the entry at once.
     Open(TemplateDialogMode::Open);
-    const QRect r = List()->visualItemRect(List()->findItems("はがき", Qt::MatchExactly).first());
-    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, r.center());
+    DoubleClickEntry("はがき");
     EXPECT_EQ(doc_.PaperWidthMm, 100.0f);
     EXPECT_EQ(dialog_->ResultCode(), "O");
     EXPECT_FALSE(dialog_->isVisible());
@@ -176,8 +185,7 @@ TEST_F(TemplateDialogTest, EnterAfterAPickAndADoubleClickAct)
     doc_.PaperWidthMm = 90;
     messages_.Answers = {MessageAnswer::Yes};
     Open(TemplateDialogMode::Save);
-    QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {},
-        List()->visualItemRect(List()->findItems("封筒", Qt::MatchExactly).first()).center());
+    DoubleClickEntry("封筒");
     ASSERT_EQ(messages_.Messages.size(), 1u);
     EXPECT_EQ(messages_.Messages[0].Text, QStringLiteral("封筒 は既に存在します\r\n上書き保存しますか？"));
     EXPECT_EQ(dialog_->ResultCode(), "S");

@@ -83,9 +83,9 @@ protected:
         Document fromJson;
         ASSERT_TRUE(DocumentFromJson(DocumentToJson(doc, read.Layout, QString()), fromJson, error))
             << error.toStdString();
+        // The writer's lines, without the flushes to disk of a real save (hundreds of cases).
         const QString again = Path(QStringLiteral("again"));
-        const TemplateWriteResult written = WriteTemplateFile(again, fromJson);
-        ASSERT_TRUE(written.Ok) << written.Error.toStdString();
+        ASSERT_TRUE(WriteAll(again, EncodeTextLines(TemplateLines(fromJson))));
         Document back;
         ASSERT_TRUE(ReadTemplateFile(again, back).Ok);
         EXPECT_EQ(Comparable(back), Comparable(doc));

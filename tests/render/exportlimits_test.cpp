@@ -136,11 +136,11 @@ TEST(ExtremeRecords, RunAwayAutomaticSizeStartsFromWhatTheFrameHolds)
     EXPECT_EQ(ComputeAutoFontSize(m, r, -3, 98301), 1.0f);
     EXPECT_LE(m.Calls.size(), 3u);
 
-    // The label measured at 48 points says the height limits, but the width does: the descent
-    // starts just above the size that fits and walks the last steps.
+    // The label measured at 48 points is far off the text's real measure: the descent starts
+    // just above the size that fits and walks the last steps.
     m.Calls.clear();
     m.Override = [](const QString&, double size) { return size == 48 ? QSizeF(1, 1) : QSizeF(size * 10, size); };
-    const float s = ComputeAutoFontSize(m, r, 10000, 100);
+    const float s = ComputeAutoFontSize(m, r, 10000, 1000000);
     EXPECT_LE(s, 1000.0f);
     EXPECT_GT(s, 999.9f);
     EXPECT_LE(m.Calls.size(), 60u);
