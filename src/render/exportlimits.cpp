@@ -19,10 +19,13 @@ QString BmpSizeProblem(QSize pixels)
 {
     // 24 bits per pixel, each row padded to whole 4-byte words, after 54 bytes of headers.
     constexpr std::int64_t kHeaders = 14 + 40;
-    const std::int64_t row = (static_cast<std::int64_t>(pixels.width()) * 24 + 31) / 32 * 4;
-    const std::int64_t bytes = kHeaders + row * pixels.height();
-    if (pixels.width() > 0 && pixels.height() > 0 && bytes <= std::numeric_limits<std::int32_t>::max())
-        return {};
+    constexpr std::int64_t kLargestFile = std::numeric_limits<std::int32_t>::max();
+    if (pixels.width() > 0 && pixels.height() > 0) {
+        const std::int64_t row = (static_cast<std::int64_t>(pixels.width()) * 24 + 31) / 32 * 4;
+        // Divided rather than multiplied: rows times height may pass even 64 bits.
+        if (row <= (kLargestFile - kHeaders) / pixels.height())
+            return {};
+    }
     return QStringLiteral("ページが BMP の上限（2 GB）を超えます（%1 × %2 ピクセル）。解像度を下げるか PNG にして下さい")
         .arg(pixels.width())
         .arg(pixels.height());

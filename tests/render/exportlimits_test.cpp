@@ -29,6 +29,7 @@ TEST(ExportLimits, BmpHoldsJustUnderTwoGigabytes)
         {{46341, 15447}, false},
         {{2147483647, 1}, false},
         {{1, 2147483647}, false},
+        {{2147483647, 2147483647}, false},
         {{0, 10}, false},
     };
     for (const auto& c : cases) {
