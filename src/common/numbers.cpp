@@ -76,8 +76,14 @@ bool ReadLeadingNumber(const QString& text, double& result)
     }
     double v = 0;
     const auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (ec == std::errc::result_out_of_range)
-        v = std::numeric_limits<double>::infinity();
+    if (ec == std::errc::result_out_of_range) {
+        // Out of range either way: a non-zero digit before the point means too large,
+        // otherwise the value is too small to hold and reads as 0.
+        const std::size_t point = digits.find('.');
+        const std::string whole = digits.substr(0, point);
+        const bool large = whole.find_first_not_of('0') != std::string::npos;
+        v = large ? std::numeric_limits<double>::infinity() : 0.0;
+    }
     else if (ec != std::errc())
         v = 0;
     result = negative ? -v : v;

@@ -1,5 +1,7 @@
 #include "common/textfile.h"
 
+#include "common/regularfile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -190,6 +192,10 @@ DecodedText DecodeTextLines(const QByteArray& bytes)
 TextFileResult ReadTextFile(const QString& path)
 {
     TextFileResult result;
+    if (!IsRegularFile(path)) {
+        result.Error = QStringLiteral("通常のファイルではありません");
+        return result;
+    }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         result.Error = f.errorString();

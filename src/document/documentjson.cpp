@@ -1,11 +1,11 @@
 #include "document/documentjson.h"
 
 #include "common/numbers.h"
+#include "common/picturefile.h"
 #include "common/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -18,6 +18,21 @@
 namespace kavrel {
 
 namespace {
+
+// A high surrogate not followed by a low one, or a low one without its high one: no
+// character at all, so no file can hold it.
+bool HasLoneSurrogate(const QString& text)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return true;
+    }
+    return false;
+}
 
 // A float in its shortest decimal form, so 0.1f is written 0.1 and not 0.10000000149.
 double JsonFloat(float value) { return ShortestFloat(value).toDouble(); }
@@ -81,7 +96,10 @@ public:
         const QJsonValue v = o.value(QLatin1String(key));
         if (!v.isString())
             return Fail(Join(where, key), QStringLiteral("expected a string"));
-        field = v.toString();
+        const QString text = v.toString();
+        if (HasLoneSurrogate(text))
+            return Fail(Join(where, key), QStringLiteral("lone UTF-16 surrogate in the string"));
+        field = text;
         return true;
     }
 
@@ -153,12 +171,13 @@ public:
         }
         if (file.isEmpty())
             return Fail(at, QStringLiteral("empty file path"));
+        if (HasLoneSurrogate(file))
+            return Fail(at, QStringLiteral("lone UTF-16 surrogate in the file path"));
         const QString path = QFileInfo(file).isAbsolute() || baseFolder.isEmpty() ? file : QDir(baseFolder).filePath(file);
-        QImageReader reader(path);
-        reader.setDecideFormatFromContent(true);
-        const QImage image = reader.read();
+        QString reason;
+        const QImage image = ReadPictureFile(path, &reason);
         if (image.isNull())
-            return Fail(at, QStringLiteral("cannot read picture file %1 (%2)").arg(path, reader.errorString()));
+            return Fail(at, QStringLiteral("cannot read picture file %1 (%2)").arg(path, reason));
         picture = image;
         return true;
     }

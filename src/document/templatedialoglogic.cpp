@@ -1,6 +1,7 @@
 #include "document/templatedialoglogic.h"
 
 #include "common/widthkana.h"
+#include "document/templatefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +135,8 @@ TemplateActionOutcome RunTemplateAction(const QString& actionCaption, const QStr
     const TemplateDialogMode mode = ModeForActionCaption(actionCaption);
     if (mode == TemplateDialogMode::Save)
         outcome.Name = ToFullWidth(typedName);
-    if (!IsUsableTemplateName(outcome.Name)) {
+    if (!IsUsableTemplateName(outcome.Name)
+        || (mode == TemplateDialogMode::Save && !TemplateFileNameFits(outcome.Name))) {
         outcome.Refusal = UnusableNameMessage(actionCaption);
         return outcome;
     }

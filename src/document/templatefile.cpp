@@ -1,12 +1,13 @@
 #include "document/templatefile.h"
 
 #include "common/numbers.h"
+#include "common/picturefile.h"
+#include "common/regularfile.h"
 #include "common/textfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cerrno>
 #include <cfloat>
@@ -159,18 +160,20 @@ TemplateLayout ParseTemplateLines(const QStringList& lines, Document& doc)
 
     doc.PaperWidthMm = ReadFloat(line(8));
     doc.PaperHeightMm = ReadFloat(line(9));
-    doc.PrintOffsetLeft = line(10);
-    doc.PrintOffsetTop = line(11);
+    doc.PrintOffsetLeft = SingleLineField(line(10));
+    doc.PrintOffsetTop = SingleLineField(line(11));
     doc.UnderlayLeftMm = ReadInt16(line(12));
     doc.UnderlayTopMm = ReadInt16(line(13));
 
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         const int base = kHeaderLines + (slot - kFirstSlot) * kRecordLines;
         FrameRecord& r = doc.Frames[slot];
-        r.Text = line(base + 1);
+        // A lone CR inside a line is read as the writer would store it, so that reading
+        // and writing again changes nothing.
+        r.Text = EncodeTextField(line(base + 1));
         if (r.Text.contains(kLineBreakMark))
             r.Text.replace(kLineBreakMark, QStringLiteral("\r\n"));
-        r.FontName = line(base + 2);
+        r.FontName = SingleLineField(line(base + 2));
         r.FontSize = ReadFloat(line(base + 3));
         r.LeftMm = ReadInt16(line(base + 4));
         r.TopMm = ReadInt16(line(base + 5));
@@ -181,7 +184,7 @@ TemplateLayout ParseTemplateLines(const QStringList& lines, Document& doc)
         ReadBool(line(base + 10), r.Underline);
         r.Color = ReadColor(line(base + 11));
         r.Style = ReadInt16(line(base + 12));
-        r.FlagText = line(base + 13);
+        r.FlagText = SingleLineField(line(base + 13));
         ReadBool(line(base + 14), r.InUse);
     }
 
@@ -210,14 +213,7 @@ TemplateLayout ParseTemplateLines(const QStringList& lines, Document& doc)
 }
 
 // Loads whatever picture format the file holds, whatever its name says.
-QImage LoadPicture(const QString& path)
-{
-    if (!QFileInfo::exists(path))
-        return {};
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return reader.read();
-}
+QImage LoadPicture(const QString& path) { return ReadPictureFile(path); }
 
 // ---- files on disk ----
 
@@ -468,9 +464,21 @@ bool RecoverTemplateSave(const QString& templatePath, QString* error)
 
 void SetTemplateSaveFaultHook(TemplateSaveFaultHook hook) { FaultHook() = std::move(hook); }
 
+bool TemplateFileNameFits(const QString& fileName)
+{
+    constexpr qsizetype kLongestName = 255;
+    const qsizetype hiddenExtra = 1 + QStringLiteral(".files.kvnew").size();
+    return LocalName(fileName).size() + hiddenExtra <= kLongestName;
+}
+
 TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
 {
     TemplateWriteResult result;
+    // Refused before anything is touched: the hidden names of the save would not fit.
+    if (!TemplateFileNameFits(QFileInfo(path).fileName())) {
+        result.Error = QStringLiteral("このファイル名は使えません");
+        return result;
+    }
     const TemplateSaveNames names = SaveNamesFor(path);
     const QString folder = TemplatePictureFolder(path);
     if (!RecoverTemplateSave(path, &result.Error))
@@ -585,7 +593,7 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
     // A template is a few kilobytes; anything huge is not one and is not pulled into memory.
     constexpr qint64 kLargestTemplate = 64 * 1024 * 1024;
     QFile f(path);
-    if (!info.isFile() || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
+    if (!IsRegularFile(path) || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
         result.Error = unreadable;
         return result;
     }

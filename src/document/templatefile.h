@@ -30,6 +30,10 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc);
 // on failure the previous template and its pictures are left as they were.
 TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc);
 
+// True when a template can be saved under the file name: saving writes beside it under
+// hidden names 13 bytes longer (".N.files.kvnew"), and no name on disk exceeds 255 bytes.
+bool TemplateFileNameFits(const QString& fileName);
+
 // The 1320 lines of the current layout for doc, without line ends.
 QStringList TemplateLines(const Document& doc);
 

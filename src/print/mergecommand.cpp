@@ -29,9 +29,10 @@ int Fail(const QString& message)
     return CommandFailed(QStringLiteral("kavrel: ") + message);
 }
 
+// The dispatcher prints the usage lines.
 int MergeUsage()
 {
-    return PrintUsage(FindSubCommand(QStringLiteral("merge")));
+    return kExitUsage;
 }
 
 struct MergeOptions {
@@ -220,7 +221,7 @@ int RunMergeCommand(const QStringList& args)
 int RunFieldsCommand(const QStringList& args)
 {
     if (args.size() != 1 || args[0].startsWith(u"--")) {
-        return PrintUsage(FindSubCommand(QStringLiteral("fields")));
+        return kExitUsage;
     }
     const CsvAddressBook book = ReadCsvAddresses(args[0]);
     if (!book.Ok)

@@ -79,6 +79,8 @@ QFont MakeFont(const FontSpec& spec, int pixelSize)
 constexpr double kMinimumReferencePixels = 16;
 constexpr double kMaximumReferencePixels = 4096;
 
+constexpr qsizetype kLongestFaceName = 255;
+
 } // namespace
 
 DeviceFont FontForDevice(const FontSpec& spec, double dpi)
@@ -87,13 +89,16 @@ DeviceFont FontForDevice(const FontSpec& spec, double dpi)
     const double pixels = spec.PointSize * dpi / 72.0;
     const int reference = static_cast<int>(
         std::lround(std::clamp(pixels, kMinimumReferencePixels, kMaximumReferencePixels)));
-    const FontKey key{spec.Face, reference,
+    // No family has a longer name; a longer one finds nothing either way, only more slowly.
+    const FontKey key{spec.Face.left(kLongestFaceName), reference,
         (spec.Bold ? 1u : 0u) | (spec.Italic ? 2u : 0u) | (spec.Underline ? 4u : 0u)};
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 2048)
             cache.clear();
-        const QFont font = MakeFont(spec, reference);
+        FontSpec capped = spec;
+        capped.Face = key.Face;
+        const QFont font = MakeFont(capped, reference);
         it = cache.try_emplace(key, ReferenceFont{font, QFontMetricsF(font)}).first;
     }
     return {it->second.Font, it->second.Metrics, pixels / reference};

@@ -1,5 +1,6 @@
 #include "render/pageexport.h"
 
+#include "render/exportlimits.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 
@@ -46,6 +47,14 @@ bool SaveWhole(const QString& path, QString* error, const std::function<bool(QIO
 
 bool WriteImage(const QImage& image, const char* format, const QString& path, QString* error)
 {
+    if (qstrcmp(format, "bmp") == 0) {
+        const QString problem = BmpSizeProblem(image.size());
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+    }
     return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
         QImageWriter writer(&device, format);
         // RGB32 has no alpha, so BMP comes out at 24 bits per pixel.
@@ -70,6 +79,12 @@ bool SavePageImage(const QImage& image, const QString& path, ExportFormat format
 
 bool SavePagePdf(const Document& doc, const QString& path, QString* error)
 {
+    // A page the PDF format cannot hold is refused before anything is written.
+    if (const QString problem = PdfPageProblem(doc); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
         if (WritePagePdf(doc, device, SharedTextMeasurer()))
             return true;
@@ -91,6 +106,12 @@ bool ExportDocument(const Document& doc, const QString& out, double dpi, QString
     QString reason;
     if (format == ExportFormat::Pdf)
         return SavePagePdf(doc, out, &reason) || fail(reason);
+    // Refused before a single pixel is drawn: such a page would take gigabytes first.
+    if (format == ExportFormat::Bmp) {
+        const QString problem = BmpSizeProblem(PageBitmapSize(doc, dpi));
+        if (!problem.isEmpty())
+            return fail(problem);
+    }
     const QImage page = DrawPageBitmap(doc, SharedTextMeasurer(), dpi);
     if (page.isNull())
         return fail(QStringLiteral("the page is too large for a bitmap at this resolution"));

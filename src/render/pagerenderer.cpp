@@ -1,6 +1,7 @@
 #include "render/pagerenderer.h"
 
 #include "common/numbers.h"
+#include "render/exportlimits.h"
 #include "render/framerenderer.h"
 
 #include <QPageLayout>
@@ -72,10 +73,7 @@ void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offs
 
 QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi)
 {
-    const double k = DevicePixelsPerMm(dpi);
-    const int width = std::max(1, RoundToInt(doc.PaperWidthMm * k));
-    const int height = std::max(1, RoundToInt(doc.PaperHeightMm * k));
-    QImage page(width, height, QImage::Format_RGB32);
+    QImage page(PageBitmapSize(doc, dpi), QImage::Format_RGB32);
     if (page.isNull())
         return page;
     const int dotsPerMetre = RoundToInt(dpi / 0.0254);

@@ -93,7 +93,8 @@ void PainterSink::DrawRoundBox(int left, int top, int right, int bottom, int cor
     UsePen(pen, Qt::RoundJoin);
     // The platform call leaves out the last column and row; the outline runs through the
     // pixels before them.
-    const QRectF box(QPointF(left, top), QPointF(right - 1, bottom - 1));
+    // In double: right and bottom may sit at the ends of the int range.
+    const QRectF box(QPointF(left, top), QPointF(static_cast<double>(right) - 1, static_cast<double>(bottom) - 1));
     painter_.drawRoundedRect(box.normalized(), cornerWidth / 2.0, cornerHeight / 2.0);
 }
 

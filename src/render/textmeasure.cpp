@@ -27,6 +27,10 @@ QSizeF FontTextMeasurer::Measure(const QString& text, const FontSpec& font)
     if (!(font.PointSize > 0))
         return {};
     const DeviceFont device = FontForDevice(font, MeasuringDevice().logicalDpiY());
+    // The automatic size measures one text at many sizes, most of them through the same
+    // reference font: a long text is then measured once and only scaled.
+    if (lastFont_ == device.Font && lastText_ == text)
+        return {lastWidest_ * device.Scale, lastLines_ * device.LineHeight()};
     qreal widest = 0;
     int lines = 0;
     const QStringView all(text);
@@ -41,6 +45,10 @@ QSizeF FontTextMeasurer::Measure(const QString& text, const FontSpec& font)
             break;
         from = at + 2;
     }
+    lastFont_ = device.Font;
+    lastText_ = text;
+    lastWidest_ = widest / device.Scale;
+    lastLines_ = lines;
     return {widest, lines * device.LineHeight()};
 }
 
@@ -79,6 +87,46 @@ float StepDown(float size)
     return static_cast<float>(static_cast<double>(size) - 0.1);
 }
 
+// Text measures in proportion to its size, so when the size that fits lies many steps below,
+// the descent may start just above it instead of walking every step: a frame of height 32767
+// and width -1 would otherwise take hundreds of thousands of measurements.
+constexpr int kStepsWalkedAtMost = 50;
+
+// Steps s down by 0.1 until the extent of measured fits into room. False when the descent
+// falls below 1 point: nothing larger fits and the size is 1.
+template <typename Extent>
+bool DescendUntilFits(TextMeasurer& measurer, const FrameRecord& record, double room, Extent extent, float& s,
+    QSizeF& measured)
+{
+    while (extent(measured) > room) {
+        // Nothing fits into no room at all.
+        if (room <= 0)
+            return false;
+        // A start is taken only where the text still does not fit, so no fitting size is
+        // skipped; should the text measure less than in proportion, the start moves halfway
+        // back towards s and tries again.
+        double start = s * room / extent(measured) + 0.5;
+        bool jumped = false;
+        for (int tries = 0; tries < 8 && s - start > kStepsWalkedAtMost * 0.1 && !jumped; ++tries) {
+            const QSizeF atStart = MeasureText(measurer, record.Text, record, start);
+            if (extent(atStart) > room) {
+                s = static_cast<float>(start);
+                measured = atStart;
+                jumped = true;
+            } else {
+                start = (start + s) / 2;
+            }
+        }
+        if (jumped)
+            continue;
+        s = StepDown(s);
+        if (s < 1)
+            return false;
+        measured = MeasureText(measurer, record.Text, record, s);
+    }
+    return true;
+}
+
 } // namespace
 
 float ComputeAutoFontSize(TextMeasurer& measurer, const FrameRecord& record, int surfaceWidth, int surfaceHeight)
@@ -103,22 +151,12 @@ float ComputeAutoFontSize(TextMeasurer& measurer, const FrameRecord& record, int
         s = estimateSize;
 
     QSizeF measured = MeasureText(measurer, record.Text, record, s);
-    while (measured.width() > sw) {
-        s = StepDown(s);
-        if (s < 1) {
-            s = 1;
-            break;
-        }
-        measured = MeasureText(measurer, record.Text, record, s);
-    }
-    while (measured.height() > sh) {
-        s = StepDown(s);
-        if (s < 1) {
-            s = 1;
-            break;
-        }
-        measured = MeasureText(measurer, record.Text, record, s);
-    }
+    const auto width = [](const QSizeF& m) { return m.width(); };
+    const auto height = [](const QSizeF& m) { return m.height(); };
+    if (!DescendUntilFits(measurer, record, sw, width, s, measured))
+        return 1;
+    if (!DescendUntilFits(measurer, record, sh, height, s, measured))
+        return 1;
     return s;
 }
 

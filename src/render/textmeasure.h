@@ -33,6 +33,13 @@ const QImage& MeasuringDevice();
 class FontTextMeasurer : public TextMeasurer {
 public:
     QSizeF Measure(const QString& text, const FontSpec& font) override;
+
+private:
+    // The last text measured, in the reference font's units.
+    QFont lastFont_;
+    QString lastText_;
+    qreal lastWidest_ = 0;
+    int lastLines_ = 0;
 };
 
 // The program's one real measurer.

@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "common/regularfile.h"
 #include "document/documentjson.h"
 #include "document/frametable.h"
 #include "document/templatefile.h"
@@ -19,6 +20,10 @@ namespace {
 
 bool ReadInput(const QString& path, QByteArray& bytes, QString& error)
 {
+    if (path != QStringLiteral("-") && !IsRegularFile(path)) {
+        error = QStringLiteral("%1: not a regular file").arg(path);
+        return false;
+    }
     QFile f;
     const bool ok = path == QStringLiteral("-") ? f.open(stdin, QIODevice::ReadOnly)
                                                 : (f.setFileName(path), f.open(QIODevice::ReadOnly));

@@ -11,11 +11,13 @@ namespace kavrel {
 
 namespace {
 
-// Sub-commands report their own failures in one line; Qt's chatter (a missing runtime
-// folder on a headless machine, say) would only bury it.
+// Sub-commands report their own failures in one line, and nothing at all on success: what
+// Qt and the image libraries say (a missing runtime folder on a headless machine, a damaged
+// picture, which then counts as missing) is theirs to say, not the command's result. Only a
+// fatal message, just before the program aborts, is let through.
 void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtCriticalMsg || type == QtFatalMsg) {
+    if (type == QtFatalMsg) {
         const QByteArray line = message.toUtf8() + '\n';
         std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stderr);
     }

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include <cmath>
 
 namespace kavrel {
@@ -39,6 +42,20 @@ TEST(Numbers, LeadingNumber)
         EXPECT_DOUBLE_EQ(LeadingNumber(QString::fromUtf8(c.in)), c.out) << c.in;
         EXPECT_EQ(HasLeadingNumber(QString::fromUtf8(c.in)), c.has) << c.in;
     }
+}
+
+TEST(Numbers, LeadingNumberOutOfRange)
+{
+    // Too small to hold reads as 0, too large as infinity (callers clamp it).
+    const std::string zeros(330, '0');
+    const struct { std::string in; double out; } cases[] = {
+        {"." + zeros + "1", 0}, {"-." + zeros + "1", 0}, {"0" + zeros + "." + zeros + "1", 0},
+        {"1" + zeros, std::numeric_limits<double>::infinity()},
+        {"-1" + zeros + ".5", -std::numeric_limits<double>::infinity()},
+        {"0001" + zeros, std::numeric_limits<double>::infinity()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LeadingNumber(QString::fromStdString(c.in)), c.out) << c.in.substr(0, 8);
 }
 
 TEST(Numbers, ShortestForms)

@@ -106,16 +106,26 @@ TEST_F(TextEditorTest, ControlsSitAtTheirPlacesWithTheirLists)
     EXPECT_EQ(items(Combo("ComboHeight")).last(), "80");
     EXPECT_EQ(items(Combo("ComboLeft")), QStringList({"0", "5", "10"}));
 
-    const QStringList fonts = items(Combo("ComboFontName"));
+    // The main window's font, listed under its Japanese name, stands as it is named at the top.
+    const QStringList all = items(Combo("ComboFontName"));
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_EQ(all.first(), kMainFont);
+    const QStringList fonts = all.mid(1);
     QStringList sorted = fonts;
     sorted.sort(Qt::CaseInsensitive);
     EXPECT_EQ(fonts, sorted);
-    EXPECT_TRUE(fonts.contains(kMainFont));
+    EXPECT_TRUE(fonts.contains(QStringLiteral("IPA Pゴシック")));
     QStringList unique = fonts;
     unique.removeDuplicates();
     EXPECT_EQ(fonts.size(), unique.size());
     EXPECT_EQ(Combo("ComboFontName")->currentText(), kMainFont);
     EXPECT_FALSE(Combo("ComboFontName")->isEditable());
+
+    const char* tips[] = {"左揃え", "中央揃え", "右揃え", "均等割付", "郵便番号枠"};
+    for (int k = 0; k < 5; ++k) {
+        const QString name = QStringLiteral("OptionLayout_%1").arg(k);
+        EXPECT_EQ(Child<QToolButton>(editor_.get(), name.toLatin1().constData())->toolTip(), QString::fromUtf8(tips[k]));
+    }
 }
 
 TEST_F(TextEditorTest, TypedPlacementIsCorrectedOnClosingAndRounded)
@@ -192,7 +202,8 @@ TEST_F(TextEditorTest, EveryControlReachesTheRecord)
         QTest::mouseClick(Child<QToolButton>(editor_.get(), "Check1_2"), Qt::LeftButton);
         QTest::mouseClick(Child<QToolButton>(editor_.get(), "OptionLayout_3"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(editor_.get(), "CommandColor"), Qt::LeftButton);
-        const int mincho = Combo("ComboFontName")->findText(QStringLiteral("IPAMincho"));
+        // Listed under the Japanese name fontconfig gives; that name is what is stored.
+        const int mincho = Combo("ComboFontName")->findText(QStringLiteral("IPA明朝"));
         ASSERT_GE(mincho, 0);
         ChooseEntry(Combo("ComboFontName"), mincho);
     });
@@ -203,7 +214,7 @@ TEST_F(TextEditorTest, EveryControlReachesTheRecord)
     EXPECT_TRUE(r.Underline);
     EXPECT_EQ(r.Style, 3);
     EXPECT_EQ(r.Color, 0x563412u);
-    EXPECT_EQ(r.FontName, QStringLiteral("IPAMincho"));
+    EXPECT_EQ(r.FontName, QStringLiteral("IPA明朝"));
     EXPECT_EQ(r.FlagText, QStringLiteral("予約"));
     EXPECT_TRUE(r.InUse);
     EXPECT_EQ(r.ZOrder, z);
@@ -262,7 +273,7 @@ TEST_F(TextEditorTest, ForeignFontAndUnknownLayoutPassThrough)
 
     // A known font afterwards: the foreign entry is gone again.
     const int count = Combo("ComboFontName")->count();
-    doc_.Frames[2].FontName = kMainFont;
+    doc_.Frames[2].FontName = QStringLiteral("IPA Pゴシック");
     Edit([] {});
     EXPECT_EQ(Combo("ComboFontName")->count(), count - 1);
     EXPECT_EQ(Combo("ComboFontName")->findText(QStringLiteral("ＭＳ 明朝")), -1);

@@ -4,14 +4,18 @@
 #include "support/testsupport.h"
 
 #include "common/textfile.h"
+#include "common/widthkana.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace kavrel {
 namespace {
@@ -129,6 +133,12 @@ TEST(DocumentJson, BadInputIsRejectedInOneLine)
         {withFrame(0, "zOrder", 2), "frames: zOrder values must be 1 to 52, each once"},
         {withFrame(1, "picture", "/no/such/picture.bmp"), "frames[1].picture: cannot read picture file /no/such/picture.bmp"},
         {QJsonDocument(badUnderlay).toJson(), "underlay.extraWidth: expected a whole number from -30 to 30"},
+        {withFrame(0, "text", "LONE").replace("\"LONE\"", "\"a\\ud800b\""),
+            "frames[0].text: lone UTF-16 surrogate"},
+        {withFrame(5, "fontName", "LONE").replace("\"LONE\"", "\"\\udc00\""),
+            "frames[5].fontName: lone UTF-16 surrogate"},
+        {withFrame(7, "flagText", "LONE").replace("\"LONE\"", "\"x\\ud83d\""),
+            "frames[7].flagText: lone UTF-16 surrogate"},
         {"{\"frames\": [", "JSON at offset"},
         {"[]", "JSON: expected an object at the top"},
     };
@@ -141,8 +151,26 @@ TEST(DocumentJson, BadInputIsRejectedInOneLine)
         test::ExpectSameDocument(RichDocument(), doc);
     }
 
-    // A picture belongs to a picture frame only.
+    // A FIFO (or a link to one) as a picture would block the reader for ever.
     QTemporaryDir dir;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("fifo.bmp")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.filePath("fifo.bmp"), dir.filePath("link.bmp")));
+    for (const char* name : {"fifo.bmp", "link.bmp"}) {
+        Document doc;
+        QString error;
+        EXPECT_FALSE(DocumentFromJson(withFrame(1, "picture", dir.filePath(name)), doc, error));
+        EXPECT_TRUE(error.startsWith("frames[1].picture: cannot read picture file")) << error.toStdString();
+    }
+    // A pair of surrogates is one character and welcome.
+    {
+        Document doc;
+        QString error;
+        EXPECT_TRUE(DocumentFromJson(withFrame(0, "text", "LONE").replace("\"LONE\"", "\"\\ud842\\udfb7\""),
+            doc, error)) << error.toStdString();
+        EXPECT_EQ(doc.Frames[1].Text, QStringLiteral("𠮷"));
+    }
+
+    // A picture belongs to a picture frame only.
     ASSERT_TRUE(test::TestPicture(2, 2, Qt::red).save(dir.filePath("p.bmp")));
     Document doc;
     QString error;
@@ -167,6 +195,8 @@ TEST(DocumentJson, SampleTemplatesMatchTheirSources)
             samples.filePath("json")))
             << error.toStdString();
         const QString name = QFileInfo(source).completeBaseName();
+        // Named as the template dialog saves: saving a sample under its own name replaces it.
+        EXPECT_EQ(ToFullWidth(name), name);
         const QString path = samples.filePath("templates/" + name);
         EXPECT_EQ(test::ReadAll(path), EncodeTextLines(TemplateLines(doc)));
         Document read;

@@ -59,6 +59,16 @@ protected:
         const QRect r = List()->visualItemRect(found.first());
         QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, r.center());
     }
+    // As the system delivers it: press, release, then the double-click and its release.
+    void DoubleClickEntry(const QString& name)
+    {
+        const QList<QListWidgetItem*> found = List()->findItems(name, Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1) << name.toStdString();
+        const QPoint at = List()->visualItemRect(found.first()).center();
+        QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(List()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, at);
+    }
     void Open(TemplateDialogMode mode)
     {
         dialog_->Prepare(mode, doc_);
@@ -151,6 +161,48 @@ TEST_F(TemplateDialogTest, OpenReadsThePickedTemplate)
     EXPECT_EQ(dialog_->ResultCode(), "-");
 }
 
+TEST_F(TemplateDialogTest, EnterAfterAPickAndADoubleClickAct)
+{
+    SaveTemplate(folder_ + "/はがき", 100);
+    SaveTemplate(folder_ + "/封筒", 120);
+
+    // A click, then Enter on the focused action button: the template opens.
+    Open(TemplateDialogMode::Open);
+    ClickEntry("封筒");
+    QTest::keyClick(dialog_->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(doc_.PaperWidthMm, 120.0f);
+    EXPECT_EQ(dialog_->ResultCode(), "O");
+    EXPECT_FALSE(dialog_->isVisible());
+
+    // A double-click opens the entry at once.
+    Open(TemplateDialogMode::Open);
+    DoubleClickEntry("はがき");
+    EXPECT_EQ(doc_.PaperWidthMm, 100.0f);
+    EXPECT_EQ(dialog_->ResultCode(), "O");
+    EXPECT_FALSE(dialog_->isVisible());
+
+    // In save mode a double-click saves under the entry's name (after the overwrite question).
+    doc_.PaperWidthMm = 90;
+    messages_.Answers = {MessageAnswer::Yes};
+    Open(TemplateDialogMode::Save);
+    DoubleClickEntry("封筒");
+    ASSERT_EQ(messages_.Messages.size(), 1u);
+    EXPECT_EQ(messages_.Messages[0].Text, QStringLiteral("封筒 は既に存在します\r\n上書き保存しますか？"));
+    EXPECT_EQ(dialog_->ResultCode(), "S");
+    Document back;
+    ASSERT_TRUE(ReadTemplateFile(folder_ + "/封筒", back).Ok);
+    EXPECT_EQ(back.PaperWidthMm, 90.0f);
+
+    // Enter in the name box presses the action button once, not twice.
+    messages_.Messages.clear();
+    messages_.Answers = {MessageAnswer::No};
+    Open(TemplateDialogMode::Save);
+    NameBox()->setFocus();
+    TypeInto(NameBox(), "封筒");
+    QTest::keyClick(NameBox(), Qt::Key_Return);
+    EXPECT_EQ(messages_.Messages.size(), 1u);
+}
+
 TEST_F(TemplateDialogTest, AFailedOpenOrADeclinedSaveReportsNeither)
 {
     Open(TemplateDialogMode::Open);
@@ -204,6 +256,9 @@ TEST_F(TemplateDialogTest, EmptyAndUnusableNamesAreRefusedAndTheDialogStays)
         {TemplateDialogMode::Open, "a\tb", unusable},
         {TemplateDialogMode::Save, "a\tb", unusable},
         {TemplateDialogMode::Save, "a\nb", unusable},
+        // 81 x 3 bytes: the hidden names of the save would pass 255 bytes.
+        {TemplateDialogMode::Save, QString(81, u'あ'), unusable},
+        {TemplateDialogMode::Save, QString(243, u'a'), unusable},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace kavrel {
 namespace {
 
@@ -340,7 +342,12 @@ TEST_F(TemplateFile, DamagedFilesAreNotOpened)
         {TemplateFixture("bad-encoding"), "bad-encoding は読み込めません"},
         {Path("フォルダ"), "フォルダ は読み込めません"},
         {Path("ない"), "ない は存在しません"},
+        {Path("パイプ"), "パイプ は読み込めません"},
+        {Path("パイプへのリンク"), "パイプへのリンク は読み込めません"},
     };
+    // A FIFO would block the reader for ever; neither it nor a link to it is opened.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("パイプ")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(Path("パイプ"), Path("パイプへのリンク")));
     for (const auto& c : cases) {
         Document doc = RichDocument();
         const TemplateReadResult r = ReadTemplateFile(c.path, doc);
@@ -353,6 +360,69 @@ TEST_F(TemplateFile, DamagedFilesAreNotOpened)
     ASSERT_TRUE(WriteAll(Path("short"), oldest.left(oldest.lastIndexOf("\r\n", oldest.size() - 3) + 2)));
     Document doc;
     EXPECT_FALSE(ReadTemplateFile(Path("short"), doc).Ok);
+}
+
+TEST_F(TemplateFile, NamesTooLongForTheSaveAreRefusedUpFront)
+{
+    const struct {
+        QString name;
+        bool fits;
+    } cases[] = {
+        {QString(242, u'a'), true}, {QString(243, u'a'), false}, {QString(80, u'あ'), true},
+        {QString(81, u'あ'), false}, {QString(255, u'a'), false},
+    };
+    Document doc = RichDocument();   // with pictures: the longest hidden name is in use
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(TemplateFileNameFits(c.name), c.fits);
+        const TemplateWriteResult r = WriteTemplateFile(Path(c.name), doc);
+        EXPECT_EQ(r.Ok, c.fits) << r.Error.toStdString();
+        if (!c.fits) {
+            EXPECT_EQ(r.Error, "このファイル名は使えません");
+        }
+    }
+    // Only the two names that fit were saved, each with its picture folder; nothing else is left.
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 4);
+}
+
+TEST_F(TemplateFile, LoneCarriageReturnsReadAsTheyWillBeWritten)
+{
+    // A hand-edited file with a lone CR inside the text, font, flag and offset lines.
+    Document doc;
+    NewDocument(doc, kTestFont);
+    ASSERT_TRUE(WriteTemplateFile(Path(), doc).Ok);
+    QStringList lines = DecodeTextLines(ReadAll(Path())).Lines;
+    lines[9] = QStringLiteral("1\r2");
+    lines[14] = QStringLiteral("A\rB");
+    lines[15] = QStringLiteral("Font\rName");
+    lines[26] = QStringLiteral("flag\rtext");
+    ASSERT_TRUE(WriteAll(Path("手書き"), EncodeTextLines(lines)));
+
+    const Document first = Read(Path("手書き"));
+    EXPECT_EQ(first.Frames[1].Text, "A\r\nB");
+    EXPECT_EQ(first.Frames[1].FontName, "Font Name");
+    EXPECT_EQ(first.Frames[1].FlagText, "flag text");
+    EXPECT_EQ(first.PrintOffsetLeft, "1 2");
+    ASSERT_TRUE(WriteTemplateFile(Path("再保存"), first).Ok);
+    test::ExpectSameDocument(first, Read(Path("再保存")));
+}
+
+TEST_F(TemplateFile, APictureThatIsNoRegularFileIsMissing)
+{
+    Document doc = RichDocument();
+    ASSERT_TRUE(WriteTemplateFile(Path(), doc).Ok);
+    const QString picture = Path() + QStringLiteral(".files/kavrWPic004.bmp");
+    const QString underlay = Path() + QStringLiteral(".files/Image0.bmp");
+    ASSERT_TRUE(QFile::remove(picture));
+    ASSERT_TRUE(QFile::remove(underlay));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(Path("fifo")).constData(), 0600), 0);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(picture).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(Path("fifo"), underlay));
+
+    const Document back = Read(Path());
+    EXPECT_TRUE(back.Frames.FramePicture(4).isNull());
+    EXPECT_TRUE(back.UnderlayPicture.isNull());
+    EXPECT_EQ(back.Frames[4].Text, doc.Frames[4].Text);
 }
 
 // ---- pictures and atomic saving ----

@@ -1,8 +1,10 @@
 #include "document/documentjson.h"
+#include "document/templatefile.h"
 #include "document/documenttesting.h"
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace kavrel {
 namespace {
@@ -174,6 +178,46 @@ TEST_F(BatchCommands, BuildThenDumpGivesBackTheJson)
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(ReadAll(copy), ReadAll(target));
     EXPECT_EQ(ReadAll(copy + ".files/kavrWPic004.bmp"), ReadAll(target + ".files/kavrWPic004.bmp"));
+}
+
+TEST_F(BatchCommands, SuccessSaysNothingOnStandardError)
+{
+    // A damaged PNG as a frame picture (the image library reports it itself) and a runtime
+    // folder that cannot be created (Qt complains): still exit 0 and not a word on stderr.
+    Document doc = test::RichDocument();
+    const QString path = work_.filePath("壊れた絵");
+    ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
+    ASSERT_TRUE(WriteAll(path + ".files/kavrWPic004.bmp",
+        QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0garbage", 41)));
+    env_.insert("XDG_RUNTIME_DIR", "/proc/no-such-runtime-folder");
+
+    const QJsonObject dumped = DumpOk(path);
+    EXPECT_TRUE(dumped["frames"].toArray()[3].toObject()["picture"].isNull());
+    for (const char* out : {"page.png", "page.pdf"}) {
+        const ProgramRun r = Kavrel({"export", path, work_.filePath(out)});
+        EXPECT_EQ(r.Exit, 0) << out;
+        EXPECT_EQ(r.Err, QString()) << out;
+    }
+}
+
+TEST_F(BatchCommands, BuildRefusesWhatCannotBeStored)
+{
+    ASSERT_TRUE(WriteAll(work_.filePath("ok.json"), QJsonDocument(DocumentToJson(Document(), TemplateLayout::Current,
+                                                                 QString())).toJson()));
+    // A name whose hidden save names would pass 255 bytes: refused before anything is written.
+    const QString longName = work_.filePath(QString(81, u'長'));
+    ProgramRun r = Kavrel({"build", work_.filePath("ok.json"), longName});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "保存できませんでした: このファイル名は使えません\n");
+    EXPECT_EQ(QDir(work_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList{"ok.json"});
+
+    // A FIFO as the JSON input would block for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(work_.filePath("fifo.json")).constData(), 0600), 0);
+    r = Kavrel({"build", work_.filePath("fifo.json"), work_.filePath("t")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err.count(u'\n'), 1) << r.Err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(work_.filePath("t")));
 }
 
 } // namespace

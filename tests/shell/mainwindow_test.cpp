@@ -5,6 +5,7 @@
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "shell/captions.h"
+#include "shell/toolbar.h"
 #include "shell/ui/toolbarbutton.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -311,6 +312,22 @@ TEST_F(MainWindowTest, TheManualIsTheHtmlFileBesideTheProgram)
     EXPECT_EQ(catcher.urls[1].scheme(), "https");
 }
 
+TEST_F(MainWindowTest, APageThatCannotBeOpenedIsReported)
+{
+    // The offscreen platform has no viewer: both openings fail and say where.
+    Open();
+    MessageRecorder messages;
+    window->RunCommand(CommandManual);
+    window->RunCommand(CommandWebPage);
+    ASSERT_EQ(messages.Messages.size(), 2u);
+    const QString manual = QCoreApplication::applicationDirPath() + "/kavrel.htm";
+    EXPECT_EQ(messages.Messages[0],
+        Notice(MessageIcon::Warning, kMainWindowCaption, QStringLiteral("ページを開けませんでした\r\n") + manual));
+    EXPECT_EQ(messages.Messages[1],
+        Notice(MessageIcon::Warning, kMainWindowCaption,
+            QStringLiteral("ページを開けませんでした\r\n") + MakerWebPage().toString()));
+}
+
 } // namespace
 } // namespace kavrel
 
@@ -325,8 +342,7 @@ TEST(ToolbarCommands, CommandsNotBuiltYetAreDisabled)
     auto window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const std::vector<int> notBuilt = {CommandUnderlayMenu, CommandPrint, CommandExport, CommandMergePrint,
-        CommandAddPictureFrame};
+    const std::vector<int> notBuilt = {CommandUnderlayMenu, CommandMergePrint, CommandAddPictureFrame};
     int buttons = 0;
     for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
         ToolbarButtonWidget* button = window->Button(entry.Index);

@@ -1,5 +1,6 @@
 #include "dialogs/ui/textframeeditor.h"
 
+#include "dialogs/fontnames.h"
 #include "dialogs/ui/colorbutton.h"
 #include "dialogs/ui/editoricons.h"
 
@@ -19,14 +20,12 @@ namespace {
 
 QStringList ScreenFonts()
 {
-    QStringList fonts;
+    QStringList families;
     for (const QString& family : QFontDatabase::families()) {
         if (!QFontDatabase::isPrivateFamily(family))
-            fonts << family;
+            families << family;
     }
-    fonts.removeDuplicates();
-    fonts.sort(Qt::CaseInsensitive);
-    return fonts;
+    return FontListEntries(families, FontconfigJapaneseNames());
 }
 
 // The text box shows line feeds; the record keeps CR LF.
@@ -79,12 +78,15 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     AddLabel(QStringLiteral("レイアウト"), 176, 72, 120);
     layoutGroup_ = new QButtonGroup(this);
     layoutGroup_->setExclusive(true);
+    const QString layoutTips[] = {QStringLiteral("左揃え"), QStringLiteral("中央揃え"), QStringLiteral("右揃え"),
+        QStringLiteral("均等割付"), QStringLiteral("郵便番号枠"), QStringLiteral("縦書き"),
+        QStringLiteral("縦書き（漢数字）")};
+    static_assert(std::size(layoutTips) == std::tuple_size_v<decltype(optionLayout_)>);
     for (int k = 0; k < static_cast<int>(optionLayout_.size()); ++k) {
         optionLayout_[k] = ToggleButton(this, QStringLiteral("OptionLayout_%1").arg(k), LayoutIcon(k), 176 + 32 * k, 72);
+        optionLayout_[k]->setToolTip(layoutTips[k]);
         layoutGroup_->addButton(optionLayout_[k], k);
     }
-    optionLayout_[5]->setToolTip(QStringLiteral("縦書き"));
-    optionLayout_[6]->setToolTip(QStringLiteral("縦書き（漢数字）"));
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -97,9 +99,8 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     textFlag_->hide();
 
     comboFontSize_->setCurrentIndex(kInitialFontSizeIndex);
-    const qsizetype start = systemFonts_.indexOf(mainWindowFontName);
-    if (start >= 0)
-        comboFontName_->setCurrentIndex(static_cast<int>(start));
+    // Listed under its Japanese name, the main window's font shows as it is named.
+    SelectFont(mainWindowFontName);
     optionLayout_[0]->setChecked(true);
 }
 

@@ -80,11 +80,18 @@ TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolde
     textKensaku_->setGeometry(368, 112, 81, 27);
     commandKensaku_ = Button(this, QStringLiteral("CommandKensaku"), kSearchCaption, 368, 144);
     actionButton_ = Button(this, QStringLiteral("CommandFile_0"), kOpenActionCaption, 368, 272);
+    // A click on an entry puts the focus here so that Enter acts; only while it has the focus.
+    actionButton_->setAutoDefault(true);
 
     setWindowTitle(kOpenCaption);
 
     connect(file1_, &QListWidget::currentRowChanged, this, &TemplateDialog::PickEntry);
     connect(file1_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { PickEntry(file1_->row(item)); });
+    // As in every file dialog, a double-click on an entry opens (or saves) it.
+    connect(file1_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        PickEntry(file1_->row(item));
+        actionButton_->click();
+    });
     connect(textFile_, &QLineEdit::returnPressed, actionButton_, &QPushButton::click);
     connect(actionButton_, &QPushButton::clicked, this, &TemplateDialog::RunAction);
     connect(deleteButton_, &QPushButton::clicked, this, &TemplateDialog::DeleteSelected);

@@ -23,9 +23,10 @@ int Fail(const QString& reason)
     return CommandFailed(QStringLiteral("kavrel: ") + kPrintFailedMessage + QStringLiteral(": ") + reason);
 }
 
+// The dispatcher prints the usage line.
 int Usage()
 {
-    return PrintUsage(FindSubCommand(QStringLiteral("print")));
+    return kExitUsage;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "shell/qttranslation.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/toolbarbutton.h"
@@ -134,6 +135,7 @@ int RunDesigner(int argc, char** argv)
     clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrel"));
+    InstallQtTranslation();
 
     MainWindow window;
     DesignerProbes probes(window, clock);

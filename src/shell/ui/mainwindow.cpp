@@ -14,12 +14,12 @@
 #include "shell/captions.h"
 #include "shell/ui/leftpanel.h"
 #include "shell/ui/outputcommands.h"
+#include "shell/ui/openpage.h"
 #include "shell/ui/toolbarbutton.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -328,12 +328,12 @@ void MainWindow::AddShapeFrameCommand()
 
 void MainWindow::WebPageCommand()
 {
-    QDesktopServices::openUrl(MakerWebPage());
+    OpenPage(this, MakerWebPage());
 }
 
 void MainWindow::ManualCommand()
 {
-    QDesktopServices::openUrl(ManualUrl(QCoreApplication::applicationDirPath()));
+    OpenPage(this, ManualUrl(QCoreApplication::applicationDirPath()));
 }
 
 void MainWindow::MergeFieldMenuCommand()

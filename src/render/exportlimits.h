@@ -1,0 +1,21 @@
+#pragma once
+
+#include "document/frametable.h"
+
+#include <QSize>
+#include <QString>
+
+namespace kavrel {
+
+// Size in pixels of the page bitmap at dpi: at least 1 x 1, clamped into the int range.
+QSize PageBitmapSize(const Document& doc, double dpi);
+
+// Why a page of that many pixels cannot become a BMP file, or empty when it can: the format
+// counts its bytes in 32 bits with a sign, so a file stops short of 2 GiB.
+QString BmpSizeProblem(QSize pixels);
+
+// Why the paper cannot be a PDF page, or empty when it can: PDF pages are 3 to 14 400 points
+// on each side (about 1.06 to 5080 mm).
+QString PdfPageProblem(const Document& doc);
+
+} // namespace kavrel
