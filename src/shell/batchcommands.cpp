@@ -56,7 +56,7 @@ int BatchUsage()
                "       kavrel export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)\n"
                "       kavrel print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]\n"
 
-               "       kavrel merge TEMPLATE (--group N [--data ROOT] | --csv FILE) (--all | --record NAME... | --row N...) --pdf OUT\n"
+               "       kavrel merge TEMPLATE (--group N [--data ROOT] | --csv FILE) (--all | --record NAME... | --row N...) (--pdf OUT | --printer NAME)\n"
                "       kavrel fields FILE\n",
         stderr);
     return 2;

@@ -23,7 +23,7 @@ const BatchCommand kBatchCommands[] = {
     {"dump", RunDumpCommand},
     {"build", RunBuildCommand},
     {"export", RunExportCommand},
-    {"merge", RunMergeCommand}, {"fields", RunFieldsCommand},
+    {"fields", RunFieldsCommand},
 };
 
 // Batch commands report their own failures in one line; Qt's chatter (a missing runtime
@@ -50,7 +50,7 @@ int RunBatch(const BatchCommand& command, int argc, char** argv)
 
 } // namespace
 
-int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print)
+int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print, MergePrinterEntry mergePrinter)
 {
     if (argc < 2) {
         if (!designer) {
@@ -63,6 +63,9 @@ int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print)
     for (const BatchCommand& command : kBatchCommands)
         if (name == QLatin1String(command.Name))
             return RunBatch(command, argc, argv);
+    if (name == u"merge")
+        return RunBatch({"merge", [mergePrinter](const QStringList& args) { return RunMergeCommand(args, mergePrinter); }},
+            argc, argv);
     if (print && name == u"print")
         return RunBatch({"print", print}, argc, argv);
     return BatchUsage();

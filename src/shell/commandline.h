@@ -1,5 +1,7 @@
 #pragma once
 
+#include "print/mergecommand.h"
+
 #include <QStringList>
 
 namespace kavrel {
@@ -12,7 +14,9 @@ using BatchEntry = int (*)(const QStringList& args);
 
 // Entry point of the kavrel program: the designer without arguments, a batch command otherwise.
 // Exit codes of batch commands: 0 success, 1 failure (one line on standard error), 2 bad usage.
-// print runs `kavrel print`; without it that command is unknown.
-int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print = nullptr);
+// print runs `kavrel print`; without it that command is unknown. mergePrinter serves
+// `kavrel merge --printer`.
+int RunKavrel(int argc, char** argv, DesignerEntry designer, BatchEntry print = nullptr,
+    MergePrinterEntry mergePrinter = nullptr);
 
 } // namespace kavrel

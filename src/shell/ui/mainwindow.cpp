@@ -8,6 +8,7 @@
 #include "editor/framecommands.h"
 #include "editor/ui/canvaswidget.h"
 #include "print/printerfile.h"
+#include "print/ui/mergecommands.h"
 #include "print/ui/outputcommands.h"
 #include "print/ui/printdialog.h"
 #include "render/fonts.h"
@@ -346,7 +347,7 @@ void MainWindow::RunCommand(int index)
         ExportCommand(this, doc_, {zoomSlider_, view_});
         break;
     case CommandMergePrint:
-        // To be connected: merge printing.
+        MergePrintCommand({this, &doc_, view_, {zoomSlider_, view_}, startup_.Paths.AddressDataRoot}, Printing());
         break;
     case CommandWebPage:
         QDesktopServices::openUrl(MakerWebPage());
