@@ -46,13 +46,15 @@ public:
 
     bool Stopped() const { return stopped_; }
 
-    // Before each record (name set) and once at the end. Clicks made while the last job was
-    // drawn arrive here, so a stop takes effect before the next record.
+    // Before each record (name set) and once at the end. Clicks made while a job was drawn
+    // arrive here, before the next record, so a stop ends the run after the record in print.
     bool Update(int done, int total, const QString& name)
     {
-        QCoreApplication::processEvents();
-        if (stopped_)
-            return false;
+        if (done > 0) {
+            QCoreApplication::processEvents();
+            if (stopped_)
+                return false;
+        }
         count_->setText(QStringLiteral("%1 / %2").arg(name.isEmpty() ? done : done + 1).arg(total));
         name_->setText(name);
         // Painted now; input waits for the next record.
@@ -160,6 +162,7 @@ MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialo
     outcome.Total = static_cast<int>(entries.size());
     if (const MergeSource* source = merge.Source(); source && !entries.empty()) {
         MergeProgressWindow progress(w.Window);
+        progress.Update(0, static_cast<int>(entries.size()), source->DisplayName(entries.front()));
         progress.show();
         // The records print from a copy; the canvas only shows each one.
         const MergePageShown show = [&](const Document& page) {
