@@ -349,17 +349,7 @@ TEST_F(MergePrintTest, WithoutAddressDataACsvFileCanStillBeMerged)
 
     // Accepted: the file dialog, then the merge dialog with the file's rows.
     messages.Answers = {MessageAnswer::Yes};
-    QTimer files;
-    files.setInterval(5);
-    QObject::connect(&files, &QTimer::timeout, [&] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!chooser || !chooser->isVisible())
-            return;
-        files.stop();
-        chooser->selectFile(csv);
-        static_cast<QDialog*>(chooser)->accept();
-    });
-    files.start();
+    test::FileDialogAnswer chooser(csv);
     const QString pdf = dir.filePath("csv.pdf");
     PrintIntoFile(pdf);
     PressPelno(

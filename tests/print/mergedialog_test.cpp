@@ -80,21 +80,7 @@ protected:
     // Picks path in the file dialog that the CSV entry opens (empty: cancels it).
     void ChooseCsvEntry(const QString& path)
     {
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!files || !files->isVisible())
-                return;
-            watch.stop();
-            if (path.isEmpty()) {
-                files->reject();
-                return;
-            }
-            files->selectFile(path);
-            static_cast<QDialog*>(files)->accept();
-        });
-        watch.start();
+        test::FileDialogAnswer answer(path);
         test::ChooseEntry(Get<QComboBox>("ComboG"), Get<QComboBox>("ComboG")->count() - 1);
     }
 
