@@ -46,6 +46,7 @@ struct MergeOptions {
     bool Honorific = true;
     int Copies = 1;
     QString Pdf;
+    QString Printer;
 };
 
 bool ParseWhole(const QString& text, int* value)
@@ -73,6 +74,10 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
             o.Csv = args[++i];
         } else if (a == u"--pdf" && hasValue) {
             o.Pdf = args[++i];
+        } else if (a == u"--printer" && hasValue) {
+            o.Printer = args[++i];
+            if (o.Printer.isEmpty())
+                return false;
         } else if (a == u"--copies" && hasValue) {
             if (!ParseWhole(args[++i], &o.Copies) || o.Copies < 1 || o.Copies > 999)
                 return false;
@@ -104,7 +109,7 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
             positional << a;
         }
     }
-    if (positional.size() != 1 || o.Pdf.isEmpty())
+    if (positional.size() != 1 || o.Pdf.isEmpty() == o.Printer.isEmpty())
         return false;
     o.Template = positional[0];
     const bool book = o.Group.has_value();
@@ -136,11 +141,23 @@ int CountMergeFramesInUse(const Document& doc)
 
 } // namespace
 
+namespace {
+MergePrinterEntry mergePrinter = nullptr;
+} // namespace
+
+void SetMergePrinter(MergePrinterEntry printer)
+{
+    mergePrinter = printer;
+}
+
 int RunMergeCommand(const QStringList& args)
 {
+    const MergePrinterEntry printer = mergePrinter;
     MergeOptions o;
     if (!ParseMergeOptions(args, o))
         return MergeUsage();
+    if (!o.Printer.isEmpty() && !printer)
+        return Fail(QStringLiteral("このkavrelはプリンタに印刷できません"));
 
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
@@ -194,13 +211,6 @@ int RunMergeCommand(const QStringList& args)
     if (entries.empty())
         return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
 
-    // The PDF writer compresses every page with freshly allocated buffers; without this the heap
-    // top is given back to the system and asked for again on each page, which costs more than the
-    // drawing. Untouched heap costs no memory.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-
     const bool showProgress = ShowProgress();
     const MergeProgress progress = [showProgress](int done, int total, const QString& name) {
         if (showProgress) {
@@ -210,6 +220,34 @@ int RunMergeCommand(const QStringList& args)
         }
         return true;
     };
+    if (!o.Printer.isEmpty()) {
+        MergePrinterJob job;
+        job.Doc = &doc;
+        job.Source = source.get();
+        job.Entries = entries;
+        job.Honorific = o.Honorific;
+        job.Printer = o.Printer;
+        job.Title = QFileInfo(o.Template).completeBaseName();
+        // The template's own offsets, as the print command uses them.
+        job.Settings = {QString::number(o.Copies), doc.PrintOffsetLeft, doc.PrintOffsetTop};
+        job.Progress = progress;
+        const MergePrinterResult printed = printer(job);
+        if (printed.Records == 0 || printed.Failed > 0)
+            return Fail(QStringLiteral("印刷できませんでした（%1件中%2件）: %3")
+                            .arg(entries.size())
+                            .arg(printed.Failed > 0 ? printed.Failed : static_cast<int>(entries.size()))
+                            .arg(printed.Error));
+        std::printf("%s: %d件\n", o.Printer.toUtf8().constData(), printed.Records);
+        return 0;
+    }
+
+    // The PDF writer compresses every page with freshly allocated buffers; without this the heap
+    // top is given back to the system and asked for again on each page, which costs more than the
+    // drawing. Untouched heap costs no memory.
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+
     const MergePdfResult result = MergeToPdfFile(
         doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
     if (!result.Ok)

@@ -1,14 +1,47 @@
 #pragma once
 
+#include "document/frametable.h"
+#include "print/mergerun.h"
+#include "print/mergesource.h"
+#include "print/printsettings.h"
+
 #include <QStringList>
+
+#include <vector>
 
 // The merge commands of the command line; args are the words after the command's name.
 // Exit codes: 0 done, 1 failed (one line on standard error), 2 bad usage.
 namespace kavrel {
 
-// kavrel merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] --pdf OUT
-// kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] --pdf OUT
+// A merge run on a printer: one print job per record.
+struct MergePrinterJob {
+    const Document* Doc = nullptr;
+    const MergeSource* Source = nullptr;
+    std::vector<int> Entries;
+    bool Honorific = true;
+    QString Printer;
+    QString Title;            // job titles start with it
+    PrintSettings Settings;   // copies and offsets as texts, read as the print job reads them
+    MergeProgress Progress;
+};
+
+struct MergePrinterResult {
+    int Records = 0;   // records handed to the printer
+    int Failed = 0;    // of those, jobs the printer did not take
+    QString Error;     // the first reason, one line
+};
+
+// Printing lives in the UI library (QtPrintSupport), which this core part cannot name.
+using MergePrinterEntry = MergePrinterResult (*)(const MergePrinterJob& job);
+
+// kavrel merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N]
+//       (--pdf OUT | --printer NAME)
+// kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)
+// --printer needs the printer entry set below; without it that option fails.
 int RunMergeCommand(const QStringList& args);
+
+// The program sets this before dispatching; the core cannot name the printing library.
+void SetMergePrinter(MergePrinterEntry printer);
 
 // kavrel fields FILE: how the header of a CSV address file is mapped onto the merge fields.
 int RunFieldsCommand(const QStringList& args);

@@ -1,4 +1,5 @@
 #include "shell/commandline.h"
+#include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
 
@@ -8,5 +9,6 @@ int main(int argc, char** argv)
         {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
             kavrel::RunPrintCommand},
     };
+    kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

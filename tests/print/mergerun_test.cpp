@@ -4,6 +4,9 @@
 #include "print/addressreader.h"
 #include "print/mergerun.h"
 
+#include "print/cupspdf.h"
+#include "print/mergefixtures.h"
+#include "print/printfixtures.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -320,6 +323,65 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
     ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
     EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
     EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
+}
+
+TEST_F(MergeCommand, PrinterGetsOneJobPerRecordAtTheTemplatesOffsets)
+{
+    ASSERT_TRUE(test::EnsurePdfQueue()) << "the CUPS queue PDF is missing";
+    QTemporaryDir scratch;
+    // The template's name starts each job's title, which names what cups-pdf writes.
+    const QString stem = QStringLiteral("kvcli%1x").arg(QCoreApplication::applicationPid());
+    Document doc = test::EmptyPage(100, 148);
+    test::PutBox(doc, 3, 20, 30, 40, 10);
+    test::PutText(doc, 35, QStringLiteral("(氏名１)"), 20, 60);
+    doc.PrintOffsetLeft = QStringLiteral("5");
+    doc.PrintOffsetTop = QStringLiteral("-3");
+    ASSERT_TRUE(WriteTemplateFile(scratch.filePath(stem), doc).Ok);
+    const QString data = test::WriteAddressBook(scratch.filePath("book"), 0, {"友人"},
+        {{0, "■a.txt", "山田 太郎"}, {0, "b.txt", "印なし"}, {0, "■c.txt", "髙橋 一郎"}});
+
+    const ProgramRun r = Kavrel({"merge", scratch.filePath(stem), "--data", data, "--group", "0", "--all", "--printer",
+        test::kPdfQueue});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("PDF: 2件")) << r.Out.toStdString();
+    QStringList files;
+    for (int job = 1; job <= 2; ++job) {
+        const QString path = test::WaitForCupsPdf(stem + "-" + QString::number(job));
+        ASSERT_FALSE(path.isEmpty()) << job;
+        files << path;
+    }
+    for (const QString& pdf : files) {
+        EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
+        // 5 and -3 mm from the template, less the 2 mm bias.
+        const QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
+        EXPECT_NEAR(red.left(), 23, 0.3);
+        EXPECT_NEAR(red.top(), 25, 0.3);
+    }
+    QThread::msleep(1000);   // a third job, for the unmarked record, would have come by now
+    const QDir out(test::CupsPdfOutputFolder());
+    const QStringList all = out.entryList({stem + "*"}, QDir::Files);
+    for (const QString& name : all)
+        QFile::remove(out.filePath(name));
+    EXPECT_EQ(all.size(), 2) << all.join(' ').toStdString();
+
+    const struct {
+        QStringList args;
+        int exit;
+        QString mentions;
+    } failures[] = {
+        {{"--printer", "どこにもない"}, 1, "プリンタ「どこにもない」が見つかりません"},
+        {{"--printer", test::kPdfQueue, "--pdf", Out("x.pdf")}, 2, "usage"},
+    };
+    for (const auto& f : failures) {
+        const ProgramRun bad = Kavrel(QStringList{"merge", scratch.filePath(stem), "--data", data, "--group", "0",
+            "--all"} + f.args);
+        EXPECT_EQ(bad.Exit, f.exit) << f.args.join(' ').toStdString();
+        EXPECT_TRUE(bad.Err.contains(f.mentions)) << bad.Err.toStdString();
+        if (f.exit == 1) {
+            EXPECT_EQ(bad.Err.count('\n'), 1) << bad.Err.toStdString();
+        }
+    }
+    EXPECT_TRUE(OutFiles().isEmpty());
 }
 
 } // namespace

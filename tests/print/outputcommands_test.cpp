@@ -79,25 +79,12 @@ protected:
     // cancelled when name is empty.
     void Export(const QString& name, const QString& filter = {})
     {
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!files || !files->isVisible())
-                return;
-            watch.stop();
+        test::FileDialogAnswer answer(name, [&](QFileDialog* files) {
             zoomDuringDialog = window->ZoomSlider()->value();
             filters = files->nameFilters();
-            if (name.isEmpty()) {
-                files->reject();
-                return;
-            }
             if (!filter.isEmpty())
                 files->selectNameFilter(filter);
-            files->selectFile(name);
-            static_cast<QDialog*>(files)->accept();
         });
-        watch.start();
         window->RunCommand(CommandExport);
     }
 

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -83,6 +84,35 @@ public:
 private:
     std::unique_ptr<QTimer> timer_;
     bool shown_ = false;
+};
+
+// Answers the next file dialog that opens: look (when given) sees it first, then path is
+// chosen, or the dialog is cancelled when path is empty. Stops watching when destroyed.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(QString path, std::function<void(QFileDialog*)> look = {})
+        : timer_(std::make_unique<QTimer>())
+    {
+        timer_->setInterval(5);
+        QObject::connect(timer_.get(), &QTimer::timeout, [this, path = std::move(path), look = std::move(look)] {
+            auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!files || !files->isVisible())
+                return;
+            timer_->stop();
+            if (look)
+                look(files);
+            if (path.isEmpty()) {
+                files->reject();
+                return;
+            }
+            files->selectFile(path);
+            static_cast<QDialog*>(files)->accept();
+        });
+        timer_->start();
+    }
+
+private:
+    std::unique_ptr<QTimer> timer_;
 };
 
 inline QString Text(QWidget* box)

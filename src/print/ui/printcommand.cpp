@@ -67,10 +67,8 @@ int RunPrintCommand(const QStringList& args)
         return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
 
     const QString name = printerName.value_or(QPrinterInfo::defaultPrinterName());
-    if (name.isEmpty())
-        return Fail(printerName ? QStringLiteral("プリンタ名が空です") : QStringLiteral("既定のプリンタがありません"));
-    if (!QPrinterInfo::availablePrinterNames().contains(name))
-        return Fail(QStringLiteral("プリンタ「%1」が見つかりません").arg(name));
+    if (name.isEmpty() && !printerName)
+        return Fail(QStringLiteral("既定のプリンタがありません"));
 
     // The copy text is read as the dialog leaves it: full-width digits count, below 1 is 1.
     PrintSettings settings;
@@ -79,10 +77,8 @@ int RunPrintCommand(const QStringList& args)
     settings.OffsetTop = offsetTop.value_or(doc.PrintOffsetTop);
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setPrinterName(name);
-    // Qt keeps its previous printer when the name has gone meanwhile.
-    if (printer.printerName() != name)
-        return Fail(QStringLiteral("プリンタ「%1」が見つかりません").arg(name));
+    if (const auto problem = NamePrinter(printer, name))
+        return Fail(*problem);
     printer.setDocName(QFileInfo(templatePath).completeBaseName());
     QString error;
     if (!PrintPage(doc, printer, settings, &error))

@@ -33,6 +33,19 @@ PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
     return choice;
 }
 
+std::optional<QString> NamePrinter(QPrinter& printer, const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("プリンタ名が空です");
+    const QString notFound = QStringLiteral("プリンタ「%1」が見つかりません").arg(name);
+    if (!QPrinterInfo::availablePrinterNames().contains(name))
+        return notFound;
+    printer.setPrinterName(name);
+    if (printer.printerName() != name)
+        return notFound;
+    return std::nullopt;
+}
+
 std::optional<QString> PrinterRefusal(const QPrinter& printer)
 {
     if (printer.outputFormat() != QPrinter::NativeFormat)

@@ -29,6 +29,10 @@ PrinterList InstalledPrinters();
 // refuses is passed over.
 PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc);
 
+// Makes the installed printer `name` the one printer prints on; why not, when it is not installed
+// (Qt would quietly keep the printer it had).
+std::optional<QString> NamePrinter(QPrinter& printer, const QString& name);
+
 // Why a job for this printer cannot start, or nothing. A file or preview printer always can.
 std::optional<QString> PrinterRefusal(const QPrinter& printer);
 

@@ -9,6 +9,7 @@
 #include "editor/papercommand.h"
 #include "editor/ui/canvaswidget.h"
 #include "print/printerfile.h"
+#include "shell/ui/mergecommands.h"
 #include "print/ui/printdialog.h"
 #include "render/fonts.h"
 #include "shell/captions.h"
@@ -286,14 +287,14 @@ void MainWindow::HideHover()
 
 std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
 {
-    // Not built yet (no handler, shown disabled): the underlay menu, merge printing, picture frames.
+    // Not built yet (no handler, shown disabled): the underlay menu, picture frames.
     static const ToolbarEntry entries[] = {
         {CommandNew, {false, 120, 0}, "新規", DrawNew, &MainWindow::NewCommand},
         {CommandOpen, {false, 960, 0}, "開く", DrawOpen, &MainWindow::OpenCommand},
         {CommandSave, {false, 1800, 0}, "保存", DrawSave, &MainWindow::SaveCommand},
         {CommandPrint, {false, 2640, 0}, "印刷", DrawPrint, &MainWindow::PrintCommand},
         {CommandExport, {false, 4320, 0}, "ペイント", DrawExport, &MainWindow::ExportCommand},
-        {CommandMergePrint, {false, 5160, 0}, "Pelno", DrawMergePrint, nullptr},
+        {CommandMergePrint, {false, 5160, 0}, "Pelno", DrawMergePrint, &MainWindow::MergePrintCommand},
         {CommandWebPage, {false, 7800, 0}, "Vandrelホームページへアクセス", DrawWebPage, &MainWindow::WebPageCommand},
         {CommandManual, {false, 8640, 0}, "説明書", DrawManual, &MainWindow::ManualCommand},
         {CommandPaperSize, {true, 360, 1320}, "用紙サイズ変更", DrawPaperSize, &MainWindow::PaperSizeCommand},
@@ -349,6 +350,11 @@ void MainWindow::PrintCommand()
 void MainWindow::ExportCommand()
 {
     kavrel::ExportCommand(this, doc_, {ZoomSlider(), view_});
+}
+
+void MainWindow::MergePrintCommand()
+{
+    kavrel::MergePrintCommand({this, &doc_, view_, {ZoomSlider(), view_}, startup_.Paths.AddressDataRoot}, Printing());
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()

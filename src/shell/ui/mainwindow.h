@@ -102,6 +102,7 @@ private:
     void SaveCommand();
     void PrintCommand();
     void ExportCommand();
+    void MergePrintCommand();
     void AddTextFrameCommand();
     void AddShapeFrameCommand();
     void WebPageCommand();

@@ -40,6 +40,17 @@ void RestoreView(const OutputView& view, const SavedView& saved)
     view.Canvas->VerticalScrollBar()->setValue(saved.VScroll);
 }
 
+std::optional<QString> DialogPrinterProblem(PrintDialog& dialog)
+{
+    if (dialog.CurrentPrinter().isEmpty())
+        return QStringLiteral("プリンタがありません");
+    const QPrinter& printer = dialog.CurrentPrinterDevice();
+    // Qt keeps its previous printer when a name is no longer installed.
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != dialog.CurrentPrinter())
+        return QStringLiteral("プリンタ「%1」が見つかりません").arg(dialog.CurrentPrinter());
+    return std::nullopt;
+}
+
 void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const OutputView& view)
 {
     if (dialog.Run(doc, true) == kPrintResultCancel)
@@ -51,11 +62,8 @@ void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const Out
     QPrinter& printer = dialog.CurrentPrinterDevice();
     printer.setDocName(QStringLiteral("kavrel"));
     bool printed = false;
-    if (dialog.CurrentPrinter().isEmpty())
-        error = QStringLiteral("プリンタがありません");
-    else if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != dialog.CurrentPrinter())
-        // Qt keeps its previous printer when a name is no longer installed.
-        error = QStringLiteral("プリンタ「%1」が見つかりません").arg(dialog.CurrentPrinter());
+    if (const auto problem = DialogPrinterProblem(dialog))
+        error = *problem;
     else
         printed = PrintPage(doc, printer, dialog.Settings(), &error);
     RestoreView(view, saved);

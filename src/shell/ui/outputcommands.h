@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QString>
 
+#include <optional>
+
 class QSlider;
 class QWidget;
 
@@ -31,6 +33,10 @@ struct SavedView {
 SavedView SaveViewForOutput(const OutputView& view);
 // The zoom first (redrawing every frame at it), then the horizontal and the vertical position.
 void RestoreView(const OutputView& view, const SavedView& saved);
+
+// Why the print dialog's printer cannot print now (there is none, or it is no longer installed),
+// or nothing.
+std::optional<QString> DialogPrinterProblem(PrintDialog& dialog);
 
 // The print command of the toolbar: the dialog with the copy count enabled; unless cancelled,
 // the page surface hidden, the view at zoom 1, the job, the view back, the surface shown again.

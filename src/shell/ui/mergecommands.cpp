@@ -1,0 +1,184 @@
+#include "shell/ui/mergecommands.h"
+
+#include "common/message.h"
+#include "common/ui/messagebox.h"
+#include "print/mergefields.h"
+#include "print/ui/mergedialog.h"
+#include "print/ui/mergeprint.h"
+#include "print/ui/printdialog.h"
+#include "print/ui/printjob.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kavrel {
+
+namespace {
+
+// "n / total" and the name of the record in print, with a button that stops the run once that
+// record is done. Modal for the whole application, so nothing else reacts during the run.
+class MergeProgressWindow : public QDialog {
+public:
+    explicit MergeProgressWindow(QWidget* parent)
+        : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    {
+        setObjectName(QStringLiteral("FormMergeProgress"));
+        setWindowTitle(kMergeDialogCaption);
+        setWindowModality(Qt::ApplicationModal);
+        count_ = new QLabel(this);
+        count_->setObjectName(QStringLiteral("LabelCount"));
+        name_ = new QLabel(this);
+        name_->setObjectName(QStringLiteral("LabelName"));
+        name_->setMinimumWidth(280);
+        stop_ = new QPushButton(kStopCaption, this);
+        stop_->setObjectName(QStringLiteral("CommandStop"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(count_);
+        layout->addWidget(name_);
+        layout->addWidget(stop_, 0, Qt::AlignRight);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        connect(stop_, &QPushButton::clicked, this, &MergeProgressWindow::Stop);
+    }
+
+    bool Stopped() const { return stopped_; }
+
+    // Before each record (name set) and once at the end. Clicks made while a job was drawn
+    // arrive here, before the next record, so a stop ends the run after the record in print.
+    bool Update(int done, int total, const QString& name)
+    {
+        if (done > 0) {
+            QCoreApplication::processEvents();
+            if (stopped_)
+                return false;
+        }
+        count_->setText(QStringLiteral("%1 / %2").arg(name.isEmpty() ? done : done + 1).arg(total));
+        name_->setText(name);
+        // Painted now; input waits for the next record.
+        repaint();
+        return true;
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+        Stop();
+    }
+    void reject() override { Stop(); }
+
+private:
+    void Stop()
+    {
+        stopped_ = true;
+        stop_->setEnabled(false);
+    }
+
+    QLabel* count_ = nullptr;
+    QLabel* name_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    bool stopped_ = false;
+};
+
+int CountMergeFramesInUse(const Document& doc)
+{
+    int count = 0;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        count += doc.Frames[slot].InUse ? 1 : 0;
+    return count;
+}
+
+void RedrawMergeFrames(const MergeWindow& w)
+{
+    if (!w.Surfaces)
+        return;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        w.Surfaces->RedrawFrame(slot);
+}
+
+} // namespace
+
+MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot)
+{
+    if (auto* dialog = window->findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        return *dialog;
+    return *new MergePrintDialog(window, addressDataRoot);
+}
+
+void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
+{
+    const auto warn = [&](const QString& text) {
+        ShowMessage(w.Window, Notice(MessageIcon::Warning, kMainWindowCaption, text));
+    };
+    auto* existing = w.Window->findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly);
+    // Without the address book a CSV file is the only source; the user is asked rather than
+    // turned away. Once a file is chosen in this run, the dialog opens with it directly.
+    const bool csvOnly = w.AddressDataRoot.isEmpty();
+    if (csvOnly && !(existing && existing->UsesCsv())
+        && ShowMessage(w.Window,
+               Question(MessageIcon::Warning, kMainWindowCaption,
+                   TwoLines(kNoAddressDataMessage, kCsvInsteadQuestion), MessageAnswer::No))
+            != MessageAnswer::Yes)
+        return;
+    if (CountMergeFramesInUse(*w.Doc) == 0) {
+        warn(TwoLines(kNoMergeFrameMessage, kAddMergeFrameHint));
+        return;
+    }
+    MergePrintDialog& merge = MergeDialogFor(w.Window, w.AddressDataRoot);
+    if (csvOnly && !merge.UsesCsv()) {
+        merge.ChooseCsvFile();
+        if (!merge.UsesCsv())
+            return;
+    }
+    const int mode = merge.Run();
+    if (mode == kMergeResultCancel)
+        return;
+    if (printing.Run(*w.Doc, false) == kPrintResultCancel)
+        return;
+    if (const auto problem = DialogPrinterProblem(printing)) {
+        ShowMessage(w.Window, PrintFailure(*problem));
+        return;
+    }
+    const MergeRunOutcome outcome = MergePrint(w, mode, merge, printing);
+    const MergePrinterResult& printed = outcome.Printed;
+    if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
+        ShowMessage(w.Window,
+            PrintFailure(QStringLiteral("%1（%2件中%3件）")
+                             .arg(printed.Error)
+                             .arg(outcome.Total)
+                             .arg(printed.Records == 0 ? outcome.Total : printed.Failed)));
+}
+
+MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialog& merge, PrintDialog& printing)
+{
+    MergeRunOutcome outcome;
+    Document& doc = *w.Doc;
+    const MergeTexts saved = ReadMergeTexts(doc.Frames);
+    const SavedView view = SaveViewForOutput(w.View);
+    const std::vector<int> entries = merge.Entries(mode);
+    outcome.Total = static_cast<int>(entries.size());
+    if (const MergeSource* source = merge.Source(); source && !entries.empty()) {
+        MergeProgressWindow progress(w.Window);
+        progress.Update(0, static_cast<int>(entries.size()), source->DisplayName(entries.front()));
+        progress.show();
+        // The records print from a copy; the canvas only shows each one.
+        const MergePageShown show = [&](const Document& page) {
+            SetMergeTexts(doc.Frames, ReadMergeTexts(page.Frames));
+            RedrawMergeFrames(w);
+        };
+        outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), doc, *source, entries, merge.Honorific(),
+            printing.Settings(), QStringLiteral("kavrel"),
+            [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
+        outcome.Stopped = progress.Stopped();
+        progress.hide();
+    }
+    SetMergeTexts(doc.Frames, saved);
+    RedrawMergeFrames(w);
+    RestoreView(w.View, view);
+    return outcome;
+}
+
+} // namespace kavrel

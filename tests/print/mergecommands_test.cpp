@@ -1,0 +1,375 @@
+#include "shell/ui/mergecommands.h"
+#include "print/ui/mergedialog.h"
+#include "print/ui/printdialog.h"
+#include "shell/toolbar.h"
+#include "shell/ui/mainwindow.h"
+
+#include "editor/framecommands.h"
+#include "editor/ui/canvassurfaces.h"
+#include "editor/ui/canvaswidget.h"
+#include "print/cupspdf.h"
+#include "print/mergefixtures.h"
+#include "print/pdfreading.h"
+#include "render/fonts.h"
+#include "support/dialogdriving.h"
+#include "support/messagerecorder.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+// The Pelno button of the real main window: its checks, both dialogs, the run and what it leaves.
+namespace kavrel {
+namespace {
+
+using test::Child;
+using test::MessageRecorder;
+using test::ModalAnswer;
+
+// What the small progress window showed while a run was going.
+struct RunWatch {
+    QStringList Counts;
+    QStringList Names;
+    QStringList Name1Shown;   // the canvas's name frame at each look
+    int Zoom = 0;
+    bool Modal = false;
+};
+
+class MergePrintTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        static int counter = 0;
+        // In the job titles, so that this run's jobs are told from anyone else's on the queue.
+        token = QStringLiteral("mp%1x%2").arg(QCoreApplication::applicationPid()).arg(++counter);
+        root = test::WriteAddressBook(dir.filePath("book"), 0, {"友人"},
+            {{0, "■" + token + "a.txt", "山田 太郎"}, {0, "■" + token + "b.txt", "髙橋 一郎"},
+                {0, token + "c.txt", "佐藤 次郎"}});
+        qvpath = QDir::home().filePath("qvpath.txt");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QFile::remove(qvpath);
+        for (const QString& path : printed)
+            QFile::remove(path);
+    }
+
+    // The window over the address book (or none), with the name frame among the merge frames.
+    void MakeWindow(bool addressBook = true, bool mergeFrame = true)
+    {
+        if (addressBook) {
+            ASSERT_TRUE(test::WriteAll(qvpath, root.toUtf8() + "\r\n"));
+        }
+        QApplication::setQuitOnLastWindowClosed(false);
+        window = std::make_unique<MainWindow>();
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        if (mergeFrame)
+            ToggleMergeFrame(window->Doc(), FieldName1, DefaultFontFace(), window->View());
+        // Zoom 3, scrolled: the view every run must give back.
+        window->ZoomSlider()->setValue(3);
+        window->View()->HorizontalScrollBar()->setValue(40);
+        window->View()->VerticalScrollBar()->setValue(120);
+    }
+
+    void ExpectTextsAndViewBack()
+    {
+        EXPECT_EQ(window->Doc().Frames[35].Text, QStringLiteral("(氏名１)"));
+        EXPECT_EQ(window->Doc().Frames[31].Text, QStringLiteral("(郵便番号)"));
+        EXPECT_EQ(window->ZoomSlider()->value(), 3);
+        EXPECT_EQ(window->Canvas().ZoomStep(), 3);
+        EXPECT_EQ(window->View()->HorizontalScrollBar()->value(), 40);
+        EXPECT_EQ(window->View()->VerticalScrollBar()->value(), 120);
+    }
+
+    MergePrintDialog& Merge() { return MergeDialogFor(window.get(), window->Startup().Paths.AddressDataRoot); }
+    MergeWindow Parts()
+    {
+        return {window.get(), &window->Doc(), window->View(), {window->ZoomSlider(), window->View()},
+            window->Startup().Paths.AddressDataRoot};
+    }
+
+    // The print dialog's printer writes into a PDF file instead of a queue.
+    void PrintIntoFile(const QString& pdf)
+    {
+        QPrinter& printer = window->Printing().CurrentPrinterDevice();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    }
+
+    // Watches the progress window during a run; stopAt clicks "中止" once the count reads it.
+    void Watch(const QString& stopAt = {})
+    {
+        watch = std::make_unique<QTimer>();
+        watch->setInterval(0);
+        QObject::connect(watch.get(), &QTimer::timeout, [this, stopAt] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != u"FormMergeProgress")
+                return;
+            seen.Modal = modal->windowModality() == Qt::ApplicationModal;
+            const QString count = modal->findChild<QLabel*>("LabelCount")->text();
+            if (seen.Counts.isEmpty() || seen.Counts.last() != count) {
+                seen.Counts << count;
+                seen.Names << modal->findChild<QLabel*>("LabelName")->text();
+                seen.Name1Shown << window->Doc().Frames[35].Text;
+                seen.Zoom = window->ZoomSlider()->value();
+            }
+            auto* stop = modal->findChild<QPushButton*>("CommandStop");
+            if (!stopAt.isEmpty() && count == stopAt && stop->isEnabled())
+                QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        watch->start();
+    }
+
+    // The Pelno button with the merge dialog answered by pickRecord and the print dialog by
+    // printAct (which must end them).
+    void PressPelno(const std::function<void()>& pickRecord, const std::function<void()>& printAct)
+    {
+        MergePrintDialog& merge = Merge();
+        PrintDialog& printing = window->Printing();
+        ModalAnswer mergeAnswer(&merge, pickRecord);
+        ModalAnswer printAnswer(&printing, [&] {
+            // Copies cannot be changed in a merge run.
+            EXPECT_FALSE(Child<QLineEdit>(&printing, "TextPrt")->isEnabled());
+            EXPECT_FALSE(Child<QPushButton>(&printing, "CommandC0")->isEnabled());
+            EXPECT_FALSE(Child<QPushButton>(&printing, "CommandC1")->isEnabled());
+            printAct();
+        });
+        window->RunCommand(CommandMergePrint);
+        EXPECT_TRUE(mergeAnswer.Shown());
+        EXPECT_TRUE(printAnswer.Shown());
+    }
+    void Press(QWidget* dialog, const char* button)
+    {
+        QTest::mouseClick(Child<QPushButton>(dialog, QString::fromLatin1(button)), Qt::LeftButton);
+    }
+    void SelectRecord(int row)
+    {
+        auto* list = Child<QListWidget>(&Merge(), "FileG");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    }
+
+    QTemporaryDir dir;
+    QString token;
+    QString root;
+    QString qvpath;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QTimer> watch;
+    RunWatch seen;
+    QStringList printed;
+};
+
+TEST_F(MergePrintTest, OneChosenRecordPrintsAtZoomOneAndEverythingComesBack)
+{
+    MakeWindow();
+    for (int dirty : {0, 1}) {
+        SCOPED_TRACE(dirty);
+        window->State().Dirty = dirty;
+        seen = {};
+        const QString pdf = dir.filePath(QStringLiteral("one%1.pdf").arg(dirty));
+        PrintIntoFile(pdf);
+        Watch();
+        // The unmarked record (first: "m" sorts before "■"), chosen: it prints with its honorific.
+        PressPelno(
+            [&] {
+                SelectRecord(0);
+                Press(&Merge(), "Command1_0");
+            },
+            [&] { Press(&window->Printing(), "CommandPrt0"); });
+        ExpectTextsAndViewBack();
+        EXPECT_EQ(window->State().Dirty, dirty);
+        EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
+        const QString text = test::RunTool("pdftotext", {pdf, "-"});
+        EXPECT_TRUE(text.contains(QStringLiteral("佐藤 次郎 様"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("(氏名１)")));
+        // During the run: the record on the canvas at zoom 1, and the progress window modal.
+        EXPECT_EQ(seen.Counts, QStringList{"1 / 1"});
+        EXPECT_EQ(seen.Names, QStringList{token + "c.txt"});
+        EXPECT_EQ(seen.Name1Shown, QStringList{"佐藤 次郎 様"});
+        EXPECT_EQ(seen.Zoom, 1);
+        EXPECT_TRUE(seen.Modal);
+    }
+}
+
+TEST_F(MergePrintTest, AllMarkedRecordsGiveOneJobEachOnTheQueueWithTheCopiesSetBefore)
+{
+    ASSERT_TRUE(test::EnsurePdfQueue()) << "the CUPS queue PDF is missing";
+    MakeWindow();
+    PrintDialog& printing = window->Printing();
+    // Two copies from an earlier ordinary print; the merge run keeps them.
+    Child<QLineEdit>(&printing, "TextPrt")->setText("2");
+    MessageRecorder messages;
+    PressPelno([&] { Press(&Merge(), "Command1_1"); },
+        [&] {
+            auto* printers = Child<QComboBox>(&printing, "ComboPrt");
+            test::ChooseEntry(printers, printers->findText(test::kPdfQueue));
+            Press(&printing, "CommandPrt0");
+        });
+    EXPECT_TRUE(messages.Messages.empty());
+    ExpectTextsAndViewBack();
+
+    // cups-pdf names each file by its job's title, which carries the record's name.
+    const QDir out(test::CupsPdfOutputFolder());
+    QStringList files;
+    for (int tick = 0; tick < 360 && files.size() < 2; ++tick) {
+        QThread::msleep(250);
+        files.clear();
+        for (const QString& name : out.entryList({"*" + token + "*.pdf"}, QDir::Files, QDir::Name))
+            if (test::ReadPdfFacts(out.filePath(name)).Pages > 0)
+                files << name;
+    }
+    QThread::msleep(1000);   // a third, wrong job would have come by now
+    files = out.entryList({"*" + token + "*.pdf"}, QDir::Files, QDir::Name);
+    for (const QString& name : files)
+        printed << out.filePath(name);
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    EXPECT_EQ(files.filter(token + "a").size(), 1);
+    EXPECT_EQ(files.filter(token + "b").size(), 1);
+    for (const QString& name : files)
+        EXPECT_EQ(test::ReadPdfFacts(out.filePath(name)).Pages, 2) << name.toStdString();
+}
+
+TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
+{
+    MakeWindow();
+    window->State().Dirty = 1;
+    MergePrintDialog& merge = Merge();
+    PrintIntoFile(dir.filePath("stopped.pdf"));
+    Watch(QStringLiteral("1 / 2"));
+    const MergeRunOutcome outcome = MergePrint(Parts(), kMergeResultAll, merge, window->Printing());
+    EXPECT_TRUE(outcome.Stopped);
+    EXPECT_EQ(outcome.Total, 2);
+    EXPECT_EQ(outcome.Printed.Records, 1);
+    EXPECT_EQ(outcome.Printed.Failed, 0);
+    EXPECT_EQ(seen.Counts, QStringList{"1 / 2"});
+    EXPECT_EQ(seen.Name1Shown, QStringList{"山田 太郎 様"});
+    const QString text = test::RunTool("pdftotext", {dir.filePath("stopped.pdf"), "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("山田 太郎 様"))) << text.toStdString();
+    ExpectTextsAndViewBack();
+    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    // Run to the end: both records, the count at "2 / 2".
+    seen = {};
+    Watch();
+    const MergeRunOutcome whole = MergePrint(Parts(), kMergeResultAll, merge, window->Printing());
+    EXPECT_FALSE(whole.Stopped);
+    EXPECT_EQ(whole.Printed.Records, 2);
+    EXPECT_EQ(seen.Counts, (QStringList{"1 / 2", "2 / 2"}));
+    EXPECT_EQ(seen.Name1Shown, (QStringList{"山田 太郎 様", "髙橋 一郎 様"}));
+    ExpectTextsAndViewBack();
+}
+
+TEST_F(MergePrintTest, JobsThatFailAreReportedOnceAfterTheRun)
+{
+    MakeWindow();
+    PrintIntoFile(dir.filePath("no such folder/out.pdf"));
+    MessageRecorder messages;
+    PressPelno([&] { Press(&Merge(), "Command1_1"); }, [&] { Press(&window->Printing(), "CommandPrt0"); });
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    const Message& m = messages.Messages[0];
+    EXPECT_EQ(m.Icon, MessageIcon::Warning);
+    EXPECT_EQ(m.Title, QStringLiteral("Mirandol５"));
+    EXPECT_TRUE(m.Text.startsWith(QStringLiteral("印刷できませんでした\r\n"))) << m.Text.toStdString();
+    EXPECT_TRUE(m.Text.endsWith(QStringLiteral("（2件中2件）"))) << m.Text.toStdString();
+    ExpectTextsAndViewBack();
+}
+
+TEST_F(MergePrintTest, CancelledDialogsPrintNothing)
+{
+    MakeWindow();
+    const QString pdf = dir.filePath("never.pdf");
+    PrintIntoFile(pdf);
+    MessageRecorder messages;
+    const struct {
+        const char* what;
+        bool cancelMerge;
+    } cases[] = {{"merge dialog closed", true}, {"print dialog cancelled", false}};
+    for (const auto& c : cases) {
+        MergePrintDialog& merge = Merge();
+        ModalAnswer mergeAnswer(&merge, [&] {
+            if (c.cancelMerge)
+                merge.close();
+            else
+                Press(&merge, "Command1_1");
+        });
+        ModalAnswer printAnswer(&window->Printing(), [&] { Press(&window->Printing(), "CommandPrt1"); });
+        window->RunCommand(CommandMergePrint);
+        EXPECT_TRUE(mergeAnswer.Shown()) << c.what;
+        EXPECT_EQ(printAnswer.Shown(), !c.cancelMerge) << c.what;
+    }
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_TRUE(messages.Messages.empty());
+    ExpectTextsAndViewBack();
+}
+
+TEST_F(MergePrintTest, NoMergeFrameIsReportedBeforeAnyDialog)
+{
+    MakeWindow(true, false);
+    MessageRecorder messages;
+    ModalAnswer mergeAnswer(&Merge(), [&] { Merge().close(); });
+    window->RunCommand(CommandMergePrint);
+    EXPECT_FALSE(mergeAnswer.Shown());
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0],
+        Notice(MessageIcon::Warning, QStringLiteral("Mirandol５"),
+            QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません\r\n"
+                           "[枠の追加]の[Pelno枠]で差込用文字枠を追加して下さい")));
+}
+
+TEST_F(MergePrintTest, WithoutAddressDataACsvFileCanStillBeMerged)
+{
+    MakeWindow(false);
+    ASSERT_TRUE(window->Startup().Paths.AddressDataRoot.isEmpty());
+    const QString csv = dir.filePath("住所.csv");
+    ASSERT_TRUE(test::WriteAll(csv, "氏名,郵便番号,印刷\n山田 太郎,100-0001,○\n佐藤 次郎,100-0002,\n"));
+    MessageRecorder messages;
+
+    // Declined: nothing more.
+    messages.Answers = {MessageAnswer::No};
+    window->RunCommand(CommandMergePrint);
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0],
+        Question(MessageIcon::Warning, QStringLiteral("Mirandol５"),
+            QStringLiteral("Pelnoのデータがありません\r\nCSVファイルから差し込み印刷しますか？"), MessageAnswer::No));
+
+    // Accepted: the file dialog, then the merge dialog with the file's rows.
+    messages.Answers = {MessageAnswer::Yes};
+    test::FileDialogAnswer chooser(csv);
+    const QString pdf = dir.filePath("csv.pdf");
+    PrintIntoFile(pdf);
+    PressPelno(
+        [&] {
+            EXPECT_EQ(test::Text(Child<QComboBox>(&Merge(), "ComboG")), QStringLiteral("CSVファイル…"));
+            EXPECT_EQ(Child<QListWidget>(&Merge(), "FileG")->count(), 2);
+            Press(&Merge(), "Command1_1");
+        },
+        [&] { Press(&window->Printing(), "CommandPrt0"); });
+    const QString text = test::RunTool("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("山田 太郎 様"))) << text.toStdString();
+    ExpectTextsAndViewBack();
+
+    // The file is remembered: no question the next time.
+    QFile::remove(pdf);
+    PressPelno([&] { Press(&Merge(), "Command1_1"); }, [&] { Press(&window->Printing(), "CommandPrt0"); });
+    EXPECT_EQ(messages.Messages.size(), 2u);
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+} // namespace
+} // namespace kavrel
