@@ -126,8 +126,9 @@ TEST_F(PrintDialogTest, ThePrinterFileChoosesThePrinterAtCreation)
     };
     for (const Case& c : cases) {
         QFile::remove(PrinterFile());
-        if (!c.File.isEmpty())
+        if (!c.File.isEmpty()) {
             ASSERT_TRUE(test::WriteAll(PrinterFile(), c.File));
+        }
         Make({{QStringLiteral("PDF"), QStringLiteral("Office"), QStringLiteral("HP,Floor 2")}, QStringLiteral("PDF")});
         EXPECT_EQ(Get<QComboBox>("ComboPrt")->currentText(), QString::fromUtf16(c.Selected)) << c.File.constData();
         // Creation alone writes nothing.
