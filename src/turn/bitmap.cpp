@@ -116,10 +116,21 @@ void TurnBand3(const Walk& w, int first, int rows, std::uint8_t* band, std::size
     const __m128i narrowHigh = _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
     const int fullRows = rows & ~7;
     const int fullPixels = height & ~7;
+    // The band's bytes within each source row. Source rows lie far apart, so the hardware sees no
+    // stream to fetch ahead; the rows a few blocks on are asked for by hand.
+    const std::ptrdiff_t spanStart = std::ptrdiff_t(std::min(w.ColumnOf(first), w.ColumnOf(first + rows - 1))) * 3;
+    const std::ptrdiff_t spanBytes = std::ptrdiff_t(rows) * 3;
+    constexpr int ahead = 16;
     for (int i = 0; i < fullPixels; i += 8) {
         const std::uint8_t* in[8];
         for (int k = 0; k < 8; ++k)
             in[k] = w.RowOf(i + k);
+        if (i + ahead + 8 <= height)
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t* row = w.RowOf(i + ahead + k) + spanStart;
+                for (std::ptrdiff_t b = 0; b < spanBytes + 63; b += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + std::min(b, spanBytes - 1)), _MM_HINT_T0);
+            }
         std::uint8_t* out = band + std::size_t(i) * 3;
         for (int r = 0; r < fullRows; r += 8, out += 8 * bandStride) {
             // The block's leftmost source column; clockwise, destination row r takes its last one.
@@ -325,9 +336,19 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
     const std::size_t stride = std::size_t(RowBytes(wd, alpha ? 32 : 24));
     const auto header = Header(wd, hd, alpha, stride * std::size_t(hd), s.YPixelsPerMetre, s.XPixelsPerMetre);
 
-    // Bands of whole destination rows, a few megabytes each, filled and written out one by one;
-    // the output never has to be held whole.
-    const int bandRows = int(std::max<std::size_t>(1, std::min<std::size_t>(256, (4u << 20) / stride)));
+    // The whole file's blocks taken at once: a full disk shows before any work is done, and the
+    // file system need not write the data out at the rename (ext4 does so for data whose blocks
+    // are still to be allocated when it replaces a file).
+    const std::size_t total = header.size() + stride * std::size_t(hd);
+    if (::fallocate(fd, 0, 0, off_t(total)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        return false;
+    if (!WriteFully(fd, header.data(), header.size()))
+        return false;
+
+    // Bands of whole destination rows, about a megabyte each: they stay in the cache between being
+    // filled and being copied into the file, and each source row gives a few cache lines to a band.
+    // The output never has to be held whole.
+    const int bandRows = int(std::min<std::size_t>(std::size_t(hd), std::max<std::size_t>(8, (1u << 20) / stride / 8 * 8)));
     std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[stride * std::size_t(bandRows)]);
     if (!band)
         return false;
@@ -335,16 +356,16 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
     for (int r = 0; r < bandRows; ++r)
         std::memset(band.get() + std::size_t(r + 1) * stride - padding, 0, padding);
 
-    bool ok = WriteFully(fd, header.data(), header.size());
-    for (int first = 0; ok && first < hd; first += bandRows) {
+    for (int first = 0; first < hd; first += bandRows) {
         const int rows = std::min(bandRows, hd - first);
         if (alpha)
             TurnBand<4>(s, clockwise, first, rows, band.get(), stride);
         else
             TurnBand<3>(s, clockwise, first, rows, band.get(), stride);
-        ok = WriteFully(fd, band.get(), stride * std::size_t(rows));
+        if (!WriteFully(fd, band.get(), stride * std::size_t(rows)))
+            return false;
     }
-    return ok;
+    return true;
 }
 
 } // namespace
