@@ -12,6 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
+#ifdef __SSSE3__
+#include <tmmintrin.h>
+#endif
+
 namespace turn {
 
 namespace {
@@ -50,27 +54,40 @@ bool WriteFully(int fd, const std::uint8_t* data, std::size_t size)
 
 std::int64_t RowBytes(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
 
-// Copies one band of destination rows. Destination file rows run bottom-up: file row f holds
-// destination row Hd - 1 - f. Clockwise sends source (x, y) to (Hs - 1 - y, x), counter-clockwise
-// to (y, Hd - 1 - x); so file row f takes source column Hd - 1 - f or f.
+// Destination file rows run bottom-up: file row f holds destination row Hd - 1 - f. Clockwise sends
+// source (x, y) to (Hs - 1 - y, x), counter-clockwise to (y, Hd - 1 - x). So file row f is one source
+// column (Hd - 1 - f clockwise, f otherwise), and its pixel i comes from source row Hs - 1 - i
+// clockwise, i otherwise: RowOf(i)[ColumnOf(f)].
+struct Walk {
+    Walk(const PixelView& s, bool clockwise)
+        : First(clockwise ? s.Top + std::ptrdiff_t(s.Height - 1) * s.Stride : s.Top)
+        , Step(clockwise ? -s.Stride : s.Stride)
+        , Width(s.Width)
+        , Clockwise(clockwise)
+    {
+    }
+    const std::uint8_t* RowOf(int i) const { return First + std::ptrdiff_t(i) * Step; }
+    int ColumnOf(int f) const { return Clockwise ? Width - 1 - f : f; }
+
+    const std::uint8_t* First;
+    std::ptrdiff_t Step;
+    int Width;
+    bool Clockwise;
+};
+
+// One band of file rows [first, first + rows), pixels [from, to) of each, a pixel at a time.
 // Four source rows go together, so that each destination row gets four neighbouring pixels in one
 // wider store instead of four narrow ones.
 template <int Bpp>
-void TurnBand(const PixelView& s, bool clockwise, int first, int rows, std::uint8_t* band, std::size_t bandStride)
+void TurnPlain(const Walk& w, int first, int rows, int from, int to, std::uint8_t* band, std::size_t bandStride)
 {
-    const int hd = s.Width;
-    const int hs = s.Height;
-    const std::ptrdiff_t step = clockwise ? -Bpp : Bpp;
-    const std::ptrdiff_t column = std::ptrdiff_t(clockwise ? hd - 1 - first : first) * Bpp;
-    auto sourceAt = [&](int y) { return s.Top + std::ptrdiff_t(y) * s.Stride + column; };
-    int y = 0;
-    for (; y + 4 <= hs; y += 4) {
-        const std::uint8_t* in[4] = {sourceAt(y), sourceAt(y + 1), sourceAt(y + 2), sourceAt(y + 3)};
-        if (clockwise) {
-            std::swap(in[0], in[3]);
-            std::swap(in[1], in[2]);
-        }
-        std::uint8_t* out = band + std::size_t(clockwise ? hs - 4 - y : y) * Bpp;
+    const std::ptrdiff_t step = w.Clockwise ? -Bpp : Bpp;
+    const std::ptrdiff_t column = std::ptrdiff_t(w.ColumnOf(first)) * Bpp;
+    int i = from;
+    for (; i + 4 <= to; i += 4) {
+        const std::uint8_t* in[4] = {w.RowOf(i) + column, w.RowOf(i + 1) + column, w.RowOf(i + 2) + column,
+            w.RowOf(i + 3) + column};
+        std::uint8_t* out = band + std::size_t(i) * Bpp;
         std::ptrdiff_t offset = 0;
         for (int r = 0; r < rows; ++r, offset += step, out += bandStride) {
             std::uint8_t four[4 * Bpp];
@@ -79,12 +96,97 @@ void TurnBand(const PixelView& s, bool clockwise, int first, int rows, std::uint
             std::memcpy(out, four, sizeof four);
         }
     }
-    for (; y < hs; ++y) {
-        const std::uint8_t* in = sourceAt(y);
-        std::uint8_t* out = band + std::size_t(clockwise ? hs - 1 - y : y) * Bpp;
+    for (; i < to; ++i) {
+        const std::uint8_t* in = w.RowOf(i) + column;
+        std::uint8_t* out = band + std::size_t(i) * Bpp;
         for (int r = 0; r < rows; ++r, in += step, out += bandStride)
             std::memcpy(out, in, Bpp);
     }
+}
+
+#ifdef __SSSE3__
+// 8 x 8 blocks of 3-byte pixels: each source row's 8 pixels are widened to 4 bytes, the two 4 x 4
+// halves swapped over as 32-bit words in registers, and each destination row narrowed back to
+// 24 bytes and stored in one go.
+void TurnBand3(const Walk& w, int first, int rows, std::uint8_t* band, std::size_t bandStride, int height)
+{
+    const __m128i widen = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i narrowLow = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m128i narrowJoin = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 4);
+    const __m128i narrowHigh = _mm_setr_epi8(5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+    const int fullRows = rows & ~7;
+    const int fullPixels = height & ~7;
+    // The band's bytes within each source row. Source rows lie far apart, so the hardware sees no
+    // stream to fetch ahead; the rows a few blocks on are asked for by hand.
+    const std::ptrdiff_t spanStart = std::ptrdiff_t(std::min(w.ColumnOf(first), w.ColumnOf(first + rows - 1))) * 3;
+    const std::ptrdiff_t spanBytes = std::ptrdiff_t(rows) * 3;
+    constexpr int ahead = 16;
+    for (int i = 0; i < fullPixels; i += 8) {
+        const std::uint8_t* in[8];
+        for (int k = 0; k < 8; ++k)
+            in[k] = w.RowOf(i + k);
+        if (i + ahead + 8 <= height)
+            for (int k = 0; k < 8; ++k) {
+                const std::uint8_t* row = w.RowOf(i + ahead + k) + spanStart;
+                for (std::ptrdiff_t b = 0; b < spanBytes + 63; b += 64)
+                    _mm_prefetch(reinterpret_cast<const char*>(row + std::min(b, spanBytes - 1)), _MM_HINT_T0);
+            }
+        std::uint8_t* out = band + std::size_t(i) * 3;
+        for (int r = 0; r < fullRows; r += 8, out += 8 * bandStride) {
+            // The block's leftmost source column; clockwise, destination row r takes its last one.
+            const std::ptrdiff_t column = std::ptrdiff_t(w.Clockwise ? w.ColumnOf(first + r + 7) : first + r) * 3;
+            __m128i low[8];
+            __m128i high[8];
+            for (int k = 0; k < 8; ++k) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in[k] + column));
+                const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in[k] + column + 16));
+                low[k] = _mm_shuffle_epi8(a, widen);
+                high[k] = _mm_shuffle_epi8(_mm_alignr_epi8(b, a, 12), widen);
+            }
+            // columns[j][0] holds pixel j of source rows 0-3, columns[j][1] of rows 4-7.
+            __m128i columns[8][2];
+            for (int half = 0; half < 2; ++half) {
+                for (int side = 0; side < 2; ++side) {
+                    const __m128i* q = (side == 0 ? low : high) + 4 * half;
+                    const __m128i t0 = _mm_unpacklo_epi32(q[0], q[1]);
+                    const __m128i t1 = _mm_unpacklo_epi32(q[2], q[3]);
+                    const __m128i t2 = _mm_unpackhi_epi32(q[0], q[1]);
+                    const __m128i t3 = _mm_unpackhi_epi32(q[2], q[3]);
+                    columns[4 * side + 0][half] = _mm_unpacklo_epi64(t0, t1);
+                    columns[4 * side + 1][half] = _mm_unpackhi_epi64(t0, t1);
+                    columns[4 * side + 2][half] = _mm_unpacklo_epi64(t2, t3);
+                    columns[4 * side + 3][half] = _mm_unpackhi_epi64(t2, t3);
+                }
+            }
+            for (int j = 0; j < 8; ++j) {
+                std::uint8_t* o = out + std::size_t(w.Clockwise ? 7 - j : j) * bandStride;
+                const __m128i front = _mm_or_si128(
+                    _mm_shuffle_epi8(columns[j][0], narrowLow), _mm_shuffle_epi8(columns[j][1], narrowJoin));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o), front);
+                _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 16), _mm_shuffle_epi8(columns[j][1], narrowHigh));
+            }
+        }
+    }
+    // What the blocks leave over: the last source rows, and the band's last few file rows.
+    if (fullPixels < height && fullRows > 0)
+        TurnPlain<3>(w, first, fullRows, fullPixels, height, band, bandStride);
+    if (fullRows < rows)
+        TurnPlain<3>(w, first + fullRows, rows - fullRows, 0, height, band + fullRows * bandStride, bandStride);
+}
+#endif
+
+// Fills file rows [first, first + rows) into `band`.
+template <int Bpp>
+void TurnBand(const PixelView& s, bool clockwise, int first, int rows, std::uint8_t* band, std::size_t bandStride)
+{
+    const Walk w(s, clockwise);
+#ifdef __SSSE3__
+    if constexpr (Bpp == 3) {
+        TurnBand3(w, first, rows, band, bandStride, s.Height);
+        return;
+    }
+#endif
+    TurnPlain<Bpp>(w, first, rows, 0, s.Height, band, bandStride);
 }
 
 // A mapped input cut short by someone else while we read it raises SIGBUS; that ends the turn
@@ -234,9 +336,19 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
     const std::size_t stride = std::size_t(RowBytes(wd, alpha ? 32 : 24));
     const auto header = Header(wd, hd, alpha, stride * std::size_t(hd), s.YPixelsPerMetre, s.XPixelsPerMetre);
 
-    // Bands of whole destination rows, a few megabytes each, filled and written out one by one;
-    // the output never has to be held whole.
-    const int bandRows = int(std::max<std::size_t>(1, std::min<std::size_t>(256, (4u << 20) / stride)));
+    // The whole file's blocks taken at once: a full disk shows before any work is done, and the
+    // file system need not write the data out at the rename (ext4 does so for data whose blocks
+    // are still to be allocated when it replaces a file).
+    const std::size_t total = header.size() + stride * std::size_t(hd);
+    if (::fallocate(fd, 0, 0, off_t(total)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+        return false;
+    if (!WriteFully(fd, header.data(), header.size()))
+        return false;
+
+    // Bands of whole destination rows, about a megabyte each: they stay in the cache between being
+    // filled and being copied into the file, and each source row gives a few cache lines to a band.
+    // The output never has to be held whole.
+    const int bandRows = int(std::min<std::size_t>(std::size_t(hd), std::max<std::size_t>(8, (1u << 20) / stride / 8 * 8)));
     std::unique_ptr<std::uint8_t[]> band(new (std::nothrow) std::uint8_t[stride * std::size_t(bandRows)]);
     if (!band)
         return false;
@@ -244,16 +356,16 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
     for (int r = 0; r < bandRows; ++r)
         std::memset(band.get() + std::size_t(r + 1) * stride - padding, 0, padding);
 
-    bool ok = WriteFully(fd, header.data(), header.size());
-    for (int first = 0; ok && first < hd; first += bandRows) {
+    for (int first = 0; first < hd; first += bandRows) {
         const int rows = std::min(bandRows, hd - first);
         if (alpha)
             TurnBand<4>(s, clockwise, first, rows, band.get(), stride);
         else
             TurnBand<3>(s, clockwise, first, rows, band.get(), stride);
-        ok = WriteFully(fd, band.get(), stride * std::size_t(rows));
+        if (!WriteFully(fd, band.get(), stride * std::size_t(rows)))
+            return false;
     }
-    return ok;
+    return true;
 }
 
 } // namespace

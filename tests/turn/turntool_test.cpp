@@ -112,6 +112,26 @@ TEST_F(TurnTool, FourTurnsGiveTheFirstPictureBack)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kOutput});
 }
 
+TEST_F(TurnTool, TurnsPlainBitmapsOfEveryShape)
+{
+    // Plain 24-bit pixels are turned in blocks of 8 x 8 with the rest done one by one: sides on and
+    // off a multiple of eight, strips thinner than a block, both row orders, both ways.
+    const QSize sizes[] = {{8, 8}, {16, 24}, {9, 17}, {203, 131}, {1000, 7}, {7, 1000}, {1, 64}};
+    for (const QSize size : sizes)
+        for (bool topDown : {false, true}) {
+            const BmpVariant plain {"24-bit", 24, 0, topDown, 40, false, 0};
+            const QImage picture = RandomPicture(size.width(), size.height());
+            ASSERT_TRUE(WriteAll(Path("pic.bmp"), EncodeBmp(plain, picture, {})));
+            for (bool clockwise : {true, false}) {
+                SCOPED_TRACE(QStringLiteral("%1 x %2%3, %4").arg(size.width()).arg(size.height())
+                        .arg(topDown ? " top-down" : "").arg(clockwise ? "clockwise" : "counter-clockwise")
+                        .toStdString());
+                ASSERT_EQ(RunTurn({(clockwise ? "" : "1,") + Path("pic.bmp")}).ExitCode, 0);
+                ExpectTurned(picture, QImage(Path(kOutput)), clockwise);
+            }
+        }
+}
+
 TEST_F(TurnTool, ReadsEveryBitmapVariant)
 {
     const QList<QRgb> sixteen = {0xFF000000, 0xFFFFFFFF, 0xFF840000, 0xFF008400, 0xFF000084, 0xFF848400,
