@@ -131,7 +131,8 @@ std::vector<std::uint8_t> Header(int width, int height, bool alpha, std::size_t 
 bool FileBytes::Open(const std::string& path)
 {
     Release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would otherwise block the open until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
