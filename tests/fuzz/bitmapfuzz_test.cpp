@@ -175,6 +175,19 @@ TEST_F(ReaderFuzzBitmap, HeadersPromisingHugePicturesAreRefusedWithoutTheMemory)
     }
 }
 
+// A header size that wraps round when added to the file header's 14 bytes must not make the
+// header itself pass for pixel data.
+TEST_F(ReaderFuzzBitmap, AHeaderSizeBeyondTheFileIsNoPlainBitmap)
+{
+    QByteArray bytes = test::BmpHeader(4, 4, 24, 0, 64);
+    qToLittleEndian(quint32(0xFFFFFFF2), bytes.data() + 14);
+    ASSERT_TRUE(WriteAll(dir_.filePath("pic.bmp"), bytes));
+    turn::FileBytes file;
+    ASSERT_TRUE(file.Open(Input()));
+    turn::PixelView view;
+    EXPECT_NE(turn::ProbeBitmap(file, view), turn::BmpProbe::Direct);
+}
+
 TEST_F(ReaderFuzzBitmap, AFifoIsNoPictureAndNothingWaitsForIt)
 {
     const QString fifo = dir_.filePath("fifo.bmp");
