@@ -1,6 +1,6 @@
 // Damaged bitmap files for the rotation tool's reader. The tool links nothing of kavrel, so its
 // reader and its image loader are compiled into this program and driven as the tool drives them;
-// a few cases also go through the built tool itself.
+// the FIFO cases also go through the built tool itself.
 #include "bmpfiles.h"
 #include "support/testsupport.h"
 #include "turn/bitmap.h"
@@ -199,9 +199,8 @@ TEST_F(ReaderFuzzBitmap, AFifoIsNoPictureAndNothingWaitsForIt)
     EXPECT_FALSE(file.Open(QFile::encodeName(fifo).toStdString()));
     EXPECT_FALSE(file.Open(Input()));
 
-    // And through the tool, where it is built (the sanitized tree builds only the tests).
-    if (!QFileInfo(test::BuiltProgram("turn")).isExecutable())
-        GTEST_SKIP() << "the tool is not built in this tree";
+    // And through the tool itself (built with this program).
+    ASSERT_TRUE(QFileInfo(QStringLiteral(KAVREL_BIN_DIR "/turn")).isExecutable());
     for (const QString& input : {fifo, dir_.filePath("pic.bmp")}) {
         const test::TurnRun run = test::RunTurn({input});
         EXPECT_TRUE(run.Finished);
