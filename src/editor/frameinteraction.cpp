@@ -282,6 +282,46 @@ void FrameInteraction::Drop(PageElement over, QPointF position)
     state_.Dirty = 1;
 }
 
+// ---- Keys ---------------------------------------------------------------------------------
+
+bool FrameInteraction::MoveSelectedBy(int dxMm, int dyMm)
+{
+    const int slot = state_.SelectedFrame;
+    if (drag_ != Drag::None || !ValidSlot(slot) || !doc_.Frames[slot].InUse)
+        return false;
+    // Where a drop would put the frame: the surface's place snapped to whole millimetres, the
+    // step added, kept to what a record can hold so that surface and record agree.
+    const double s = canvas_.CanvasScale();
+    const QRect surface = view_.SurfaceRect(slot);
+    const std::int16_t leftMm = ClampToInt16(RoundHalfEven(surface.left() / s) + dxMm);
+    const std::int16_t topMm = ClampToInt16(RoundHalfEven(surface.top() / s) + dyMm);
+    view_.MoveSurface(slot, QPoint(RoundToInt(leftMm * s), RoundToInt(topMm * s)));
+    doc_.Frames[slot].LeftMm = leftMm;
+    doc_.Frames[slot].TopMm = topMm;
+    ShowFrameMarkers(slot);
+    PlaceResizeHandle(slot);
+    state_.Dirty = 1;
+    return true;
+}
+
+bool FrameInteraction::CancelDrag()
+{
+    if (drag_ == Drag::None)
+        return false;
+    const Drag kind = drag_;
+    EndDrag();
+    if (kind == Drag::Resize) {
+        ghostVisible_ = false;
+        view_.SetGhostVisible(false);
+    }
+    const int slot = state_.SelectedFrame;
+    if (ValidSlot(slot)) {
+        ShowFrameMarkers(slot);
+        PlaceResizeHandle(slot);
+    }
+    return true;
+}
+
 // ---- Shared operations --------------------------------------------------------------------
 
 void FrameInteraction::PlaceResizeHandle(int slot)

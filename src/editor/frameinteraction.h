@@ -51,6 +51,13 @@ public:
     void Pressed(PageElement on, QPointF position, Qt::MouseButton button);
     void Released(PageElement over, QPointF position);
 
+    // The keys of the page. Moving is a drop of the selected frame whole millimetres away:
+    // snapped, handle and markers following, Dirty set; false without a frame in use selected or
+    // during a drag. CancelDrag ends a drag as if it had never started (a resize drops its ghost);
+    // false when there was none.
+    bool MoveSelectedBy(int dxMm, int dyMm);
+    bool CancelDrag();
+
     // Operations shared with the frame commands.
     void PlaceResizeHandle(int slot);
     void HideResizeHandle();

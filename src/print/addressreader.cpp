@@ -1,6 +1,7 @@
 #include "print/addressreader.h"
 
 #include "common/numbers.h"
+#include "common/regularfile.h"
 #include "common/textfile.h"
 #include "common/widthkana.h"
 
@@ -24,7 +25,7 @@ QString AddDataPath(const QString& root, const QString& name)
 
 bool FileExists(const QString& path)
 {
-    return QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 // The address book writes commas inside fields this way.
@@ -73,8 +74,9 @@ QStringList DecodeAddressLines(const QByteArray& bytes)
 
 QStringList ReadAddressLines(const QString& path)
 {
+    // A FIFO would wait for a writer for ever.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
         return {};
     return DecodeAddressLines(file.read(kRecordReadLimit));
 }
@@ -128,7 +130,9 @@ QStringList ListAddressRecords(const QString& folder)
     QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
-        names << it.fileName();
+        // The listing already knows the kind: a link to a FIFO or a device is no record.
+        if (it.fileInfo().isFile())
+            names << it.fileName();
     }
     // Plain code-unit order, the same on every system and locale.
     std::sort(names.begin(), names.end());

@@ -207,6 +207,20 @@ QChar SeparatorOf(const QString& header)
     return tabs > commas ? QChar(u'\t') : QChar(u',');
 }
 
+// The header as an error message quotes it: on one line and not too long to read, whatever
+// the file (a binary one can make a header of megabytes).
+QString ShownHeader(const QStringList& header, QChar separator)
+{
+    constexpr qsizetype kShownLength = 80;
+    QString shown = header.join(separator);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    shown.replace(u'\r', u' ');
+    shown.replace(u'\n', u' ');
+    if (shown.size() > kShownLength)
+        shown = shown.left(kShownLength) + QStringLiteral("…");
+    return shown;
+}
+
 } // namespace
 
 CsvColumnRole CsvHeaderRole(const QString& header, int* field)
@@ -302,7 +316,7 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
                     || c.Role == CsvColumnRole::GivenName);
         });
         if (!knowsAField)
-            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）").arg(header.join(book.Separator));
+            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）").arg(ShownHeader(header, book.Separator));
         // The header's text is not kept.
         book.Store.clear();
         return knowsAField;

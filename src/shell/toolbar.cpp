@@ -4,6 +4,17 @@
 
 namespace kavrel {
 
+std::span<const ToolbarShortcut> ToolbarShortcuts()
+{
+    static const ToolbarShortcut shortcuts[] = {
+        {CommandNew, Qt::CTRL | Qt::Key_N},
+        {CommandOpen, Qt::CTRL | Qt::Key_O},
+        {CommandSave, Qt::CTRL | Qt::Key_S},
+        {CommandPrint, Qt::CTRL | Qt::Key_P},
+    };
+    return shortcuts;
+}
+
 QRect ToolbarPlace::Rect() const
 {
     return QRect(LeftTwips / kTwipsPerPixel, TopTwips / kTwipsPerPixel, kToolbarButtonSize, kToolbarButtonSize);

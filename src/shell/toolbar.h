@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include <array>
+#include <span>
 
 namespace kavrel {
 
@@ -28,6 +29,13 @@ enum ToolbarCommand {
     CommandAddShapeFrame = 20,
     CommandAddPictureFrame = 21,
 };
+
+// The keyboard shortcuts of toolbar commands; a shortcut runs its command as the button does.
+struct ToolbarShortcut {
+    ToolbarCommand Command;
+    QKeyCombination Keys;
+};
+std::span<const ToolbarShortcut> ToolbarShortcuts();
 
 // Where a button sits: in the left panel or the strip of the top bar, in twips inside it.
 struct ToolbarPlace {

@@ -233,7 +233,8 @@ std::vector<std::uint8_t> Header(int width, int height, bool alpha, std::size_t 
 bool FileBytes::Open(const std::string& path)
 {
     Release();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO would otherwise block the open until someone writes to it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st {};
@@ -308,7 +309,8 @@ BmpProbe ProbeBitmap(const FileBytes& file, PixelView& view)
     // that from the bytes present is not worth the memory it would take.
     if (compressed && width * height > std::int64_t(file.Size) * 1024)
         return BmpProbe::Refused;
-    if (bits != 24 || compression != 0 || infoSize == 12 || offset < 14 + infoSize)
+    // In 64 bits: a header size near 4 GiB must not wrap round to a small one.
+    if (bits != 24 || compression != 0 || infoSize == 12 || std::int64_t(offset) < 14 + std::int64_t(infoSize))
         return BmpProbe::Loader;
     view.Width = int(width);
     view.Height = int(height);

@@ -1,5 +1,8 @@
 #include "editor/frameinteraction.h"
 
+#include "editor/editorkeys.h"
+#include "editor/framecommands.h"
+
 #include "common/numbers.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +394,137 @@ TEST_F(Interaction, NewHandlePressStartsAFreshGhost)
     EXPECT_EQ(ui.State(), InteractionState::Resizing);
     EXPECT_EQ(surfaces.log, QStringList({"render 0 1 0 0", "show ghost"}));
     EXPECT_EQ(surfaces.rects[kGhostSurface], QRect(30, 30, 150, 15));
+}
+
+TEST(EditorKeys, KeysAndModifiersToCommands)
+{
+    const struct { int key; Qt::KeyboardModifiers mods; EditorKey what; int dx, dy; } cases[] = {
+        {Qt::Key_Left, Qt::NoModifier, EditorKey::MoveFrame, -1, 0},
+        {Qt::Key_Right, Qt::NoModifier, EditorKey::MoveFrame, 1, 0},
+        {Qt::Key_Up, Qt::NoModifier, EditorKey::MoveFrame, 0, -1},
+        {Qt::Key_Down, Qt::KeypadModifier, EditorKey::MoveFrame, 0, 1},
+        {Qt::Key_Left, Qt::ShiftModifier, EditorKey::MoveFrame, -5, 0},
+        {Qt::Key_Down, Qt::ShiftModifier | Qt::KeypadModifier, EditorKey::MoveFrame, 0, 5},
+        {Qt::Key_Right, Qt::ControlModifier, EditorKey::None, 0, 0},
+        {Qt::Key_Up, Qt::AltModifier, EditorKey::None, 0, 0},
+        {Qt::Key_Delete, Qt::NoModifier, EditorKey::DeleteFrame, 0, 0},
+        {Qt::Key_Delete, Qt::ShiftModifier, EditorKey::None, 0, 0},
+        {Qt::Key_Backspace, Qt::NoModifier, EditorKey::None, 0, 0},
+        {Qt::Key_Escape, Qt::NoModifier, EditorKey::CancelDrag, 0, 0},
+        {Qt::Key_Escape, Qt::ShiftModifier, EditorKey::CancelDrag, 0, 0},
+        {Qt::Key_N, Qt::ControlModifier, EditorKey::None, 0, 0},
+        {Qt::Key_A, Qt::NoModifier, EditorKey::None, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const EditorKeyCommand command = EditorKeyFor(c.key, c.mods);
+        EXPECT_EQ(command.What, c.what) << c.key;
+        EXPECT_EQ(command.DxMm, c.dx) << c.key;
+        EXPECT_EQ(command.DyMm, c.dy) << c.key;
+    }
+}
+
+// The arrows move the selected frame as a drop would: snapped to whole millimetres, the record,
+// the surface, the handle and the read-outs following, Dirty set, nothing redrawn.
+TEST(EditorKeys, ArrowsMoveTheSelectedFrameLikeADrop)
+{
+    const struct { int step; int key; Qt::KeyboardModifiers mods; int leftMm, topMm; } cases[] = {
+        {1, Qt::Key_Right, Qt::NoModifier, 11, 10},
+        {1, Qt::Key_Up, Qt::ShiftModifier, 10, 5},
+        {2, Qt::Key_Left, Qt::ShiftModifier, 5, 10},
+        {3, Qt::Key_Down, Qt::NoModifier, 10, 11},
+    };
+    for (const auto& c : cases) {
+        Editor e(c.step);
+        e.Select(1);
+        const int s = 3 * c.step;
+        EXPECT_TRUE(RunEditorKey(EditorKeyFor(c.key, c.mods), e.doc, e.state, e.ui, "IPAGothic", &e.surfaces));
+        EXPECT_EQ(e.doc.Frames[1].LeftMm, c.leftMm) << c.step;
+        EXPECT_EQ(e.doc.Frames[1].TopMm, c.topMm) << c.step;
+        EXPECT_EQ(e.surfaces.rects[1].topLeft(), QPoint(c.leftMm * s, c.topMm * s));
+        EXPECT_EQ(e.ui.HandlePosition(), QPoint((c.leftMm + 50) * s, (c.topMm + 5) * s));
+        EXPECT_EQ(e.canvas.Markers().PositionText, QStringLiteral("( %1 , %2 )").arg(c.leftMm).arg(c.topMm));
+        EXPECT_EQ(e.state.Dirty, 1);
+        EXPECT_FALSE(e.surfaces.log.join('|').contains("render"));
+    }
+
+    // A surface between millimetres (as a drop leaves none, but a record of another zoom might)
+    // snaps first, halves to even; the record never leaves what it can hold.
+    Editor e(2);
+    e.Select(1);
+    e.surfaces.rects[1].moveTopLeft(QPoint(63, 57));   // 10.5 and 9.5 mm
+    EXPECT_TRUE(e.ui.MoveSelectedBy(1, 1));
+    EXPECT_EQ(e.doc.Frames[1].LeftMm, 11);
+    EXPECT_EQ(e.doc.Frames[1].TopMm, 11);
+    e.doc.Frames[1].LeftMm = 32767;
+    e.surfaces.rects[1].moveTopLeft(QPoint(32767 * 6, 0));
+    EXPECT_TRUE(e.ui.MoveSelectedBy(5, 0));
+    EXPECT_EQ(e.doc.Frames[1].LeftMm, 32767);
+    EXPECT_EQ(e.surfaces.rects[1].left(), 32767 * 6);
+}
+
+TEST_F(Interaction, KeysDoNothingWithoutAFrameInUseSelectedOrDuringADrag)
+{
+    const auto run = [this](int key) {
+        return RunEditorKey(EditorKeyFor(key, Qt::NoModifier), doc, state, ui, "IPAGothic", &surfaces);
+    };
+    // Nothing selected; then a free slot selected.
+    for (int selected : {-1, 9}) {
+        state.SelectedFrame = selected;
+        EXPECT_FALSE(run(Qt::Key_Right));
+        EXPECT_FALSE(run(Qt::Key_Delete));
+        EXPECT_FALSE(run(Qt::Key_Escape));
+    }
+    // During a drag only Escape acts.
+    ui.Pressed(PageElement::FrameSurface(2), QPointF(0, 0), Qt::LeftButton);
+    EXPECT_FALSE(run(Qt::Key_Left));
+    EXPECT_FALSE(run(Qt::Key_Delete));
+    EXPECT_TRUE(doc.Frames[2].InUse);
+    EXPECT_EQ(doc.Frames[2].LeftMm, 70);
+    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_TRUE(run(Qt::Key_Escape));
+    EXPECT_FALSE(run(Qt::Key_Escape));
+}
+
+TEST_F(Interaction, DeleteKeyFreesTheSelectedFrameAsTheMenuDoes)
+{
+    ToggleMergeFrame(doc, 4, "IPAGothic");
+    surfaces.RenderAll();
+    for (int slot : {2, 35}) {
+        Select(slot);
+        EXPECT_TRUE(RunEditorKey(EditorKeyFor(Qt::Key_Delete, {}), doc, state, ui, "IPAGothic", &surfaces));
+        EXPECT_FALSE(doc.Frames[slot].InUse) << slot;
+        EXPECT_EQ(state.SelectedFrame, -1);
+        EXPECT_EQ(state.Dirty, 1);
+    }
+    EXPECT_EQ(doc.Frames[35].Text, QStringLiteral("(氏名１)"));
+}
+
+TEST_F(Interaction, EscapeEndsADragWhereItStarted)
+{
+    // A move: the frame stays, the outline goes, the release that follows changes nothing.
+    Select(1);
+    ui.Pressed(PageElement::FrameSurface(1), QPointF(2, 2), Qt::LeftButton);
+    ui.PointerMoved(PageElement::PageSurface(), QPointF(300, 200));
+    ASSERT_TRUE(ui.CancelDrag());
+    EXPECT_EQ(ui.State(), InteractionState::Idle);
+    EXPECT_FALSE(surfaces.outlineVisible);
+    EXPECT_EQ(canvas.Markers().PositionText, "( 10 , 10 )");
+    ui.Released(PageElement::PageSurface(), QPointF(300, 200));
+    EXPECT_EQ(doc.Frames[1].LeftMm, 10);
+    EXPECT_EQ(surfaces.rects[1].topLeft(), QPoint(30, 30));
+    EXPECT_EQ(state.Dirty, 0);
+
+    // A resize: the ghost goes too and no resize stays pending; the handle is back at the corner.
+    DragHandle(QPointF(0, 0), QPointF(30 + 90, 30 + 45));
+    ASSERT_TRUE(ui.CancelDrag());
+    EXPECT_FALSE(surfaces.ghostVisible);
+    EXPECT_EQ(ui.State(), InteractionState::Idle);
+    EXPECT_TRUE(ui.HandleVisible());
+    EXPECT_EQ(ui.HandlePosition(), QPoint(180, 45));
+    EXPECT_EQ(canvas.Markers().SizeText, "( 50 , 5 )");
+    ui.Released(PageElement::PageSurface(), QPointF(30 + 90, 30 + 45));
+    EXPECT_EQ(doc.Frames[1].WidthMm, 50);
+    EXPECT_EQ(state.Dirty, 0);
 }
 
 // Edge scrolling while a frame is dragged over the page: an A4 page at zoom 2 in an

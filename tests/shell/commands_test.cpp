@@ -10,6 +10,7 @@
 #include "document/ui/templatedialog.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "print/ui/printdialog.h"
 #include "shell/ui/toolbarbutton.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSlider>
 
 #include <gtest/gtest.h>
@@ -391,6 +393,134 @@ TEST_F(CommandsTest, ToFrontAndToBackRestackTheSurfacesUnderGhostAndHandle)
     View()->RedrawFrame(1);
     const QPoint overlap = View()->SurfaceWidget(2)->mapTo(View()->PageClient(), QPoint(5, 5));
     EXPECT_EQ(View()->PageClient()->childAt(overlap), View()->SurfaceWidget(1));
+}
+
+// Keys arrive as the platform delivers them: through the window, to the widget with the focus.
+void Key(MainWindow& window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window.windowHandle(), key, modifiers);
+}
+
+TEST_F(CommandsTest, ShortcutsRunTheirToolbarButtonsCommands)
+{
+    // Shortcuts work in the active window; a dialog closing hands the activation back.
+    const auto activate = [this] {
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window.get());
+    };
+    ASSERT_TRUE(activate());
+    // One shortcut per command, usable exactly when its button is.
+    const QList<QShortcut*> shortcuts = window->findChildren<QShortcut*>();
+    ASSERT_EQ(shortcuts.size(), qsizetype(ToolbarShortcuts().size()));
+    for (const ToolbarShortcut& expected : ToolbarShortcuts()) {
+        const auto it = std::find_if(shortcuts.begin(), shortcuts.end(),
+            [&](QShortcut* s) { return s->key() == QKeySequence(expected.Keys); });
+        ASSERT_NE(it, shortcuts.end()) << expected.Command;
+        EXPECT_EQ((*it)->isEnabled(), window->Button(expected.Command)->isEnabled()) << expected.Command;
+        EXPECT_TRUE((*it)->isEnabled()) << expected.Command;
+    }
+
+    // Ctrl+O and Ctrl+S: the template dialog in its two modes. Typing in its name box stays there:
+    // Delete and the arrows edit the name, not the frame selected behind the dialog.
+    Select(1);
+    window->State().Dirty = 0;
+    TemplateDialog& dialog = window->TemplateFiles();
+    for (Qt::Key key : {Qt::Key_O, Qt::Key_S}) {
+        ASSERT_TRUE(activate());
+        QString action;
+        ModalAnswer answer(&dialog, [&] {
+            action = Child<QPushButton>(&dialog, "CommandFile_0")->text();
+            auto* name = Child<QLineEdit>(&dialog, "TextFile");
+            name->setFocus();
+            QTest::keyClicks(name, "abc");
+            for (Qt::Key edit : {Qt::Key_Left, Qt::Key_Delete, Qt::Key_Up, Qt::Key_Right})
+                QTest::keyClick(dialog.windowHandle(), edit);
+            EXPECT_EQ(name->text(), "ab");
+            dialog.close();
+        });
+        Key(*window, key, Qt::ControlModifier);
+        EXPECT_TRUE(answer.Shown()) << key;
+        EXPECT_EQ(action, key == Qt::Key_O ? QStringLiteral("開　く") : QStringLiteral("保　存"));
+    }
+    EXPECT_TRUE(Doc().Frames[1].InUse);
+    EXPECT_EQ(Doc().Frames[1].LeftMm, 10);
+    EXPECT_EQ(window->State().Dirty, 0);
+
+    // Ctrl+P: the print dialog.
+    PrintDialog& printing = window->Printing();
+    ModalAnswer printAnswer(&printing, [&] { printing.close(); });
+    ASSERT_TRUE(activate());
+    Key(*window, Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(printAnswer.Shown());
+
+    // Ctrl+N: a new document, asked about first when there are changes.
+    window->RunCommand(CommandAddTextFrame);
+    ASSERT_TRUE(Doc().Frames[4].InUse);
+    window->State().Dirty = 1;
+    messages.Answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(activate());
+    Key(*window, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(messages.Messages.size(), 1u);
+    EXPECT_FALSE(Doc().Frames[4].InUse);
+    EXPECT_EQ(window->State().Dirty, 0);
+}
+
+TEST_F(CommandsTest, PageKeysMoveDeleteAndCancelTheClickedFrame)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const int s = window->Canvas().CanvasScale();
+    Select(1);
+    EXPECT_TRUE(View()->hasFocus());
+    window->State().Dirty = 0;
+    const QPoint before = View()->SurfaceWidget(1)->pos();
+
+    Key(*window, Qt::Key_Right);
+    Key(*window, Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(Doc().Frames[1].LeftMm, 11);
+    EXPECT_EQ(Doc().Frames[1].TopMm, 15);
+    EXPECT_EQ(View()->SurfaceWidget(1)->pos(), before + QPoint(s, 5 * s));
+    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_EQ(window->PositionLabel()->text(), "( 11 , 15 )");
+    const QRect frame = View()->SurfaceWidget(1)->geometry();
+    EXPECT_EQ(View()->Handle()->geometry().topLeft(), frame.bottomRight() + QPoint(1, 1));
+
+    // Escape in the middle of a drag: the frame stays where it was, and so does the document.
+    window->State().Dirty = 0;
+    test::Press(View()->SurfaceWidget(1), QPoint(3, 3));
+    test::MoveTo(View()->SurfaceWidget(1), QPoint(90, 60));
+    test::MoveTo(View()->SurfaceWidget(1), QPoint(120, 90));
+    ASSERT_TRUE(View()->Outline()->isVisible());
+    Key(*window, Qt::Key_Escape);
+    EXPECT_FALSE(View()->Outline()->isVisible());
+    test::Release(View()->SurfaceWidget(1), QPoint(120, 90));
+    EXPECT_EQ(Doc().Frames[1].LeftMm, 11);
+    EXPECT_EQ(Doc().Frames[1].TopMm, 15);
+    EXPECT_EQ(window->State().Dirty, 0);
+
+    // The left panel's controls keep their keys.
+    window->ZoomSlider()->setFocus();
+    const int zoom = window->ZoomSlider()->value();
+    Key(*window, Qt::Key_Right);
+    EXPECT_NE(window->ZoomSlider()->value(), zoom);
+    EXPECT_EQ(Doc().Frames[1].LeftMm, 11);
+    EXPECT_EQ(window->State().Dirty, 0);
+
+    // Delete, back on the page.
+    Select(1);
+    Key(*window, Qt::Key_Delete);
+    EXPECT_FALSE(Doc().Frames[1].InUse);
+    EXPECT_FALSE(View()->SurfaceWidget(1)->isVisible());
+    EXPECT_FALSE(View()->Handle()->isVisible());
+    EXPECT_EQ(window->State().SelectedFrame, -1);
+    EXPECT_EQ(window->State().Dirty, 1);
+    // With nothing selected the keys do nothing.
+    window->State().Dirty = 0;
+    Key(*window, Qt::Key_Delete);
+    Key(*window, Qt::Key_Left);
+    EXPECT_TRUE(Doc().Frames[2].InUse);
+    EXPECT_EQ(Doc().Frames[2].LeftMm, 70);
+    EXPECT_EQ(window->State().Dirty, 0);
 }
 
 } // namespace

@@ -81,6 +81,37 @@ QByteArray RunLengthRow(const QList<int>& idx, bool four)
 
 } // namespace
 
+const QList<BmpVariant>& BmpVariants()
+{
+    static const QList<BmpVariant> variants = {
+        {"1-bit", 1, 0, false, 40, false, 0},
+        {"4-bit", 4, 0, false, 40, false, 0},
+        {"8-bit", 8, 0, false, 40, false, 0},
+        {"8-bit top-down", 8, 0, true, 40, false, 0},
+        {"4-bit RLE", 4, 2, false, 40, false, 0},
+        {"8-bit RLE", 8, 1, false, 40, false, 0},
+        {"16-bit 5-5-5", 16, 0, false, 40, false, 8},
+        {"16-bit 5-6-5 bit fields", 16, 3, false, 40, false, 8},
+        {"24-bit", 24, 0, false, 40, false, 0},
+        {"24-bit top-down", 24, 0, true, 40, false, 0},
+        {"24-bit long header", 24, 0, false, 124, false, 0},
+        {"24-bit OS/2 header", 24, 0, false, 12, false, 0},
+        {"32-bit", 32, 0, false, 40, false, 0},
+        {"32-bit top-down", 32, 0, true, 40, false, 0},
+        {"32-bit with alpha", 32, 3, false, 124, true, 0},
+    };
+    return variants;
+}
+
+const QList<QRgb>& BmpPalette(const BmpVariant& variant)
+{
+    static const QList<QRgb> sixteen = {0xFF000000, 0xFFFFFFFF, 0xFF840000, 0xFF008400, 0xFF000084, 0xFF848400,
+        0xFF840084, 0xFF008484, 0xFFC6C6C6, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF,
+        0xFF00FFFF, 0xFF848484};
+    static const QList<QRgb> two = {0xFF102030, 0xFFF0E0D0};
+    return variant.Bits == 1 ? two : sixteen;
+}
+
 QImage PalettePicture(int width, int height, const QList<QRgb>& palette, bool alpha)
 {
     QImage picture(width, height, QImage::Format_ARGB32);

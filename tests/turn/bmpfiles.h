@@ -18,6 +18,10 @@ struct BmpVariant {
     int Tolerance;     // per channel: 16-bit pixels lose the low bits
 };
 
+// Every variant the tool reads, and the colours a picture of that variant may use.
+const QList<BmpVariant>& BmpVariants();
+const QList<QRgb>& BmpPalette(const BmpVariant& variant);
+
 // A small picture drawn from `palette` (indexed variants use it as their colour table),
 // with runs and stretches of differing pixels so that both run-length modes occur.
 QImage PalettePicture(int width, int height, const QList<QRgb>& palette, bool alpha);

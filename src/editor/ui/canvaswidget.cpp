@@ -1,13 +1,16 @@
 #include "editor/ui/canvaswidget.h"
 
 #include "common/numbers.h"
+#include "editor/editorkeys.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
+#include "render/fonts.h"
 #include "render/paintsink.h"
 #include "shell/captions.h"
 #include "common/ui/messagebox.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -32,6 +35,8 @@ CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state
     setPalette(pal);
     setAutoFillBackground(true);
     setMouseTracking(true);
+    // A click on the page gives it the keys (the page's own: arrows, Delete, Escape).
+    setFocusPolicy(Qt::ClickFocus);
 
     // Stacking, bottom to top: the page with its surfaces, the rulers, the scroll bars and the corner.
     page_ = new PageSurfaceWidget(this);
@@ -389,6 +394,22 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event)
     // The view area's own background: outside the page.
     if (!interaction_.Dragging())
         interaction_.PointerMoved(PageElement::OutsidePage(), PageClient()->mapFrom(this, event->position()));
+}
+
+void CanvasWidget::keyPressEvent(QKeyEvent* event)
+{
+    const EditorKeyCommand command = EditorKeyFor(event->key(), event->modifiers());
+    if (command.What == EditorKey::None) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (!RunEditorKey(command, doc_, state_, interaction_, DefaultFontFace(), this))
+        return;
+    if (command.What == EditorKey::CancelDrag) {
+        // The button still held now only points.
+        dragRepeat_.stop();
+        dragButton_ = Qt::NoButton;
+    }
 }
 
 void CanvasWidget::MousePressed(QWidget* widget, QMouseEvent* event)

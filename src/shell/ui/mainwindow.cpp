@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QShortcut>
 #include <QSlider>
 #include <QWheelEvent>
 
@@ -77,6 +78,12 @@ MainWindow::MainWindow(QWidget* parent)
         frameMenu_->popup(QCursor::pos());
     });
     connect(view_, &CanvasWidget::FrameDoubleClicked, this, &MainWindow::EditFrame);
+    // The shortcuts run their buttons' commands, and only while the button can be used.
+    for (const ToolbarShortcut& shortcut : ToolbarShortcuts()) {
+        auto* keys = new QShortcut(QKeySequence(shortcut.Keys), this);
+        keys->setEnabled(Button(shortcut.Command)->isEnabled());
+        connect(keys, &QShortcut::activated, this, [this, index = int(shortcut.Command)] { RunCommand(index); });
+    }
 
     versionLabel_->setText(kavrel::VersionLabel());
     state_ = EditorState{};
