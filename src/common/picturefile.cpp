@@ -2,7 +2,9 @@
 
 #include "common/regularfile.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -70,7 +72,78 @@ private:
     int saved_ = -1;
 };
 
+// While a picture is decoded: notices that the data ended early. The JPEG decoder then fills the
+// rest with grey and reports success; such a picture is taken as unreadable.
+class TruncationWatch {
+public:
+    TruncationWatch()
+    {
+        Active() = this;
+        previous_ = qInstallMessageHandler(&TruncationWatch::Handler);
+    }
+    ~TruncationWatch()
+    {
+        qInstallMessageHandler(previous_);
+        Active() = nullptr;
+    }
+    TruncationWatch(const TruncationWatch&) = delete;
+    TruncationWatch& operator=(const TruncationWatch&) = delete;
+
+    bool Truncated() const { return truncated_; }
+
+private:
+    static TruncationWatch*& Active()
+    {
+        static thread_local TruncationWatch* active = nullptr;
+        return active;
+    }
+    static void Handler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        TruncationWatch* watch = Active();
+        if (watch && text.contains(QLatin1String("premature end"), Qt::CaseInsensitive))
+            watch->truncated_ = true;
+        if (watch && watch->previous_)
+            watch->previous_(type, context, text);
+    }
+
+    QtMessageHandler previous_ = nullptr;
+    bool truncated_ = false;
+};
+
+// An uncompressed Windows bitmap shorter than its pixel rows: the bitmap reader would show
+// the missing rows as black and report success.
+bool TruncatedBitmap(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(34);
+    if (head.size() < 34 || !head.startsWith("BM"))
+        return false;
+    const quint32 offset = qFromLittleEndian<quint32>(head.constData() + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    if (infoSize < 40)
+        return false;
+    const qint64 width = qFromLittleEndian<qint32>(head.constData() + 18);
+    const qint64 height = qAbs(qint64(qFromLittleEndian<qint32>(head.constData() + 22)));
+    const quint16 bits = qFromLittleEndian<quint16>(head.constData() + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(head.constData() + 30);
+    if ((compression != 0 && compression != 3) || width <= 0 || bits == 0)
+        return false;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    return file.size() < qint64(offset) + rowBytes * height;
+}
+
 } // namespace
+
+bool PictureSizeAcceptable(QSize size)
+{
+    if (size.width() <= 0 || size.height() <= 0)
+        return false;
+    if (size.width() > kMaxPictureSide || size.height() > kMaxPictureSide)
+        return false;
+    return qint64(size.width()) * size.height() <= kMaxPicturePixels;
+}
 
 QImage ReadPictureFile(const QString& path, QString* error)
 {
@@ -81,13 +154,44 @@ QImage ReadPictureFile(const QString& path, QString* error)
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
+    // Photos are shown the way the camera was held.
+    reader.setAutoTransform(true);
+    // A header may claim any size; refuse a huge one before anything is allocated for it.
+    reader.setAllocationLimit(kPictureAllocationLimitMb);
+    const QSize claimed = reader.size();
+    if (claimed.isValid() && !PictureSizeAcceptable(claimed)) {
+        if (error)
+            *error = QStringLiteral("image too large");
+        return {};
+    }
+    if (TruncatedBitmap(path)) {
+        if (error)
+            *error = QStringLiteral("the picture data ends early");
+        return {};
+    }
     QImage image;
+    bool truncated = false;
     {
-        const StandardErrorCapture capture;
-        image = reader.read();
+        const TruncationWatch watch;
+        {
+            const StandardErrorCapture capture;
+            image = reader.read();
+        }
+        truncated = watch.Truncated();
+    }
+    if (truncated) {
+        if (error)
+            *error = QStringLiteral("the picture data ends early");
+        return {};
     }
     if (image.isNull() && error)
         *error = reader.errorString();
+    // Formats that cannot tell their size beforehand are caught here at the latest.
+    if (!image.isNull() && !PictureSizeAcceptable(image.size())) {
+        if (error)
+            *error = QStringLiteral("image too large");
+        return {};
+    }
     return image;
 }
 

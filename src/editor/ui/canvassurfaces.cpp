@@ -169,9 +169,26 @@ void PageClientWidget::SetBackground(const PageBackground& background, const QIm
     const QColor base = palette().color(QPalette::Base);
     const bool underlaid = background.HasUnderlay && !underlay.isNull();
     if (underlaid) {
-        image_.fill(base);
-        QPainter painter(&image_);
-        painter.drawImage(background.UnderlayRect, underlay);
+        // The stretched copy is kept while the image and its drawn size stay, so that a shift
+        // only copies pixels.
+        const QRect target = background.UnderlayRect.toRect();
+        if (underlayKey_ != underlay.cacheKey() || stretched_.size() != target.size()) {
+            stretched_ = QImage();
+            if (!target.isEmpty())
+                stretched_ = underlay.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                                 .convertToFormat(QImage::Format_RGB32);
+            underlayKey_ = underlay.cacheKey();
+        }
+        if (!target.contains(image_.rect()))
+            image_.fill(base);
+        if (!stretched_.isNull()) {
+            QPainter painter(&image_);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(target.topLeft(), stretched_);
+        }
+    } else {
+        stretched_ = QImage();
+        underlayKey_ = 0;
     }
     std::vector<QLineF> lines;
     std::vector<QRgb> colors;
