@@ -156,14 +156,8 @@ QImage ReadPictureFile(const QString& path, QString* error)
     reader.setDecideFormatFromContent(true);
     // Photos are shown the way the camera was held.
     reader.setAutoTransform(true);
-    // A header may claim any size; refuse a huge one before anything is allocated for it.
+    // The decoder's own ceiling, for formats that cannot tell their size beforehand.
     reader.setAllocationLimit(kPictureAllocationLimitMb);
-    const QSize claimed = reader.size();
-    if (claimed.isValid() && !PictureSizeAcceptable(claimed)) {
-        if (error)
-            *error = QStringLiteral("image too large");
-        return {};
-    }
     if (TruncatedBitmap(path)) {
         if (error)
             *error = QStringLiteral("the picture data ends early");
@@ -171,13 +165,23 @@ QImage ReadPictureFile(const QString& path, QString* error)
     }
     QImage image;
     bool truncated = false;
+    bool tooLarge = false;
     {
         const TruncationWatch watch;
         {
             const StandardErrorCapture capture;
-            image = reader.read();
+            // A header may claim any size; refuse a huge one before anything is allocated for it.
+            const QSize claimed = reader.size();
+            tooLarge = claimed.isValid() && !PictureSizeAcceptable(claimed);
+            if (!tooLarge)
+                image = reader.read();
         }
         truncated = watch.Truncated();
+    }
+    if (tooLarge) {
+        if (error)
+            *error = QStringLiteral("image too large");
+        return {};
     }
     if (truncated) {
         if (error)
