@@ -7,6 +7,8 @@
 #include <QtEndian>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include <fcntl.h>
@@ -134,6 +136,67 @@ bool TruncatedBitmap(const QString& path)
     return file.size() < qint64(offset) + rowBytes * height;
 }
 
+// The common scanner and hand-over case, a plain 24- or 32-bit bitmap without compression, read
+// straight into the picture in large blocks: the general reader goes pixel by pixel and takes
+// half a second for an A4 scan at 600 dpi. Null when the file is not of that kind (the general
+// reader then has its turn) or cannot be read whole.
+QImage ReadPlainBitmap(const QString& path, bool* handled)
+{
+    *handled = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(54);
+    if (head.size() < 54 || !head.startsWith("BM"))
+        return {};
+    const quint32 offset = qFromLittleEndian<quint32>(head.constData() + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(head.constData() + 14);
+    const qint32 width = qFromLittleEndian<qint32>(head.constData() + 18);
+    const qint32 rawHeight = qFromLittleEndian<qint32>(head.constData() + 22);
+    const quint16 planes = qFromLittleEndian<quint16>(head.constData() + 26);
+    const quint16 bits = qFromLittleEndian<quint16>(head.constData() + 28);
+    const quint32 compression = qFromLittleEndian<quint32>(head.constData() + 30);
+    if (infoSize < 40 || planes != 1 || compression != 0 || (bits != 24 && bits != 32) || width <= 0
+        || rawHeight == 0 || rawHeight == INT32_MIN)
+        return {};
+    const bool topDown = rawHeight < 0;
+    const int height = topDown ? -rawHeight : rawHeight;
+    if (!PictureSizeAcceptable(QSize(width, height)))
+        return {};
+    const qint64 rowBytes = (qint64(width) * bits + 31) / 32 * 4;
+    if (file.size() < qint64(offset) + rowBytes * height || !file.seek(offset))
+        return {};
+    *handled = true;
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const qint32 xppm = qFromLittleEndian<qint32>(head.constData() + 38);
+    const qint32 yppm = qFromLittleEndian<qint32>(head.constData() + 42);
+    if (xppm > 0 && yppm > 0) {
+        image.setDotsPerMeterX(xppm);
+        image.setDotsPerMeterY(yppm);
+    }
+    // A few megabytes at a time.
+    const int rowsPerBlock = int(std::max<qint64>(1, (4 << 20) / rowBytes));
+    QByteArray block;
+    for (int row = 0; row < height; row += rowsPerBlock) {
+        const int rows = std::min(rowsPerBlock, height - row);
+        block.resize(qsizetype(rowBytes * rows));
+        if (file.read(block.data(), block.size()) != block.size())
+            return {};
+        for (int r = 0; r < rows; ++r) {
+            const int fileRow = row + r;
+            const int y = topDown ? fileRow : height - 1 - fileRow;
+            const auto* in = reinterpret_cast<const uchar*>(block.constData() + rowBytes * r);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            const int step = bits / 8;
+            for (int x = 0; x < width; ++x, in += step)
+                out[x] = 0xFF000000u | (QRgb(in[2]) << 16) | (QRgb(in[1]) << 8) | in[0];
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 bool PictureSizeAcceptable(QSize size)
@@ -151,6 +214,12 @@ QImage ReadPictureFile(const QString& path, QString* error)
         if (error)
             *error = QStringLiteral("not a regular file");
         return {};
+    }
+    bool plain = false;
+    if (QImage image = ReadPlainBitmap(path, &plain); plain) {
+        if (image.isNull() && error)
+            *error = QStringLiteral("unreadable bitmap");
+        return image;
     }
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
