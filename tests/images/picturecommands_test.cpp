@@ -207,6 +207,52 @@ TEST_F(PictureCommands, OddButValidPicturesLoad)
     }
 }
 
+// A plain bitmap as a scanner writes it: 24 or 32 bits, rows bottom-up or top-down, padded to 4 bytes.
+QByteArray PlainBitmap(const QImage& image, int bits, bool topDown)
+{
+    const int rowBytes = (image.width() * bits + 31) / 32 * 4;
+    QByteArray out(54, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    qToLittleEndian<quint32>(54 + rowBytes * image.height(), out.data() + 2);
+    qToLittleEndian<quint32>(54, out.data() + 10);
+    qToLittleEndian<quint32>(40, out.data() + 14);
+    qToLittleEndian<qint32>(image.width(), out.data() + 18);
+    qToLittleEndian<qint32>(topDown ? -image.height() : image.height(), out.data() + 22);
+    qToLittleEndian<quint16>(1, out.data() + 26);
+    qToLittleEndian<quint16>(bits, out.data() + 28);
+    for (int i = 0; i < image.height(); ++i) {
+        const int y = topDown ? i : image.height() - 1 - i;
+        QByteArray row(rowBytes, '\x5A');   // the padding holds rubbish
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            char* at = row.data() + x * bits / 8;
+            at[0] = char(qBlue(p));
+            at[1] = char(qGreen(p));
+            at[2] = char(qRed(p));
+            if (bits == 32)
+                at[3] = char(0x77);
+        }
+        out += row;
+    }
+    return out;
+}
+
+TEST_F(PictureCommands, PlainBitmapsReadPixelForPixel)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(13, 7)})
+        for (int bits : {24, 32})
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " " << bits << " bits, top-down "
+                                                << topDown);
+                const QImage picture = RandomPicture(size.width(), size.height());
+                const QByteArray bytes = PlainBitmap(picture, bits, topDown);
+                EXPECT_EQ(ReadPictureFile(Save("plain.bmp", bytes)), picture);
+                // One byte short of the last row: refused, never shown with a black row.
+                EXPECT_TRUE(ReadPictureFile(Save("short.bmp", bytes.chopped(1))).isNull());
+            }
+}
+
 TEST_F(PictureCommands, JpegPhotosComeUprightByTheirOrientationTag)
 {
     // A 40 x 20 photo taken with the camera turned: tag 6 asks for a clockwise quarter turn.
