@@ -10,11 +10,30 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace kavrel {
+
+// An RGB32 picture whose memory the kernel may back with huge pages: a 600-dpi scan is 140 MB,
+// and faulting that in 4 KB at a time costs more than reading the file.
+QImage NewLargePicture(int width, int height)
+{
+    constexpr size_t kHugePage = size_t(2) << 20;
+    const size_t bytes = size_t(width) * size_t(height) * 4;
+    if (bytes < 4 * kHugePage)
+        return QImage(width, height, QImage::Format_RGB32);
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, rounded);
+    if (!memory)
+        return {};
+    ::madvise(memory, rounded, MADV_HUGEPAGE);
+    return QImage(static_cast<uchar*>(memory), width, height, qsizetype(width) * 4, QImage::Format_RGB32,
+        [](void* p) { std::free(p); }, memory);
+}
 
 namespace {
 
@@ -167,7 +186,7 @@ QImage ReadPlainBitmap(const QString& path, bool* handled)
     if (file.size() < qint64(offset) + rowBytes * height || !file.seek(offset))
         return {};
     *handled = true;
-    QImage image(width, height, QImage::Format_RGB32);
+    QImage image = NewLargePicture(width, height);
     if (image.isNull())
         return {};
     const qint32 xppm = qFromLittleEndian<qint32>(head.constData() + 38);

@@ -11,6 +11,10 @@ constexpr int kMaxPictureSide = 32000;
 constexpr qint64 kMaxPicturePixels = 120'000'000;
 constexpr int kPictureAllocationLimitMb = 512;
 
+// A new RGB32 picture (uninitialised) whose memory the kernel may back with huge pages when it
+// is large: faulting in a scan's 140 MB a page at a time costs more than reading it.
+QImage NewLargePicture(int width, int height);
+
 // True when a picture of that size may be decoded.
 bool PictureSizeAcceptable(QSize size);
 

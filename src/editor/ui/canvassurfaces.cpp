@@ -1,6 +1,7 @@
 #include "editor/ui/canvassurfaces.h"
 
 #include "common/numbers.h"
+#include "common/picturefile.h"
 #include "editor/canvasview.h"
 #include "editor/frameinteraction.h"
 #include "editor/framesurface.h"
@@ -30,6 +31,28 @@ QImage NewImage(QSize size, QColor fill)
     image.setDotsPerMeterY(3780);
     image.fill(fill);
     return image;
+}
+
+// The underlay at its drawn size, nearest pixel, as RGB32: one read and one write per pixel.
+QImage StretchNearest(const QImage& source, QSize size)
+{
+    const QImage in = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    QImage out = NewLargePicture(size.width(), size.height());
+    if (out.isNull() || in.isNull())
+        return {};
+    std::vector<int> columns(static_cast<size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((static_cast<qint64>(x) * in.width()) / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const int sy = static_cast<int>(static_cast<qint64>(y) * in.height() / size.height());
+        const auto* from = reinterpret_cast<const QRgb*>(in.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            to[x] = from[columns[static_cast<size_t>(x)]] | 0xFF000000u;
+    }
+    return out;
 }
 
 bool HasRasterOps(QPainter& painter)
@@ -175,8 +198,7 @@ void PageClientWidget::SetBackground(const PageBackground& background, const QIm
         if (underlayKey_ != underlay.cacheKey() || stretched_.size() != target.size()) {
             stretched_ = QImage();
             if (!target.isEmpty())
-                stretched_ = underlay.scaled(target.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                 .convertToFormat(QImage::Format_RGB32);
+                stretched_ = StretchNearest(underlay, target.size());
             underlayKey_ = underlay.cacheKey();
         }
         if (!target.contains(image_.rect()))
