@@ -1,5 +1,7 @@
 #include "images/quarterturn.h"
 
+#include "common/picturefile.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QScopeGuard>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kavrel {
@@ -75,13 +78,32 @@ bool WriteHandOver(const QImage& in, const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size())
         return false;
-    // ARGB32 rows are B, G, R, A bytes in memory and BGR888 rows B, G, R: the bitmap's own order.
-    const QImage::Format rowFormat = alpha ? QImage::Format_ARGB32 : QImage::Format_BGR888;
-    QByteArray padded(rowBytes, '\0');
-    for (int y = height - 1; y >= 0; --y) {
-        const QImage row = in.copy(0, y, width, 1).convertToFormat(rowFormat);
-        std::memcpy(padded.data(), row.constBits(), size_t(width) * (alpha ? 4 : 3));
-        if (file.write(padded) != padded.size())
+    // ARGB32 rows are B, G, R, A bytes in memory: the bitmap's own order. A picture in another
+    // format is converted a row at a time, so a large scan needs no second copy in memory.
+    const QImage::Format direct = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    const bool asIs = in.format() == direct || (!alpha && in.format() == QImage::Format_ARGB32);
+    // Many rows per write: a few megabytes at a time.
+    const int rowsPerBlock = int(std::max<quint32>(1, (4u << 20) / std::max<quint32>(1, rowBytes)));
+    QByteArray block;
+    for (int y = height - 1; y >= 0;) {
+        const int rows = std::min(rowsPerBlock, y + 1);
+        block.fill('\0', qsizetype(rowBytes) * rows);
+        for (int r = 0; r < rows; ++r, --y) {
+            const QImage converted = asIs ? QImage() : in.copy(0, y, width, 1).convertToFormat(direct);
+            const auto* source = reinterpret_cast<const QRgb*>(asIs ? in.constScanLine(y) : converted.constBits());
+            uchar* out = reinterpret_cast<uchar*>(block.data()) + qsizetype(rowBytes) * r;
+            if (alpha) {
+                std::memcpy(out, source, size_t(width) * 4);
+                continue;
+            }
+            for (int x = 0; x < width; ++x, out += 3) {
+                const QRgb p = source[x];
+                out[0] = uchar(qBlue(p));
+                out[1] = uchar(qGreen(p));
+                out[2] = uchar(qRed(p));
+            }
+        }
+        if (file.write(block) != block.size())
             return false;
     }
     return file.flush();
@@ -159,9 +181,7 @@ TurnResult RunQuarterTurn(const QImage& in, const QString& handOverPath, bool cl
     if (!QFileInfo(output).isFile())
         return {TurnFailure::NoOutput, {}};
 
-    QImageReader reader(output);
-    reader.setAllocationLimit(1024);
-    QImage turned = reader.read();
+    QImage turned = ReadPictureFile(output);
     if (turned.isNull())
         return {TurnFailure::OutputUnreadable, {}};
     return {TurnFailure::None, turned};

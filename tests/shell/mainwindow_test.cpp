@@ -342,7 +342,7 @@ TEST(ToolbarCommands, CommandsNotBuiltYetAreDisabled)
     auto window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const std::vector<int> notBuilt = {CommandUnderlayMenu, CommandAddPictureFrame};
+    const std::vector<int> notBuilt = {};
     int buttons = 0;
     for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
         ToolbarButtonWidget* button = window->Button(entry.Index);

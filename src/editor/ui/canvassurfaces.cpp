@@ -1,6 +1,7 @@
 #include "editor/ui/canvassurfaces.h"
 
 #include "common/numbers.h"
+#include "common/picturefile.h"
 #include "editor/canvasview.h"
 #include "editor/frameinteraction.h"
 #include "editor/framesurface.h"
@@ -30,6 +31,28 @@ QImage NewImage(QSize size, QColor fill)
     image.setDotsPerMeterY(3780);
     image.fill(fill);
     return image;
+}
+
+// The underlay at its drawn size, nearest pixel, as RGB32: one read and one write per pixel.
+QImage StretchNearest(const QImage& source, QSize size)
+{
+    const QImage in = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+        ? source
+        : source.convertToFormat(QImage::Format_RGB32);
+    QImage out = NewLargePicture(size.width(), size.height());
+    if (out.isNull() || in.isNull())
+        return {};
+    std::vector<int> columns(static_cast<size_t>(size.width()));
+    for (int x = 0; x < size.width(); ++x)
+        columns[static_cast<size_t>(x)] = static_cast<int>((static_cast<qint64>(x) * in.width()) / size.width());
+    for (int y = 0; y < size.height(); ++y) {
+        const int sy = static_cast<int>(static_cast<qint64>(y) * in.height() / size.height());
+        const auto* from = reinterpret_cast<const QRgb*>(in.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            to[x] = from[columns[static_cast<size_t>(x)]] | 0xFF000000u;
+    }
+    return out;
 }
 
 bool HasRasterOps(QPainter& painter)
@@ -169,9 +192,25 @@ void PageClientWidget::SetBackground(const PageBackground& background, const QIm
     const QColor base = palette().color(QPalette::Base);
     const bool underlaid = background.HasUnderlay && !underlay.isNull();
     if (underlaid) {
-        image_.fill(base);
-        QPainter painter(&image_);
-        painter.drawImage(background.UnderlayRect, underlay);
+        // The stretched copy is kept while the image and its drawn size stay, so that a shift
+        // only copies pixels.
+        const QRect target = background.UnderlayRect.toRect();
+        if (underlayKey_ != underlay.cacheKey() || stretched_.size() != target.size()) {
+            stretched_ = QImage();
+            if (!target.isEmpty())
+                stretched_ = StretchNearest(underlay, target.size());
+            underlayKey_ = underlay.cacheKey();
+        }
+        if (!target.contains(image_.rect()))
+            image_.fill(base);
+        if (!stretched_.isNull()) {
+            QPainter painter(&image_);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(target.topLeft(), stretched_);
+        }
+    } else {
+        stretched_ = QImage();
+        underlayKey_ = 0;
     }
     std::vector<QLineF> lines;
     std::vector<QRgb> colors;

@@ -58,6 +58,8 @@ private:
     std::unique_ptr<QRgb[]> buffer_;
     qsizetype bufferPixels_ = 0;
     QImage image_;
+    QImage stretched_;          // the underlay at its drawn size
+    qint64 underlayKey_ = 0;    // which underlay image stretched_ was made from
     QRect verticalGuides_;
     QRect horizontalGuides_;
     bool guidesVisible_ = false;

@@ -150,6 +150,14 @@ void CanvasWidget::PageChanged()
     emit PositionListsChanged(background.LeftPositions, background.TopPositions);
 }
 
+void CanvasWidget::BackgroundChanged()
+{
+    canvas_.RedrawPageBackground();
+    const QSize outer = canvas_.PageRect().size();
+    PageClient()->SetBackground(canvas_.Background(), doc_.UnderlayPicture,
+        QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
+}
+
 void CanvasWidget::PaperChanged()
 {
     // The page surface follows the text of the paper-size read-out: only a new text resizes it.

@@ -45,6 +45,8 @@ public:
     // Redraws every slot on its own surface and restacks them by ZOrder (a whole new document).
     void RedrawAllFrames();
     void RestackFrames();
+    // Only the page background (underlay and grid) is redrawn: the underlay was shifted or resized.
+    void BackgroundChanged();
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }

@@ -8,6 +8,8 @@
 #include "editor/framecommands.h"
 #include "editor/papercommand.h"
 #include "editor/ui/canvaswidget.h"
+#include "images/ui/imagecommands.h"
+#include "images/ui/underlaypanel.h"
 #include "print/printerfile.h"
 #include "shell/ui/mergecommands.h"
 #include "print/ui/printdialog.h"
@@ -90,6 +92,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     // Folders, the settings folder and the settings file.
     startup_ = RunStartup(CurrentEnvironment());
+    images_ = new ImageCommands({doc_, state_, canvas_, view_, this, startup_.Paths.AppDataFolder,
+                                    [this] { LayoutWindow(); }},
+        leftPanel_);
+    images_->Panel()->move(8, Button(CommandUnderlayMenu)->geometry().bottom() + 6);
 
     NewDocument(doc_, DefaultFontFace(), view_);
     view_->RestackFrames();
@@ -294,7 +300,7 @@ void MainWindow::HideHover()
 
 std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
 {
-    // Not built yet (no handler, shown disabled): the underlay menu, picture frames.
+    // A row without a handler would show as a disabled button; every command has one now.
     static const ToolbarEntry entries[] = {
         {CommandNew, {false, 120, 0}, "新規", DrawNew, &MainWindow::NewCommand},
         {CommandOpen, {false, 960, 0}, "開く", DrawOpen, &MainWindow::OpenCommand},
@@ -305,12 +311,14 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
         {CommandWebPage, {false, 7800, 0}, "Vandrelホームページへアクセス", DrawWebPage, &MainWindow::WebPageCommand},
         {CommandManual, {false, 8640, 0}, "説明書", DrawManual, &MainWindow::ManualCommand},
         {CommandPaperSize, {true, 360, 1320}, "用紙サイズ変更", DrawPaperSize, &MainWindow::PaperSizeCommand},
-        {CommandUnderlayMenu, {true, 360, 3000}, "下書画像読込・削除・回転", DrawUnderlay, nullptr},
+        {CommandUnderlayMenu, {true, 360, 3000}, "下書画像読込・削除・回転", DrawUnderlay,
+            &MainWindow::UnderlayMenuCommand},
         {CommandAddTextFrame, {true, 360, 6000}, "文字枠を追加", DrawTextFrame, &MainWindow::AddTextFrameCommand},
         {CommandMergeFieldMenu, {true, 1440, 6000}, "Pelno枠を追加", DrawMergeFrame,
             &MainWindow::MergeFieldMenuCommand},
         {CommandAddShapeFrame, {true, 360, 6840}, "図形枠を追加", DrawShapeFrame, &MainWindow::AddShapeFrameCommand},
-        {CommandAddPictureFrame, {true, 1440, 6840}, "画像枠を追加", DrawPictureFrame, nullptr},
+        {CommandAddPictureFrame, {true, 1440, 6840}, "画像枠を追加", DrawPictureFrame,
+            &MainWindow::AddPictureFrameCommand},
     };
     return entries;
 }
@@ -332,6 +340,16 @@ void MainWindow::AddShapeFrameCommand()
     // A new shape frame opens the shape editor on its slot.
     if (const int slot = AddFrame(doc_, 1, false, state_.SelectedFrame, view_))
         MakeShapeFrame(doc_, slot, state_.Dirty, *editors_, view_);
+}
+
+void MainWindow::AddPictureFrameCommand()
+{
+    images_->AddPictureFrame();
+}
+
+void MainWindow::UnderlayMenuCommand()
+{
+    images_->ShowUnderlayMenu(Button(CommandUnderlayMenu));
 }
 
 void MainWindow::WebPageCommand()
@@ -455,11 +473,13 @@ void MainWindow::RunFrameCommand(FrameMenuItem item)
         DeleteFrame(doc_, selected, state_.Dirty, DefaultFontFace(), view_);
         break;
     case FrameMenuItem::MakeShape:
+        // Run only by AddFrame; the item is never shown.
+        break;
     case FrameMenuItem::LoadPicture:
-        // Run only by AddFrame; the items are never shown.
+        images_->RunPictureChoice();
         break;
     case FrameMenuItem::Rotate:
-        // To be connected: the quarter turn of a picture frame.
+        images_->RotatePicture();
         break;
     case FrameMenuItem::Duplicate:
         DuplicateFrame(doc_, selected, state_.Dirty, view_);

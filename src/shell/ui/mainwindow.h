@@ -23,6 +23,7 @@ namespace kavrel {
 
 class CanvasWidget;
 class DialogFrameEditors;
+class ImageCommands;
 class LeftPanel;
 class PaperSizeDialog;
 class PrintDialog;
@@ -72,6 +73,7 @@ public:
     QLabel* SizeLabel() const;
     QMenu* MergeFieldMenu() const { return mergeMenu_; }
     FrameContextMenu* FrameMenu() const { return frameMenu_; }
+    ImageCommands* Images() const { return images_; }
 
     // The dialogs of the commands: each is created on first use and then only shown and hidden.
     DialogFrameEditors& Editors() { return *editors_; }
@@ -105,6 +107,8 @@ private:
     void MergePrintCommand();
     void AddTextFrameCommand();
     void AddShapeFrameCommand();
+    void AddPictureFrameCommand();
+    void UnderlayMenuCommand();
     void WebPageCommand();
     void ManualCommand();
     void MergeFieldMenuCommand();
@@ -125,6 +129,7 @@ private:
     LeftPanel* leftPanel_ = nullptr;
     QMenu* mergeMenu_ = nullptr;
     FrameContextMenu* frameMenu_ = nullptr;
+    ImageCommands* images_ = nullptr;
 
     std::unique_ptr<DialogFrameEditors> editors_;
     QPointer<PaperSizeDialog> paperDialog_;

@@ -1,0 +1,409 @@
+// Pictures into frames, the underlay commands and the two quarter turns, on the document alone.
+
+#include "common/picturefile.h"
+#include "images/picturecommands.h"
+#include "images/quarterturn.h"
+#include "images/underlaycommands.h"
+
+#include "support/testsupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+QImage RandomPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    auto* random = QRandomGenerator::global();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, random->generate() | 0xFF000000u);
+    return picture;
+}
+
+QImage Clockwise(const QImage& source)
+{
+    QImage turned(source.height(), source.width(), QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            turned.setPixel(source.height() - 1 - y, x, source.pixel(x, y));
+    return turned;
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (char c : bytes) {
+        crc ^= static_cast<quint8>(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray Encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format));
+    return bytes;
+}
+
+// A view that records what the commands have it follow.
+struct RecordingView : FrameView {
+    QStringList Calls;
+    QSize RenderFrame(int surface, int slot, int, int) override
+    {
+        Calls << QString("render %1 %2").arg(surface).arg(slot);
+        return {};
+    }
+    void PlaceResizeHandle(int slot) override { Calls << QString("handle %1").arg(slot); }
+};
+
+class PictureCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NewDocument(doc, "ＭＳ 明朝");
+        doc.Frames[5].InUse = true;
+    }
+    void TearDown() override { SetTurnProgramPath({}); }
+
+    QString Save(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(test::WriteAll(path, bytes));
+        return path;
+    }
+
+    QString AppData() const { return dir.filePath("appdata"); }
+    QStringList AppDataFiles() const
+    {
+        QStringList names = QDir(AppData()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll("turn.lock");
+        return names;
+    }
+
+    QString FakeTool(const QByteArray& body)
+    {
+        const QString path = Save("fake-turn", "#!/bin/sh\n" + body + "\n");
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    Document doc;
+    int dirty = 0;
+    QTemporaryDir dir;
+};
+
+TEST_F(PictureCommands, LoadingMakesAPictureFrameOfThePicturesOwnSize)
+{
+    doc.Frames[5].Text = "何かの文字";
+    const QString path = Save("名前 のない.dat", Encoded(RandomPicture(600, 300), "PNG"));
+    RecordingView view;
+    EXPECT_FALSE(SetFramePicture(doc, path, 5, 7, dirty, 3, &view));
+    EXPECT_EQ(doc.Frames[5].Text, "<---kavrWPic005--->");
+    EXPECT_EQ(doc.Frames[5].WidthMm, 200);
+    EXPECT_EQ(doc.Frames[5].HeightMm, 100);
+    EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(600, 300));
+    EXPECT_EQ(dirty, 1);
+    EXPECT_EQ(view.Calls, QStringList({"render 5 5", "handle 7"}));
+
+    // The same picture at zoom step 2 (6 pixels per millimetre) makes a smaller frame.
+    EXPECT_FALSE(SetFramePicture(doc, path, 5, 5, dirty, 6, nullptr));
+    EXPECT_EQ(doc.Frames[5].WidthMm, 100);
+    EXPECT_EQ(doc.Frames[5].HeightMm, 50);
+}
+
+TEST_F(PictureCommands, ABigPhotoIsFittedInsideThePageAndKeptWhole)
+{
+    // 6000 x 4000 at 12 pixels per millimetre would be 500 x 333 mm; the A4 page is 210 x 297.
+    EXPECT_EQ(PictureFrameSizeMm({6000, 4000}, 12, 210, 297), QSize(210, 140));
+    EXPECT_EQ(PictureFrameSizeMm({4000, 6000}, 3, 210, 297), QSize(198, 297));
+    // Small pictures keep one screen pixel per picture pixel; nothing shrinks below 1 mm.
+    EXPECT_EQ(PictureFrameSizeMm({300, 150}, 3, 210, 297), QSize(100, 50));
+    EXPECT_EQ(PictureFrameSizeMm({1, 1}, 3, 210, 297), QSize(1, 1));
+    EXPECT_EQ(PictureFrameSizeMm({20000, 1}, 3, 210, 297), QSize(210, 1));
+
+    SetFramePictureImage(doc, QImage(6000, 4000, QImage::Format_RGB32), 5, 5, dirty, 12, nullptr);
+    EXPECT_EQ(doc.Frames[5].WidthMm, 210);
+    EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(6000, 4000));
+}
+
+TEST_F(PictureCommands, BadFilesGiveTheMessageAndChangeNothing)
+{
+    const QByteArray jpeg = Encoded(RandomPicture(64, 64), "JPEG");
+    // Qt writes no GIF: a header, a screen descriptor and the start of an image, then the end.
+    const QByteArray gif = QByteArray("GIF89a\x40\x00\x40\x00\xF7\x00\x00", 13) + QByteArray(60, '\x11');
+    const QByteArray bmp = Encoded(RandomPicture(64, 64), "BMP");
+    // A BMP header claiming 100 000 x 100 000 pixels of 24 bits.
+    QByteArray bomb = bmp.left(54);
+    qToLittleEndian<qint32>(100000, bomb.data() + 18);
+    qToLittleEndian<qint32>(100000, bomb.data() + 22);
+    QByteArray pngBomb = Encoded(RandomPicture(8, 8), "PNG");
+    qToBigEndian<quint32>(60000, pngBomb.data() + 16);
+    qToBigEndian<quint32>(60000, pngBomb.data() + 20);
+    qToBigEndian<quint32>(Crc32(pngBomb.mid(12, 17)), pngBomb.data() + 29);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.bmp"));
+    struct Case {
+        const char* What;
+        QString Path;
+    };
+    const Case cases[] = {
+        {"truncated JPEG", Save("t.jpg", jpeg.left(jpeg.size() / 3))},
+        {"truncated GIF", Save("t.gif", gif)},
+        {"truncated BMP", Save("t.bmp", bmp.left(bmp.size() / 2))},
+        {"zero bytes", Save("zero.bmp", {})},
+        {"text named .bmp", Save("text.bmp", "これは画像ではありません\r\n")},
+        {"a folder", dir.filePath("folder.bmp")},
+        {"missing", dir.filePath("missing.bmp")},
+        {"BMP bomb", Save("bomb.bmp", bomb)},
+        {"PNG bomb", Save("bomb.png", pngBomb)},
+    };
+    doc.Frames[5].Text = PictureMarker(5);
+    doc.Frames[5].WidthMm = 40;
+    doc.Frames.FramePicture(5) = RandomPicture(4, 4);
+    doc.UnderlayPicture = RandomPicture(5, 5);
+    const Document before = doc;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::optional<Message> message = SetFramePicture(doc, c.Path, 5, 5, dirty, 3, nullptr);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->Text, c.Path + "\r\nはこのアプリケーションでは読み込めません");
+        EXPECT_EQ(message->Icon, MessageIcon::Warning);
+        EXPECT_EQ(message->Title, kMainWindowCaption);
+        EXPECT_EQ(doc.Frames, before.Frames);
+        EXPECT_EQ(dirty, 0);
+    }
+    // The underlay: the message, and no underlay afterwards, with Dirty and the shifts kept.
+    doc.UnderlayLeftMm = 4;
+    doc.UnderlayExtraWidthMm = 9;
+    const std::optional<Message> message = SetUnderlay(doc, cases[0].Path, dirty);
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(doc.UnderlayPicture.isNull());
+    EXPECT_EQ(doc.UnderlayLeftMm, 4);
+    EXPECT_EQ(doc.UnderlayExtraWidthMm, 0);
+    EXPECT_EQ(dirty, 0);
+}
+
+TEST_F(PictureCommands, OddButValidPicturesLoad)
+{
+    for (const QSize size : {QSize(1, 1), QSize(20000, 1)}) {
+        const QString path = Save("odd.png", Encoded(RandomPicture(size.width(), size.height()), "PNG"));
+        EXPECT_FALSE(SetFramePicture(doc, path, 5, 5, dirty, 3, nullptr));
+        EXPECT_EQ(doc.Frames.FramePicture(5).size(), size);
+        EXPECT_GE(doc.Frames[5].WidthMm, 1);
+        EXPECT_GE(doc.Frames[5].HeightMm, 1);
+        EXPECT_LE(doc.Frames[5].WidthMm, 210);
+    }
+}
+
+// A plain bitmap as a scanner writes it: 24 or 32 bits, rows bottom-up or top-down, padded to 4 bytes.
+QByteArray PlainBitmap(const QImage& image, int bits, bool topDown)
+{
+    const int rowBytes = (image.width() * bits + 31) / 32 * 4;
+    QByteArray out(54, '\0');
+    out[0] = 'B';
+    out[1] = 'M';
+    qToLittleEndian<quint32>(54 + rowBytes * image.height(), out.data() + 2);
+    qToLittleEndian<quint32>(54, out.data() + 10);
+    qToLittleEndian<quint32>(40, out.data() + 14);
+    qToLittleEndian<qint32>(image.width(), out.data() + 18);
+    qToLittleEndian<qint32>(topDown ? -image.height() : image.height(), out.data() + 22);
+    qToLittleEndian<quint16>(1, out.data() + 26);
+    qToLittleEndian<quint16>(bits, out.data() + 28);
+    for (int i = 0; i < image.height(); ++i) {
+        const int y = topDown ? i : image.height() - 1 - i;
+        QByteArray row(rowBytes, '\x5A');   // the padding holds rubbish
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            char* at = row.data() + x * bits / 8;
+            at[0] = char(qBlue(p));
+            at[1] = char(qGreen(p));
+            at[2] = char(qRed(p));
+            if (bits == 32)
+                at[3] = char(0x77);
+        }
+        out += row;
+    }
+    return out;
+}
+
+TEST_F(PictureCommands, PlainBitmapsReadPixelForPixel)
+{
+    for (const QSize size : {QSize(1, 1), QSize(3, 2), QSize(13, 7)})
+        for (int bits : {24, 32})
+            for (bool topDown : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " " << bits << " bits, top-down "
+                                                << topDown);
+                const QImage picture = RandomPicture(size.width(), size.height());
+                const QByteArray bytes = PlainBitmap(picture, bits, topDown);
+                EXPECT_EQ(ReadPictureFile(Save("plain.bmp", bytes)), picture);
+                // One byte short of the last row: refused, never shown with a black row.
+                EXPECT_TRUE(ReadPictureFile(Save("short.bmp", bytes.chopped(1))).isNull());
+            }
+}
+
+TEST_F(PictureCommands, JpegPhotosComeUprightByTheirOrientationTag)
+{
+    // A 40 x 20 photo taken with the camera turned: tag 6 asks for a clockwise quarter turn.
+    QImage photo(40, 20, QImage::Format_RGB32);
+    photo.fill(Qt::white);
+    QImageWriter writer(dir.filePath("photo.jpg"), "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(photo));
+    EXPECT_EQ(ReadPictureFile(dir.filePath("photo.jpg")).size(), QSize(20, 40));
+}
+
+TEST_F(PictureCommands, DropsOnlyLoadIntoPictureFrames)
+{
+    const QString path = Save("p.bmp", Encoded(RandomPicture(30, 60), "BMP"));
+    bool taken = true;
+    // A text frame (slot 5) and a shape frame do not take the file.
+    EXPECT_FALSE(DropOntoFrame(doc, path, 5, 5, dirty, 3, nullptr, &taken));
+    EXPECT_FALSE(taken);
+    doc.Frames[6].Text = ShapeMarkerText(6, 0);
+    EXPECT_FALSE(DropOntoFrame(doc, path, 6, 5, dirty, 3, nullptr, &taken));
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(dirty, 0);
+    doc.Frames[5].Text = PictureMarker(5);
+    EXPECT_FALSE(DropOntoFrame(doc, path, 5, 2, dirty, 3, nullptr, &taken));
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(30, 60));
+    EXPECT_EQ(doc.Frames[5].WidthMm, 10);
+}
+
+TEST_F(PictureCommands, UnderlayLoadDeleteAndNudge)
+{
+    const QString path = Save("scan.bmp", Encoded(RandomPicture(50, 70), "BMP"));
+    EXPECT_EQ(PrepareUnderlayMenu(doc, true), (UnderlayMenuState{false, false}));
+    doc.UnderlayLeftMm = 7;
+    doc.UnderlayTopMm = -2;
+    doc.UnderlayExtraWidthMm = 10;
+    doc.UnderlayExtraHeightMm = -10;
+    EXPECT_FALSE(SetUnderlay(doc, path, dirty));
+    EXPECT_EQ(doc.UnderlayPicture.size(), QSize(50, 70));
+    EXPECT_EQ(dirty, 1);
+    EXPECT_EQ(doc.UnderlayLeftMm, 0);
+    EXPECT_EQ(doc.UnderlayTopMm, 0);
+    EXPECT_EQ(doc.UnderlayExtraWidthMm, 0);
+    EXPECT_EQ(doc.UnderlayExtraHeightMm, 0);
+    EXPECT_EQ(PrepareUnderlayMenu(doc, true), (UnderlayMenuState{true, true}));
+    EXPECT_EQ(PrepareUnderlayMenu(doc, false), (UnderlayMenuState{true, false}));
+
+    // The diagonals of a 48 x 48 button split it into four triangles; diagonal and centre go vertically.
+    struct Press {
+        QPoint At;
+        NudgeDirection Expected;
+    };
+    const Press presses[] = {
+        {{46, 24}, NudgeDirection::Right}, {{2, 24}, NudgeDirection::Left}, {{24, 2}, NudgeDirection::Up},
+        {{24, 46}, NudgeDirection::Down}, {{24, 24}, NudgeDirection::Down}, {{10, 10}, NudgeDirection::Up},
+        {{40, 40}, NudgeDirection::Down}, {{40, 30}, NudgeDirection::Right},
+    };
+    for (const Press& p : presses)
+        EXPECT_EQ(NudgeDirectionAt(p.At, {48, 48}), p.Expected) << p.At.x() << "," << p.At.y();
+    dirty = 0;
+    for (int i = 0; i < 3; ++i)
+        NudgeUnderlay(doc, NudgeDirection::Up);
+    NudgeUnderlay(doc, NudgeDirection::Right);
+    EXPECT_EQ(doc.UnderlayTopMm, -3);
+    EXPECT_EQ(doc.UnderlayLeftMm, 1);
+    EXPECT_EQ(dirty, 0);
+
+    DeleteUnderlay(doc, dirty);
+    EXPECT_TRUE(doc.UnderlayPicture.isNull());
+    EXPECT_EQ(dirty, 1);
+}
+
+TEST_F(PictureCommands, ClipboardHandOverIsABitmapWithoutExtension)
+{
+    const QString handOver = AppData() + "/" + kClipboardHandOverName;
+    const QImage picture = RandomPicture(9, 5);
+    ASSERT_TRUE(WriteClipboardHandOver(picture, handOver));
+    EXPECT_TRUE(test::ReadAll(handOver).startsWith("BM"));
+    EXPECT_FALSE(SetFramePicture(doc, handOver, 5, 5, dirty, 3, nullptr));
+    EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_FALSE(WriteClipboardHandOver(QImage(), handOver));
+}
+
+TEST_F(PictureCommands, UnderlayRotationWithTheRealTool)
+{
+    ASSERT_EQ(TurnProgramPath(), test::BuiltProgram("turn"));
+    const QImage scan = RandomPicture(21, 30);
+    doc.UnderlayPicture = scan;
+    doc.UnderlayLeftMm = 3;
+    doc.UnderlayExtraHeightMm = 5;
+    doc.Frames[5].LeftMm = 150;
+    EXPECT_FALSE(RotateUnderlay(doc, dirty, AppData()));
+    EXPECT_EQ(doc.UnderlayPicture.convertToFormat(QImage::Format_RGB32), Clockwise(scan));
+    EXPECT_EQ(doc.PaperWidthMm, 297);
+    EXPECT_EQ(doc.PaperHeightMm, 210);
+    EXPECT_EQ(doc.UnderlayLeftMm, 0);
+    EXPECT_EQ(doc.UnderlayExtraHeightMm, 0);
+    EXPECT_EQ(doc.Frames[5].LeftMm, 150);
+    EXPECT_EQ(dirty, 1);
+    EXPECT_EQ(AppDataFiles(), QStringList());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(RotateUnderlay(doc, dirty, AppData()));
+    EXPECT_EQ(doc.UnderlayPicture.convertToFormat(QImage::Format_RGB32), scan);
+    EXPECT_EQ(doc.PaperWidthMm, 210);
+}
+
+TEST_F(PictureCommands, PictureRotationWithTheRealTool)
+{
+    const QImage picture = RandomPicture(120, 60);
+    doc.Frames[5].Text = PictureMarker(5);
+    doc.Frames[5].WidthMm = 40;
+    doc.Frames[5].HeightMm = 20;
+    doc.Frames.FramePicture(5) = picture;
+    RecordingView view;
+    EXPECT_FALSE(RotateFramePicture(doc, 5, dirty, 3, AppData(), &view));
+    EXPECT_EQ(doc.Frames[5].WidthMm, 20);
+    EXPECT_EQ(doc.Frames[5].HeightMm, 40);
+    EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), Clockwise(picture));
+    EXPECT_EQ(dirty, 1);
+    EXPECT_EQ(view.Calls, QStringList({"render 5 5", "handle 5"}));
+    EXPECT_EQ(AppDataFiles(), QStringList());
+    for (int i = 0; i < 3; ++i)
+        ASSERT_FALSE(RotateFramePicture(doc, 5, dirty, 3, AppData(), nullptr));
+    EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), picture);
+    EXPECT_EQ(doc.Frames[5].WidthMm, 40);
+}
+
+TEST_F(PictureCommands, FailedTurnsChangeNothing)
+{
+    doc.UnderlayPicture = RandomPicture(8, 6);
+    doc.Frames[5].Text = PictureMarker(5);
+    doc.Frames[5].WidthMm = 40;
+    doc.Frames[5].HeightMm = 20;
+    doc.Frames.FramePicture(5) = RandomPicture(12, 6);
+    const Document before = doc;
+    for (const QString& tool : {dir.filePath("no-such-turn"), FakeTool("exit 0"), FakeTool("exit 2")}) {
+        SCOPED_TRACE(tool.toStdString());
+        SetTurnProgramPath(tool);
+        std::optional<Message> message = RotateUnderlay(doc, dirty, AppData());
+        ASSERT_TRUE(message);
+        EXPECT_EQ(*message, TurnFailedMessage());
+        message = RotateFramePicture(doc, 5, dirty, 3, AppData(), nullptr);
+        ASSERT_TRUE(message);
+        EXPECT_EQ(message->Text, "画像を回転できませんでした");
+        EXPECT_EQ(doc.Frames, before.Frames);
+        EXPECT_EQ(doc.UnderlayPicture, before.UnderlayPicture);
+        EXPECT_EQ(doc.PaperWidthMm, 210);
+        EXPECT_EQ(dirty, 0);
+        EXPECT_EQ(AppDataFiles(), QStringList());
+    }
+}
+
+} // namespace
+} // namespace kavrel
