@@ -336,31 +336,24 @@ TEST_F(MainWindowTest, APageThatCannotBeOpenedIsReported)
 namespace kavrel {
 namespace {
 
-// Commands that are not built yet show disabled and do nothing when clicked; the others work.
-TEST(ToolbarCommands, CommandsNotBuiltYetAreDisabled)
+// Every toolbar command is built, so every button is enabled; a disabled one (a row without a
+// handler) draws greyed, not as the working button.
+TEST(ToolbarCommands, EveryCommandIsEnabledAndADisabledOneDrawsGreyed)
 {
     auto window = std::make_unique<MainWindow>();
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    const std::vector<int> notBuilt = {};
     int buttons = 0;
     for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
         ToolbarButtonWidget* button = window->Button(entry.Index);
         ASSERT_NE(button, nullptr) << entry.Index;
         ++buttons;
-        const bool disabled = std::find(notBuilt.begin(), notBuilt.end(), entry.Index) != notBuilt.end();
-        EXPECT_EQ(button->isEnabled(), !disabled) << entry.Index;
-        if (!disabled)
-            continue;
-        const FrameTable before = window->Doc().Frames;
-        Click(button, QPoint(20, 20));
-        EXPECT_EQ(window->Doc().Frames, before) << entry.Index;
-        EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << entry.Index;
-        // Drawn greyed, not as the working button.
-        const QImage greyed = button->grab().toImage();
-        button->setEnabled(true);
-        EXPECT_NE(greyed, button->grab().toImage()) << entry.Index;
+        EXPECT_TRUE(entry.Run != nullptr) << entry.Index;
+        EXPECT_TRUE(button->isEnabled()) << entry.Index;
+        const QImage working = button->grab().toImage();
         button->setEnabled(false);
+        EXPECT_NE(working, button->grab().toImage()) << entry.Index;
+        button->setEnabled(true);
     }
     EXPECT_EQ(buttons, 14);
 }
