@@ -1,3 +1,5 @@
+#include "window_main.h"
+
 #include "common/picturefile.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
@@ -111,17 +113,4 @@ BENCHMARK(BM_RotateScanUnderlay)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KAVREL_WINDOW_BENCHMARK_MAIN()

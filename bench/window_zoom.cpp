@@ -1,3 +1,5 @@
+#include "window_main.h"
+
 #include "editor/ui/canvaswidget.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
@@ -79,18 +81,4 @@ BENCHMARK(BM_ScrollAtZoom4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The window settles its folders at start; keep them out of the real home.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/.local/share").toUtf8());
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+KAVREL_WINDOW_BENCHMARK_MAIN()
