@@ -2,6 +2,7 @@
 
 #include "document/frametable.h"
 #include "render/textlayout.h"
+#include "support/framefixtures.h"
 
 #include <QString>
 
@@ -15,17 +16,9 @@ inline constexpr std::uint32_t kRed = 0x0000FF;
 // A filled rectangle in slot, keeping the slot's ZOrder.
 inline void PutBox(Document& doc, int slot, int left, int top, int width, int height, std::uint32_t color = kRed)
 {
-    FrameRecord& r = doc.Frames[slot];
-    r.Text = ShapeMarkerText(slot, 0);
-    r.FontName = kShapeRectangle;
-    r.FontSize = 0;
-    r.Style = 1;
-    r.Color = color;
-    r.LeftMm = static_cast<std::int16_t>(left);
-    r.TopMm = static_cast<std::int16_t>(top);
-    r.WidthMm = static_cast<std::int16_t>(width);
-    r.HeightMm = static_cast<std::int16_t>(height);
-    r.InUse = true;
+    FrameRecord r = FilledBox(slot, left, top, width, height, color);
+    r.ZOrder = doc.Frames[slot].ZOrder;
+    doc.Frames[slot] = r;
 }
 
 // One line of flush-left text at a fixed size, keeping the slot's ZOrder.

@@ -3,6 +3,7 @@
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 
+#include "support/framefixtures.h"
 #include "support/testsupport.h"
 
 #include "pdfwords.h"
@@ -18,21 +19,7 @@
 namespace kavrel {
 namespace {
 
-FrameRecord FilledBox(int slot, int left, int top, int width, int height, std::uint32_t color)
-{
-    FrameRecord r;
-    r.Text = ShapeMarkerText(slot, 0);
-    r.FontName = kShapeRectangle;
-    r.FontSize = 0;
-    r.Style = 1;
-    r.Color = color;
-    r.LeftMm = static_cast<std::int16_t>(left);
-    r.TopMm = static_cast<std::int16_t>(top);
-    r.WidthMm = static_cast<std::int16_t>(width);
-    r.HeightMm = static_cast<std::int16_t>(height);
-    r.InUse = true;
-    return r;
-}
+using test::FilledBox;
 
 // Puts the record into the slot, keeping the slot's ZOrder.
 void Put(Document& doc, int slot, FrameRecord r)
