@@ -4,8 +4,8 @@
 #include "render_document.h"
 
 #include "common/textfile.h"
-#include "print/addressreader.h"
-#include "print/csvaddress.h"
+#include "address/addressreader.h"
+#include "address/csvaddress.h"
 #include "print/mergerun.h"
 #include "render/textmeasure.h"
 

@@ -1,14 +1,14 @@
 #include "print/mergecommand.h"
 
 #include "document/templatefile.h"
-#include "print/addressreader.h"
-#include "print/csvaddress.h"
+#include "address/addressreader.h"
+#include "address/csvaddress.h"
 #include "print/mergerun.h"
 #include "print/mergesource.h"
 #include "render/fonts.h"
 #include "render/textmeasure.h"
-#include "shell/startup.h"
-#include "shell/subcommand.h"
+#include "common/folders.h"
+#include "common/subcommand.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "print/mergesource.h"
 
-#include "print/addressreader.h"
+#include "address/addressreader.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/csvaddress.h"
-#include "print/mergefields.h"
+#include "address/csvaddress.h"
+#include "address/mergefields.h"
 
 #include <QString>
 #include <QStringList>

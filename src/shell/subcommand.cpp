@@ -33,12 +33,6 @@ void WriteError(const QByteArray& bytes)
 
 } // namespace
 
-int CommandFailed(const QString& message)
-{
-    WriteError(message.toUtf8() + '\n');
-    return kExitFailed;
-}
-
 std::span<const SubCommand> SubCommands()
 {
     return Table();

@@ -1,27 +1,14 @@
 #pragma once
 
+#include "common/subcommand.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <span>
 
-// The sub-commands of `kavrel NAME ARGS...`, which run without a window.
+// The table of the sub-commands of `kavrel NAME ARGS...`, which run without a window.
 namespace kavrel {
-
-constexpr int kExitDone = 0;
-constexpr int kExitFailed = 1;   // with one line on standard error
-constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
-
-// Writes `message` as one line on standard error; returns kExitFailed. Every sub-command
-// reports its failures through here.
-int CommandFailed(const QString& message);
-
-struct SubCommand {
-    const char* Name;
-    const char* Usage;   // the words after "kavrel"
-    // Gets the words after the name; returns an exit code above.
-    int (*Run)(const QStringList& args);
-};
 
 // The table the dispatcher looks names up in; a new sub-command is one more row there.
 std::span<const SubCommand> SubCommands();

@@ -1,8 +1,8 @@
 // Damaged and extreme inputs for the readers of address data: the address book's group lists and
 // record files, and CSV files. Whatever the bytes, a reader returns soon, with a result it can
 // stand behind or a clean failure.
-#include "print/addressreader.h"
-#include "print/csvaddress.h"
+#include "address/addressreader.h"
+#include "address/csvaddress.h"
 #include "support/testsupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/textfile.h"
-#include "print/addressreader.h"
+#include "address/addressreader.h"
 
 #include <QDir>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "common/textfile.h"
 #include "document/frametable.h"
 #include "document/templatefile.h"
-#include "print/addressreader.h"
+#include "address/addressreader.h"
 #include "print/mergerun.h"
 
 #include "print/cupspdf.h"

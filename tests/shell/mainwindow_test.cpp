@@ -4,7 +4,7 @@
 #include "document/ui/templatedialog.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
-#include "shell/captions.h"
+#include "common/captions.h"
 #include "shell/toolbar.h"
 #include "shell/ui/toolbarbutton.h"
 #include "support/dialogdriving.h"

@@ -6,7 +6,7 @@
 #include "editor/ui/canvassurfaces.h"
 #include "render/fonts.h"
 #include "render/paintsink.h"
-#include "shell/captions.h"
+#include "common/captions.h"
 #include "common/ui/messagebox.h"
 
 #include <QGuiApplication>

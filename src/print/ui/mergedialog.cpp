@@ -2,8 +2,8 @@
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"
-#include "print/addressreader.h"
-#include "print/csvaddress.h"
+#include "address/addressreader.h"
+#include "address/csvaddress.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

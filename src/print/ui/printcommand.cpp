@@ -4,7 +4,7 @@
 #include "print/printsettings.h"
 #include "print/ui/printjob.h"
 #include "render/fonts.h"
-#include "shell/subcommand.h"
+#include "common/subcommand.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>

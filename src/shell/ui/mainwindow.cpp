@@ -14,7 +14,7 @@
 #include "shell/ui/mergecommands.h"
 #include "print/ui/printdialog.h"
 #include "render/fonts.h"
-#include "shell/captions.h"
+#include "common/captions.h"
 #include "shell/ui/leftpanel.h"
 #include "shell/ui/outputcommands.h"
 #include "shell/ui/openpage.h"

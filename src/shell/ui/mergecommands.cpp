@@ -2,7 +2,7 @@
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"
-#include "print/mergefields.h"
+#include "address/mergefields.h"
 #include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"

@@ -1,5 +1,5 @@
 #include "common/textfile.h"
-#include "print/csvaddress.h"
+#include "address/csvaddress.h"
 
 #include "support/testsupport.h"
 

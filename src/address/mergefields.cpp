@@ -1,4 +1,4 @@
-#include "print/mergefields.h"
+#include "address/mergefields.h"
 
 namespace kavrel {
 

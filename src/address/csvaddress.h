@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/mergefields.h"
+#include "address/mergefields.h"
 
 #include <QByteArray>
 #include <QString>

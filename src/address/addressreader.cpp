@@ -1,4 +1,4 @@
-#include "print/addressreader.h"
+#include "address/addressreader.h"
 
 #include "common/numbers.h"
 #include "common/regularfile.h"

@@ -1,5 +1,5 @@
 #include "common/textfile.h"
-#include "print/addressreader.h"
+#include "address/addressreader.h"
 
 #include "support/testsupport.h"
 

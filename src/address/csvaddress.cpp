@@ -1,4 +1,4 @@
-#include "print/csvaddress.h"
+#include "address/csvaddress.h"
 
 #include "common/textfile.h"
 #include "common/widthkana.h"

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What every sub-command of `kavrel NAME ARGS...` shares: the exit codes, the one way of
+// reporting a failure, and the row a sub-command adds to the program's table.
+namespace kavrel {
+
+constexpr int kExitDone = 0;
+constexpr int kExitFailed = 1;   // with one line on standard error
+constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
+
+// Writes `message` as one line on standard error; returns kExitFailed. Every sub-command
+// reports its failures through here.
+int CommandFailed(const QString& message);
+
+struct SubCommand {
+    const char* Name;
+    const char* Usage;   // the words after "kavrel"
+    // Gets the words after the name; returns an exit code above.
+    int (*Run)(const QStringList& args);
+};
+
+} // namespace kavrel
