@@ -266,10 +266,10 @@ TEST_F(TextEditorTest, VerticalLayoutButtonsStoreTheirCodes)
 TEST_F(TextEditorTest, ForeignFontAndUnknownLayoutPassThrough)
 {
     doc_.Frames[2].FontName = QStringLiteral("ＭＳ 明朝");   // not on this system
-    doc_.Frames[2].Style = 7;                                  // no button for it
+    doc_.Frames[2].Style = 8;                                  // no button for it
     Edit([&] { EXPECT_EQ(Text(Combo("ComboFontName")), QStringLiteral("ＭＳ 明朝")); });
     EXPECT_EQ(doc_.Frames[2].FontName, QStringLiteral("ＭＳ 明朝"));
-    EXPECT_EQ(doc_.Frames[2].Style, 7);
+    EXPECT_EQ(doc_.Frames[2].Style, 8);
 
     // A known font afterwards: the foreign entry is gone again.
     const int count = Combo("ComboFontName")->count();
