@@ -2,7 +2,10 @@
 
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "common/folders.h"
+#include "common/ui/messagebox.h"
 #include "shell/qttranslation.h"
+#include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/toolbarbutton.h"
@@ -10,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
 #include <QSaveFile>
@@ -19,6 +23,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 namespace kavrel {
 
@@ -130,7 +135,7 @@ private:
 
 } // namespace
 
-int RunDesigner(int argc, char** argv)
+int RunDesigner(int argc, char** argv, const QString& templateFile)
 {
     QElapsedTimer clock;
     clock.start();
@@ -141,9 +146,22 @@ int RunDesigner(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.kavrel")));
     InstallQtTranslation();
 
+    // A first start finds the samples in its template folder.
+    const SampleTemplatesOutcome samples = InstallSampleTemplates(
+        BundledSamplesFolder() + QStringLiteral("/templates"), ResolveFolders(CurrentEnvironment()).TemplateFolder);
+
     MainWindow window;
+    std::optional<Message> unreadable;
+    if (!templateFile.isEmpty() && !window.OpenTemplateFile(QFileInfo(templateFile).absoluteFilePath()))
+        unreadable = Notice(MessageIcon::Warning, kMainWindowCaption, templateFile + QStringLiteral(" は読み込めません"));
     DesignerProbes probes(window, clock);
     window.showMaximized();
+    // Said over the window, once it is up.
+    QTimer::singleShot(0, &window, [&] {
+        for (const std::optional<Message>& message : {samples.Notice, unreadable})
+            if (message)
+                ShowMessage(&window, *message);
+    });
     const int status = app.exec();
     probes.WriteDump();
     return status;

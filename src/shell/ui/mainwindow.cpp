@@ -456,6 +456,24 @@ void MainWindow::OpenCommand()
     view_->HideResizeHandle();
 }
 
+bool MainWindow::OpenTemplateFile(const QString& path)
+{
+    Document opened = doc_;
+    if (!ReadTemplateFile(path, opened).Ok)
+        return false;
+    doc_ = std::move(opened);
+    canvas_.RedrawPageBackground();
+    view_->PageChanged();
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        view_->SetFrameBackColor(slot, FrameBackColor(doc_.Frames[slot], slot));
+    view_->RedrawAllFrames();
+    state_.Dirty = 0;
+    view_->PaperChanged();
+    LayoutWindow();
+    view_->HideResizeHandle();
+    return true;
+}
+
 void MainWindow::SaveCommand()
 {
     if (TemplateFiles().Run(TemplateDialogMode::Save, doc_) == kResultSaved)
