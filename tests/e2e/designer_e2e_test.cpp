@@ -500,7 +500,7 @@ TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
 {
     const QString dumpPath = home.path() + "/state.txt";
     QProcess kavrel;
-    const std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
     ASSERT_TRUE(start) << "the window did not come up";
 
     // The template folder of an empty home now holds the samples with their pictures.
@@ -520,7 +520,7 @@ TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
     ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
 
     CloseUnchanged(kavrel, start->Window);
-    const std::optional<StateDump> after = ReadDump(dumpPath);
+    std::optional<StateDump> after = ReadDump(dumpPath);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->Texts, SampleTexts(QStringLiteral("はがき宛名")));
 }
@@ -530,7 +530,7 @@ TEST_F(DesignerEndToEnd, ATemplateNamedOnTheCommandLineOpens)
     // A relative path from the folder kavrel is started in, outside the template folder.
     const QString dumpPath = home.path() + "/state.txt";
     QProcess kavrel;
-    const std::optional<StateDump> start =
+    std::optional<StateDump> start =
         StartDesigner(kavrel, dumpPath, {QStringLiteral("templates/年賀状")}, QStringLiteral(KAVREL_SOURCE_DIR "/samples"));
     ASSERT_TRUE(start) << "the window did not come up";
     EXPECT_EQ(start->Texts, SampleTexts(QStringLiteral("年賀状")));
@@ -542,7 +542,7 @@ TEST_F(DesignerEndToEnd, ATemplateThatCannotBeReadLeavesTheEmptyPage)
 {
     const QString dumpPath = home.path() + "/state.txt";
     QProcess kavrel;
-    const std::optional<StateDump> start = StartDesigner(kavrel, dumpPath, {QStringLiteral("NOSUCHFILE")});
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath, {QStringLiteral("NOSUCHFILE")});
     ASSERT_TRUE(start) << "the window did not come up";
     EXPECT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
 
@@ -552,7 +552,7 @@ TEST_F(DesignerEndToEnd, ATemplateThatCannotBeReadLeavesTheEmptyPage)
     ASSERT_NE(message, 0u) << "no message";
     ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(message), "sleep", "0.2", "key", "Return"}));
     CloseUnchanged(kavrel, start->Window);
-    const std::optional<StateDump> after = ReadDump(dumpPath);
+    std::optional<StateDump> after = ReadDump(dumpPath);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->Values["dirty"], 0);
     EXPECT_EQ(after->Texts[1], QStringLiteral("テキスト01"));
