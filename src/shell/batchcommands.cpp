@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "common/outputfile.h"
 #include "common/regularfile.h"
 #include "document/documentjson.h"
 #include "document/frametable.h"
@@ -81,7 +82,8 @@ int RunDumpCommand(const QStringList& args)
         return CommandFailed(read.Error);
 
     const QByteArray json = WithEscapedControls(
-        QJsonDocument(DocumentToJson(doc, read.Layout, QFileInfo(path).absoluteFilePath())).toJson(QJsonDocument::Indented));
+        QJsonDocument(DocumentToJson(doc, read.Layout, QFileInfo(FollowSymbolicLinks(path)).absoluteFilePath()))
+            .toJson(QJsonDocument::Indented));
     if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) != static_cast<size_t>(json.size())
         || std::fflush(stdout) != 0)
         return CommandFailed(QStringLiteral("standard output: write failed"));
