@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QTextStream>
@@ -139,6 +140,9 @@ int RunDesigner(int argc, char** argv)
     clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrel"));
+    // The desktop entry and icon an installation brings; the desktop matches the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.kavrel")));
     InstallQtTranslation();
 
     MainWindow window;
