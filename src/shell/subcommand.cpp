@@ -16,8 +16,8 @@ const SubCommand kSubCommands[] = {
     {"dump", "dump TEMPLATE", RunDumpCommand, "テンプレートを JSON で出力 / writes the template as JSON"},
     {"build", "build JSON TEMPLATE   (JSON may be - for standard input)", RunBuildCommand,
         "JSON からテンプレートを作成 / writes a template from JSON"},
-    {"export", "export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)", RunExportCommand,
-        "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
+    {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
+        RunExportCommand, "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
         RunMergeCommand,
