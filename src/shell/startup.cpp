@@ -1,5 +1,6 @@
 #include "shell/startup.h"
 
+#include "common/folderlock.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
 #include "document/templatedialoglogic.h"
@@ -109,7 +110,11 @@ StartupState RunStartup(const StartupEnvironment& env)
 SampleTemplatesOutcome InstallSampleTemplates(const QString& samplesFolder, const QString& templateFolder)
 {
     SampleTemplatesOutcome outcome;
-    if (!QFileInfo(templateFolder).isDir() || !ListTemplateFiles(templateFolder).isEmpty())
+    if (!QFileInfo(templateFolder).isDir())
+        return outcome;
+    // As a save does: another kavrel saving its first template meanwhile is not a first start.
+    const FolderLock lock(templateFolder, FolderLock::Kind::Exclusive);
+    if (!ListTemplateFiles(templateFolder).isEmpty())
         return outcome;
     const QStringList samples = ListTemplateFiles(samplesFolder);
     if (samples.isEmpty()) {
