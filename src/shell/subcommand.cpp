@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "address/postcodecommand.h"
 #include "print/mergecommand.h"
 
 #include <cstdio>
@@ -17,6 +18,9 @@ const SubCommand kSubCommands[] = {
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
         RunMergeCommand},
     {"fields", "fields FILE", RunFieldsCommand},
+    {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
+                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
+        RunPostcodeCommand},
 };
 
 // The built-in rows, then those the program adds from libraries the core cannot name.
