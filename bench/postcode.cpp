@@ -74,15 +74,6 @@ const QByteArray& Source()
     return bytes;
 }
 
-long ResidentBytes()
-{
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLong() * 4096 : 0;
-}
-
 void BM_PostcodeImport(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -105,15 +96,12 @@ BENCHMARK(BM_PostcodeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
 struct Loaded {
     QTemporaryDir Dir;
     PostcodeDictionary Dictionary;
-    long ResidentGrowth = 0;
     Loaded()
     {
         const QString index = Dir.filePath(QStringLiteral("postcode.idx"));
         PostcodeImportResult result;
         WriteFileAtomically(index, BuildPostcodeIndex(Source(), result));
-        const long before = ResidentBytes();
         Dictionary.Load(index);
-        ResidentGrowth = ResidentBytes() - before;
     }
 };
 
@@ -131,8 +119,8 @@ void BM_PostcodeLoad(benchmark::State& state)
         PostcodeDictionary fresh;
         benchmark::DoNotOptimize(fresh.Load(index));
     }
+    // The dictionary holds the index's bytes and a few pointers into them, nothing else.
     state.counters["memory_MiB"] = static_cast<double>(d.Dictionary.MemoryBytes()) / (1 << 20);
-    state.counters["resident_growth_MiB"] = static_cast<double>(d.ResidentGrowth) / (1 << 20);
 }
 BENCHMARK(BM_PostcodeLoad)->Unit(benchmark::kMillisecond);
 

@@ -5,7 +5,9 @@
 #include "common/regularfile.h"
 #include "common/textfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -530,9 +532,10 @@ PostcodeImportResult ImportPostcodeFile(const QString& source, const QString& in
     if (!result.Ok)
         return result;
     QString error;
-    const int slash = indexPath.lastIndexOf(u'/');
-    if (slash > 0)
-        CreateFolder(indexPath.left(slash));
+    // The app-data folder is ours: made with its parents, as at start-up.
+    const QString folder = QFileInfo(indexPath).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        QDir().mkpath(folder);
     if (!WriteFileAtomically(indexPath, index, &error)) {
         result.Ok = false;
         result.Error = QStringLiteral("%1 に書き込めません: %2").arg(indexPath, error);

@@ -1,0 +1,112 @@
+#include "address/addressreader.h"
+#include "address/postcodedictionary.h"
+
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+using test::Fixture;
+
+struct ProgramRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+class AddressCommands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("HOME", home_.path());
+        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
+        env_.remove("QT_QPA_PLATFORM");
+    }
+
+    ProgramRun Kavrel(const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        p.start(test::BuiltProgram("kavrel"), args);
+        ProgramRun r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir home_;
+    QProcessEnvironment env_;
+};
+
+TEST_F(AddressCommands, PostcodeImportAndLookups)
+{
+    ProgramRun r = Kavrel({"postcode", "1000001"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("KEN_ALL")) << r.Err.toStdString();
+
+    r = Kavrel({"postcode", "import", Fixture("postcode/KEN_ALL.CSV")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("KEN_ALL.CSV: 6行目: ")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("KEN_ALL.CSV: 11行目: ")) << r.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home_.filePath("data/kavrel/postcode.idx")));
+
+    const struct {
+        QStringList query;
+        int exit;
+        QString out;
+    } cases[] = {
+        {{"100-0001"}, 0, "1000001 東京都千代田区千代田\n"},
+        {{"1000000"}, 0, "1000000 東京都千代田区\n"},
+        {{"4980000"}, 0, "4980000 三重県桑名郡木曽岬町\n4980000 愛知県弥富市\n"},
+        {{"東京都千代田区霞ヶ関３－１"}, 0, "1000013 東京都千代田区霞が関（次のビルを除く）\n"},
+        {{"千代田区", "千代田", "1-1"}, 0, "1000001 東京都千代田区千代田\n"},
+        {{"9999999"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        r = Kavrel(QStringList{"postcode"} + c.query);
+        EXPECT_EQ(r.Exit, c.exit) << c.query.join(' ').toStdString() << r.Err.toStdString();
+        EXPECT_EQ(r.Out, c.out) << c.query.join(' ').toStdString();
+    }
+    EXPECT_EQ(Kavrel({"postcode"}).Exit, 2);
+    EXPECT_EQ(Kavrel({"postcode", "import"}).Exit, 2);
+    EXPECT_EQ(Kavrel({"postcode", "import", home_.filePath("none.zip")}).Exit, 1);
+}
+
+// The sample excerpt knows the postcode of every sample address.
+TEST_F(AddressCommands, SampleDictionaryCoversTheSampleAddresses)
+{
+    const QString dict = home_.filePath("sample.idx");
+    const QString samples = QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/";
+    const ProgramRun r = Kavrel({"postcode", "import", samples + "KEN_ALL-見本.CSV", "--dict", dict});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "");
+    const PostcodeDictionary d = PostcodeDictionary::Open(dict);
+    int checked = 0;
+    for (int group = 0; group < 2; ++group) {
+        const QString folder = GroupFolder(samples, group);
+        for (const QString& name : ListAddressRecords(folder)) {
+            MergeTexts texts;
+            ReadAddressRecord(folder + u'/' + name, false, texts);
+            const std::vector<PostcodeArea> areas = d.LookupAddress(texts[FieldAddress1]);
+            ASSERT_EQ(areas.size(), 1u) << name.toStdString();
+            EXPECT_EQ(areas[0].Code, NormalizePostcode(texts[FieldPostalCode])) << name.toStdString();
+            EXPECT_FALSE(areas[0].Town.isEmpty()) << name.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+}
+
+} // namespace
+} // namespace kavrel
