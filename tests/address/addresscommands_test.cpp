@@ -108,5 +108,50 @@ TEST_F(AddressCommands, SampleDictionaryCoversTheSampleAddresses)
     EXPECT_EQ(checked, 8);
 }
 
+void CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
+    }
+}
+
+TEST_F(AddressCommands, ListImportExport)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+
+    ProgramRun r = Kavrel({"address", "list", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "0\t友人\t5件\n1\t仕事\t3件\n");
+    r = Kavrel({"address", "list", "--data", root, "--group", "1"});
+    EXPECT_EQ(r.Out, "■\t■山﨑四郎.txt\t山﨑 四郎\t060-0001\n"
+                     "■\t■渡邊五郎.txt\t渡邊 五郎\t900-0015\n"
+                     "□\t鈴木六郎.txt\t鈴木 六郎\t730-0011\n");
+
+    r = Kavrel({"address", "import", Fixture("address/vcard21-sjis.vcf"), "--group", "1", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, Fixture("address/vcard21-sjis.vcf") + " (vCard): 2件を追加しました\n");
+    EXPECT_TRUE(r.Err.contains("2件目: ORG を読めませんでした")) << r.Err.toStdString();
+    EXPECT_EQ(ListAddressRecords(GroupFolder(root + u'/', 1)).size(), 5);
+
+    const QString out = home_.filePath("group1.csv");
+    r = Kavrel({"address", "export", "--group", "1", "--data", root, out});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, out + ": 5件\n");
+    r = Kavrel({"fields", out});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_FALSE(r.Out.contains("使いません")) << r.Out.toStdString();
+
+    r = Kavrel({"address", "import", out, "--group", "0", "--data", root});
+    EXPECT_EQ(r.Out, out + " (CSV): 5件を追加しました\n");
+    EXPECT_EQ(Kavrel({"address", "list", "--group", "7", "--data", root}).Exit, 1);
+    EXPECT_EQ(Kavrel({"address", "import", out, "--data", root}).Exit, 2);
+    EXPECT_EQ(Kavrel({"address", "frobnicate"}).Exit, 2);
+}
+
 } // namespace
 } // namespace kavrel
