@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 #include "address/ui/addressbookwindow.h"
+#include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
@@ -16,5 +17,8 @@ int main(int argc, char** argv)
             kavrel::RunPrintCommand},
     };
     kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
+    kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
+        kavrel::OpenAddressBookWindow(parent, std::move(changed));
+    });
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

@@ -30,8 +30,10 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace kavrel {
@@ -187,7 +189,10 @@ void AddressBookWindow::Build()
     recordLayout->addLayout(recordButtons);
 
     // The form.
-    auto* formScroll = new QScrollArea(splitter);
+    auto* formSide = new QWidget(splitter);
+    auto* formSideLayout = new QVBoxLayout(formSide);
+    formSideLayout->setContentsMargins(0, 0, 0, 0);
+    auto* formScroll = new QScrollArea(formSide);
     formScroll->setWidgetResizable(true);
     auto* formPane = new QWidget(formScroll);
     auto* form = new QFormLayout(formPane);
@@ -239,11 +244,13 @@ void AddressBookWindow::Build()
     memo_->setTabChangesFocus(true);
     memo_->setMinimumHeight(90);
     form->addRow(Caption(FieldMemo), memo_);
-    auto* save = new QPushButton(QStringLiteral("保存"), formPane);
+    formScroll->setWidget(formPane);
+    // Saving stays in reach however far the form is scrolled.
+    auto* save = new QPushButton(QStringLiteral("保存"), formSide);
     save->setObjectName(QStringLiteral("SaveRecord"));
     save->setAutoDefault(false);
-    form->addRow(QString(), save);
-    formScroll->setWidget(formPane);
+    formSideLayout->addWidget(formScroll, 1);
+    formSideLayout->addWidget(save, 0, Qt::AlignRight);
 
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
@@ -435,6 +442,9 @@ void AddressBookWindow::ShowGroup(int position)
     record_ = AddressRecord();
     model_->SetRecords(position >= 0 ? ListGroupRecords(Folder()) : std::vector<RecordSummary>());
     FillForm();
+    // The group opens on its first record, ready to read or edit.
+    if (model_->rowCount() > 0)
+        view_->selectRow(0);
     if (groupList_->currentRow() != position) {
         const QSignalBlocker block(groupList_);
         groupList_->setCurrentRow(position);
@@ -936,20 +946,51 @@ AddressBookWindow* OpenAddressBookWindow(QWidget* parent, std::function<void()> 
         window = new AddressBookWindow(AddressBookRoot(), parent);
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
+    } else if (window->parentWidget() != parent) {
+        // A modal dialog that opens it must be its parent, or the window would take no input.
+        window->setParent(parent, Qt::Window);
     }
     if (changed)
-        QObject::connect(window, &AddressBookWindow::DataChanged, window, std::move(changed));
+        QObject::connect(window, &AddressBookWindow::DataChanged, parent ? static_cast<QObject*>(parent) : window,
+            std::move(changed));
     window->show();
     window->raise();
     window->activateWindow();
     return window;
 }
 
+namespace {
+
+// For the end-to-end tests, off unless set: KAVREL_STATE_DUMP=FILE receives, once the window is
+// up, where the window and its named controls are on the screen and which record the form shows.
+void WriteStateDump(const AddressBookWindow& window, const QString& path)
+{
+    QString text = QStringLiteral("window %1 %2 %3 %4 %5\n")
+                       .arg(window.winId())
+                       .arg(window.mapToGlobal(QPoint(0, 0)).x())
+                       .arg(window.mapToGlobal(QPoint(0, 0)).y())
+                       .arg(window.width())
+                       .arg(window.height());
+    for (const QWidget* w : window.findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || !w->isVisible())
+            continue;
+        const QPoint at = w->mapToGlobal(QPoint(0, 0));
+        text += QStringLiteral("widget %1 %2 %3 %4 %5\n").arg(w->objectName()).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height());
+    }
+    text += QStringLiteral("record :%1\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(window.CurrentFile())));
+    WriteFileAtomically(path, text.toUtf8());
+}
+
+} // namespace
+
 int RunAddressBook(int argc, char** argv)
 {
     QApplication app(argc, argv);
     AddressBookWindow window(AddressBookRoot());
     window.show();
+    const QString dump = qEnvironmentVariable("KAVREL_STATE_DUMP");
+    if (!dump.isEmpty())
+        QTimer::singleShot(500, &window, [&window, dump] { WriteStateDump(window, dump); });
     return QApplication::exec();
 }
 
