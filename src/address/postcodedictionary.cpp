@@ -3,6 +3,7 @@
 #include "address/zipentry.h"
 #include "common/folders.h"
 #include "common/regularfile.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 
 #include <QDir>
@@ -536,7 +537,7 @@ PostcodeImportResult ImportPostcodeFile(const QString& source, const QString& in
     const QString folder = QFileInfo(indexPath).absolutePath();
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
-    if (!WriteFileAtomically(indexPath, index, &error)) {
+    if (!WriteOutputFile(indexPath, index, &error)) {
         result.Ok = false;
         result.Error = QStringLiteral("%1 に書き込めません: %2").arg(indexPath, error);
     }
