@@ -213,6 +213,13 @@ QString StripKanaNotes(QStringView kana)
     return name;
 }
 
+// "青ヶ島村一円": the whole of the city, which ends with the name before "一円". A town called
+// "一円" alone (多賀町一円) is a real place.
+bool IsWholeCity(QStringView town, QStringView city)
+{
+    return town.size() > 2 && town.endsWith(u"一円") && city.endsWith(town.chopped(2));
+}
+
 struct RawArea {
     quint32 Code;
     QString Pref, City, Town, PrefKana, CityKana, TownKana, Note, Key;
@@ -429,8 +436,9 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
         a.CityKana = FullWidthKana(f[4]);
         if (town == u"以下に掲載がない場合") {
             a.Flags = kRepresentative;
-        } else if (town.endsWith(u"の次に番地がくる場合")) {
-            // The number follows the city directly: the city alone is the address.
+        } else if (town.endsWith(u"の次に番地がくる場合") || IsWholeCity(town, a.City)) {
+            // The number follows the city directly, or the code covers the whole city ("…村一円"):
+            // the city alone is the address.
             a.Note = town;
         } else {
             SplitNotes(town, &a.Town, &a.Note);
