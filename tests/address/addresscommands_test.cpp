@@ -183,8 +183,7 @@ TEST_F(AddressCommands, WritersOnAFullDiskLeaveNothingHalfWritten)
             const QStringList before = disk.Listing();
             const ProgramRun r = Kavrel(c.args + QStringList{out}, &disk);
             EXPECT_EQ(r.Exit, 1);
-            EXPECT_TRUE(r.Err.startsWith(out)) << r.Err.toStdString();
-            EXPECT_TRUE(r.Err.contains(disk.Reason())) << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.contains(out + " に書き込めません: " + disk.Reason())) << r.Err.toStdString();
             EXPECT_EQ(disk.Listing(), before);
             EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
         }
