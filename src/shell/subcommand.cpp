@@ -1,5 +1,7 @@
 #include "shell/subcommand.h"
 
+#include "address/addresscommand.h"
+#include "address/postcodecommand.h"
 #include "common/folders.h"
 #include "print/mergecommand.h"
 
@@ -24,6 +26,16 @@ const SubCommand kSubCommands[] = {
         "住所録または CSV ファイルから差し込み印刷 / merge-prints addresses into a PDF or on a printer"},
     {"fields", "fields FILE", RunFieldsCommand,
         "CSV の見出しがどの差込枠に入るかを表示 / shows which column of a CSV file feeds which merge frame"},
+    {"address", "address   (the address book window)\n"
+                "       kavrel address list [--data ROOT] [--group N]\n"
+                "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
+                "       kavrel address export --group N [--data ROOT] OUT.csv",
+        RunAddressCommand,
+        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し / the address book: its window, listing, CSV and vCard import, CSV export"},
+    {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
+                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
+        RunPostcodeCommand,
+        "郵便番号データの読み込みと、郵便番号・住所の検索 / imports Japan Post's postcode data and looks up a code or an address"},
 };
 
 // The forms without a sub-command, first in the table.
