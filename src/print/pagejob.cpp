@@ -41,7 +41,7 @@ bool PageJob::Begin(QString* error)
     return true;
 }
 
-bool PageJob::AddPage(const Document& doc, float offsetXMm, float offsetYMm)
+bool PageJob::StartPage()
 {
     if (!painter_.isActive())
         return false;
@@ -52,6 +52,13 @@ bool PageJob::AddPage(const Document& doc, float offsetXMm, float offsetYMm)
     const double k = DevicePixelsPerMm(dpi_);
     const QRgb white = qRgb(255, 255, 255);
     sink_->DrawBox(QPointF(0, 0), QPointF(k, k), ShapePen{1, white, true});
+    return true;
+}
+
+bool PageJob::AddPage(const Document& doc, float offsetXMm, float offsetYMm)
+{
+    if (!StartPage())
+        return false;
     DrawPage(*sink_, dpi_, doc, offsetXMm, offsetYMm, measurer_);
     return true;
 }

@@ -39,6 +39,13 @@ public:
     // copies pages of doc.
     bool AddCopies(const Document& doc, int copies, float offsetXMm, float offsetYMm);
 
+    // A new page unless it is the job's first, with the white square, for a caller that draws
+    // the page itself through Painter() and Sink(). False when the device gives no new page.
+    bool StartPage();
+    QPainter& Painter() { return painter_; }
+    PaintSink& Sink() { return *sink_; }
+    TextMeasurer& Measurer() { return measurer_; }
+
     // Ends the document: the device then prints or writes what was drawn.
     bool End(QString* error = nullptr);
 

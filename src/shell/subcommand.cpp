@@ -14,9 +14,12 @@ const SubCommand kSubCommands[] = {
     {"build", "build JSON TEMPLATE   (JSON may be - for standard input)", RunBuildCommand},
     {"export", "export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)", RunExportCommand},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
-              "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
+              "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
+              "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
+              "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)",
         RunMergeCommand},
     {"fields", "fields FILE", RunFieldsCommand},
+    {"sheets", "sheets", RunSheetsCommand},
 };
 
 // The built-in rows, then those the program adds from libraries the core cannot name.
