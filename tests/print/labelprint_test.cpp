@@ -1,8 +1,11 @@
+#include "address/addressreader.h"
 #include "address/csvaddress.h"
+#include "common/textfile.h"
 #include "document/templatefile.h"
 #include "print/labelrun.h"
 #include "print/labelsheet.h"
 #include "print/mergerun.h"
+#include "print/outputpages.h"
 
 #include "print/cupspdf.h"
 #include "print/printfixtures.h"
@@ -196,6 +199,55 @@ TEST_F(LabelSheetRun, EachLabelIsCutAtItsEdgesAndOutlinesMarkTheFreeLabels)
         EXPECT_EQ(InkNear(lines, edge), i >= 4) << "label " << i + 1;
         EXPECT_FALSE(InkNear(page, edge)) << "label " << i + 1;
     }
+}
+
+TEST_F(LabelSheetRun, MergedPagesAreTheRecordsInRunOrderWithTheirCopies)
+{
+    MergedPages pages(doc_, *source_, {2, 0, 1}, false, 2, 0, 0);
+    ASSERT_EQ(pages.Count(), 6);
+    QFile file(dir_.filePath("merged.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(WritePagesPdf(pages, file, SharedTextMeasurer()).Ok);
+    file.close();
+    QStringList names;
+    for (const test::PdfWord& w : test::ReadPdfWords(file.fileName()))
+        if (w.Text.startsWith(QStringLiteral("宛名")))
+            names << QStringLiteral("%1:%2").arg(w.Page).arg(w.Text);
+    EXPECT_EQ(names, (QStringList{"1:宛名03", "2:宛名03", "3:宛名01", "4:宛名01", "5:宛名02", "6:宛名02"}));
+}
+
+// Older-layout records of the address book keep fields from the record before them, so a page
+// drawn out of order must still show what the run in order shows.
+TEST(MergeTextsCursor, AnyOrderGivesTheTextsOfTheRunInOrder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Gro0");
+    QDir().mkpath(folder);
+    for (int i = 0; i < 80; ++i) {
+        const QString name = QStringLiteral("%1.txt").arg(i, 3, 10, QLatin1Char('0'));
+        QStringList lines = {QString(), QStringLiteral("住所%1").arg(i), QString(), QString(), QStringLiteral("名%1").arg(i)};
+        if (i % 3 == 0) {
+            // The current layout sets data 3; the older records after it keep that value.
+            while (lines.size() < 12)
+                lines << QString();
+            lines << QString::fromUtf16(kRecordHeader) << QStringLiteral("データ3-%1").arg(i);
+        }
+        ASSERT_TRUE(WriteTextFile(folder + u'/' + name, lines));
+    }
+    const AddressGroupSource source(folder);
+    std::vector<int> entries;
+    for (int i = 79; i >= 0; --i)
+        entries.push_back(i);
+    Document doc = test::EmptyPage(100, 148);
+    std::vector<MergeTexts> inOrder;
+    RunMergeCycle(doc, source, entries, true, [&](const Document& page, int) {
+        inOrder.push_back(ReadMergeTexts(page.Frames));
+        return true;
+    });
+    ASSERT_EQ(inOrder.size(), 80u);
+    MergeTextsCursor cursor(ReadMergeTexts(doc.Frames), source, entries, true);
+    for (int i : {79, 3, 40, 41, 0, 64, 63, 31, 32, 33, 79, 1})
+        EXPECT_EQ(cursor.At(i), inOrder[static_cast<size_t>(i)]) << i;
 }
 
 struct ProgramRun {

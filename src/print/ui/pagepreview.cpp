@@ -78,7 +78,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractScrollArea::resizeEvent(event);
-        UpdateRanges();
+        // A fit follows the view's size.
+        if (owner_.fit_ != PagePreviewDialog::Fit::Scale)
+            owner_.ApplyZoom();
+        else
+            UpdateRanges();
     }
 
     void scrollContentsBy(int, int) override
@@ -217,13 +221,6 @@ void PagePreviewDialog::ApplyZoom()
     }
     strip_->UpdateRanges();
     ShowPage(current);
-}
-
-void PagePreviewDialog::resizeEvent(QResizeEvent* event)
-{
-    QDialog::resizeEvent(event);
-    if (fit_ != Fit::Scale)
-        ApplyZoom();
 }
 
 int PagePreviewDialog::CurrentPage() const

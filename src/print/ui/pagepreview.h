@@ -44,9 +44,6 @@ public:
     QSizeF PaperMm() const { return paperMm_; }
     bool Printing() const { return printing_; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     friend class PreviewStrip;
     enum class Fit { Page, Width, Scale };
