@@ -197,6 +197,13 @@ namespace {
 MergePrinterEntry mergePrinter = nullptr;
 } // namespace
 
+QString FailedShare(const MergePrinterResult& result, int total, bool labels)
+{
+    if (labels && result.Jobs > 0)
+        return QStringLiteral("（%1枚中%2枚）").arg(result.Jobs).arg(result.Failed);
+    return QStringLiteral("（%1件中%2件）").arg(total).arg(result.Failed > 0 ? result.Failed : total);
+}
+
 void SetMergePrinter(MergePrinterEntry printer)
 {
     mergePrinter = printer;
@@ -295,10 +302,8 @@ int RunMergeCommand(const QStringList& args)
         job.Labels = labels;
         const MergePrinterResult printed = printer(job);
         if (printed.Records == 0 || printed.Failed > 0)
-            return Fail(QStringLiteral("印刷できませんでした（%1件中%2件）: %3")
-                            .arg(entries.size())
-                            .arg(printed.Failed > 0 ? printed.Failed : static_cast<int>(entries.size()))
-                            .arg(printed.Error));
+            return Fail(QStringLiteral("印刷できませんでした") + FailedShare(printed, static_cast<int>(entries.size()),
+                            labels.has_value()) + QStringLiteral(": ") + printed.Error);
         if (labels)
             std::printf("%s: %d件 %d枚\n", o.Printer.toUtf8().constData(), printed.Records, printed.Jobs);
         else

@@ -35,6 +35,10 @@ struct MergePrinterResult {
     QString Error;     // the first reason, one line
 };
 
+// How much of a run the printer did not take: "（3件中1件）" of records, or on label sheets, once
+// jobs were sent, "（5枚中1枚）" of sheets. total is the run's records.
+QString FailedShare(const MergePrinterResult& result, int total, bool labels);
+
 // Printing lives in the UI library (QtPrintSupport), which this core part cannot name.
 using MergePrinterEntry = MergePrinterResult (*)(const MergePrinterJob& job);
 

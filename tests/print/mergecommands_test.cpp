@@ -424,6 +424,30 @@ TEST_F(MergePrintTest, NoMergeFrameIsReportedBeforeAnyDialog)
                            "[枠の追加]の[Pelno枠]で差込用文字枠を追加して下さい")));
 }
 
+TEST_F(MergePrintTest, AddressDataPutInPlaceWhileTheProgramRunsIsFound)
+{
+    MakeWindow(false);
+    ASSERT_TRUE(window->Startup().Paths.AddressDataRoot.isEmpty());
+    // Copied into place (here: named by ~/qvpath.txt) after the start.
+    ASSERT_TRUE(test::WriteAll(qvpath, root.toUtf8() + "\r\n"));
+    MessageRecorder messages;
+    QStringList groups;
+    int records = -1;
+    ModalAnswer mergeAnswer(&Merge(), [&] {
+        auto* combo = Child<QComboBox>(&Merge(), "ComboG");
+        for (int i = 0; i < combo->count(); ++i)
+            groups << combo->itemText(i);
+        records = Child<QListWidget>(&Merge(), "FileG")->count();
+        Merge().close();
+    });
+    window->RunCommand(CommandMergePrint);
+    EXPECT_TRUE(mergeAnswer.Shown());
+    // No question about a CSV file: the address book is there now.
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_EQ(groups, (QStringList{"友人", "CSVファイル…"}));
+    EXPECT_EQ(records, 3);
+}
+
 TEST_F(MergePrintTest, WithoutAddressDataACsvFileCanStillBeMerged)
 {
     MakeWindow(false);

@@ -163,10 +163,7 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const MergePrinterResult& printed = outcome.Printed;
     if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
         ShowMessage(w.Window,
-            PrintFailure(QStringLiteral("%1（%2件中%3件）")
-                             .arg(printed.Error)
-                             .arg(outcome.Total)
-                             .arg(printed.Records == 0 ? outcome.Total : printed.Failed)));
+            PrintFailure(printed.Error + FailedShare(printed, outcome.Total, merge.Labels().has_value())));
 }
 
 MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialog& merge, PrintDialog& printing)
