@@ -1,8 +1,8 @@
 #include "print/ui/printdialog.h"
 
 #include "common/ui/messagebox.h"
-#include "print/pagejob.h"
 #include "print/printerfile.h"
+#include "render/pageoutput.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -273,7 +273,7 @@ void PrintDialog::ShowPreview()
     QPrintPreviewDialog preview(&device, this);
     preview.setWindowTitle(QStringLiteral("プレビュー"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* printer) {
-        PageJob job(*printer);
+        PageOutput job(*printer);
         if (job.Begin())
             job.AddCopies(doc, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
                 PrintOffsetMm(settings.OffsetTop));

@@ -1,7 +1,7 @@
 #include "print/ui/printjob.h"
 
-#include "print/pagejob.h"
 #include "print/ui/spooler.h"
+#include "render/pageoutput.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -67,7 +67,7 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
     if (const auto refusal = PrinterRefusal(printer))
         return fail(*refusal);
     SetUpPrinter(printer, doc);
-    PageJob job(printer, measurer);
+    PageOutput job(printer, 0, measurer);
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
