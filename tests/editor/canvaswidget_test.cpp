@@ -2,7 +2,9 @@
 
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
+#include "render/barcodelayout.h"
 #include "render/fonts.h"
+#include "render/textlayout.h"
 #include "support/mouse.h"
 
 #include <QElapsedTimer>
@@ -208,6 +210,38 @@ TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
     }
     EXPECT_GE(red, 15);
     EXPECT_LE(red, 25) << "dotted, not solid";
+}
+
+TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
+{
+    // A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits.
+    SetCustomerBarcodeSource([](const FrameTable& frames) {
+        const QString code = frames[kBarcodePostcodeSlot].Text;
+        return code.size() == 7 ? std::vector<int>(21, 1) : std::vector<int>();
+    });
+    const auto darkPixels = [this](int slot) {
+        const QImage& image = view->Surface(slot).Image;
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        return dark;
+    };
+    doc.Frames[2].Style = LayoutCustomerBarcode;
+    doc.Frames[2].FontSize = 10;
+    doc.Frames[2].WidthMm = 90;
+    doc.Frames[2].HeightMm = 10;
+    view->RedrawFrame(2);
+    EXPECT_EQ(darkPixels(2), 0) << "the caption of frame 31 is no postal code";
+
+    doc.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("1000013");
+    view->RedrawFrame(kBarcodePostcodeSlot);
+    EXPECT_GT(darkPixels(2), 0) << "redrawing frame 31 redrew the barcode frame";
+
+    doc.Frames[kBarcodePostcodeSlot].Text.clear();
+    view->RedrawFrame(kBarcodeAddressSlot2);
+    EXPECT_EQ(darkPixels(2), 0);
+    SetCustomerBarcodeSource({});
 }
 
 } // namespace

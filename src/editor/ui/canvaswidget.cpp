@@ -4,6 +4,7 @@
 #include "editor/editorkeys.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
+#include "render/barcodelayout.h"
 #include "render/fonts.h"
 #include "render/paintsink.h"
 #include "common/captions.h"
@@ -202,12 +203,35 @@ QSize CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
     context.Picture = &doc_.Frames.FramePicture(slot);
+    context.Frames = &doc_.Frames;
     // Drawing leaves the document alone; the size it settled on is applied here.
     ApplyFrameLayout(doc_.Frames[slot],
         ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height));
     ++renderCount_;
     SyncSurface(surface);
+    if (surface == slot && IsBarcodeSourceSlot(slot))
+        RedrawBarcodeFrames(slot);
     return QSize(surfaces_[surface].Width(), surfaces_[surface].Height());
+}
+
+void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
+{
+    // Barcode frames show the postal code and address frames, so they follow them; the frames
+    // redrawn here never set off another round.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        const FrameRecord& record = doc_.Frames[slot];
+        if (slot == changedSlot || !IsCustomerBarcodeLayout(record.Style)
+            || FrameKindOf(record, slot) != FrameKindValue::Text)
+            continue;
+        CanvasContext context;
+        context.CanvasScale = canvas_.CanvasScale();
+        context.Frames = &doc_.Frames;
+        int width = 0;
+        int height = 0;
+        ::kavrel::RenderFrame(surfaces_[slot], slot, record, slot, context, width, height);
+        ++renderCount_;
+        SyncSurface(slot);
+    }
 }
 
 void CanvasWidget::ResizeSurface(int surface, QSize size)

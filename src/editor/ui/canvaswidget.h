@@ -107,6 +107,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Redraws every barcode frame but changedSlot on its own surface.
+    void RedrawBarcodeFrames(int changedSlot);
     struct Hit {
         PageElement Element;
         QPointF Position;   // in the element's pixels (page pixels for Outside)
