@@ -12,6 +12,7 @@
 #include "common/folders.h"
 #include "common/subcommand.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
@@ -61,67 +62,97 @@ bool ParseWhole(const QString& text, int* value)
     return ok;
 }
 
-// False on bad usage.
-bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
+// "--record A B C" names several records (rows) up to the next option; the parser takes one value
+// per option, so the run is spelled out as "--record A --record B --record C". The values of the
+// other options are passed over as they are, whatever they look like. False when a run is empty.
+bool SpellOutRuns(const QStringList& args, QStringList& words)
 {
-    QStringList positional;
+    static const QStringList valued = {QStringLiteral("--data"), QStringLiteral("--group"), QStringLiteral("--csv"),
+        QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies"), QStringLiteral("--sheet"),
+        QStringLiteral("--start")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (a == u"--data" && hasValue) {
-            o.DataRoot = args[++i];
-        } else if (a == u"--group" && hasValue) {
-            int n = 0;
-            if (!ParseWhole(args[++i], &n) || n < 0)
-                return false;
-            o.Group = n;
-        } else if (a == u"--csv" && hasValue) {
-            o.Csv = args[++i];
-        } else if (a == u"--pdf" && hasValue) {
-            o.Pdf = args[++i];
-        } else if (a == u"--printer" && hasValue) {
-            o.Printer = args[++i];
-            if (o.Printer.isEmpty())
-                return false;
-        } else if (a == u"--copies" && hasValue) {
-            if (!ParseWhole(args[++i], &o.Copies) || o.Copies < 1 || o.Copies > 999)
-                return false;
-        } else if (a == u"--sheet" && hasValue) {
-            o.Sheet = args[++i];
-            if (o.Sheet.isEmpty())
-                return false;
-        } else if (a == u"--start" && hasValue) {
-            o.Start = args[++i];
-        } else if (a == u"--outline") {
-            o.Outline = true;
-        } else if (a == u"--all") {
-            o.All = true;
-        } else if (a == u"--no-honorific") {
-            o.Honorific = false;
+        words << a;
+        if (valued.contains(a) && i + 1 < args.size()) {
+            words << args[++i];
         } else if (a == u"--record" || a == u"--row") {
-            // One or more values follow, up to the next option.
-            const bool rows = a == u"--row";
             int taken = 0;
             while (i + 1 < args.size() && !args[i + 1].startsWith(u"--")) {
-                const QString& v = args[++i];
-                ++taken;
-                if (!rows) {
-                    o.Records << v;
-                    continue;
-                }
-                int n = 0;
-                if (!ParseWhole(v, &n) || n < 1)
-                    return false;
-                o.Rows.push_back(n);
+                if (taken++ > 0)
+                    words << a;
+                words << args[++i];
             }
             if (taken == 0)
                 return false;
-        } else if (a.startsWith(u"--")) {
-            return false;
-        } else {
-            positional << a;
         }
     }
+    return true;
+}
+
+// False on bad usage.
+bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
+{
+    QStringList words;
+    if (!SpellOutRuns(args, words))
+        return false;
+    QCommandLineParser parser;
+    const QCommandLineOption data(QStringLiteral("data"), QString(), QStringLiteral("ROOT"));
+    const QCommandLineOption group(QStringLiteral("group"), QString(), QStringLiteral("N"));
+    const QCommandLineOption csvFile(QStringLiteral("csv"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption pdf(QStringLiteral("pdf"), QString(), QStringLiteral("OUT"));
+    const QCommandLineOption printer(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption copies(QStringLiteral("copies"), QString(), QStringLiteral("N"));
+    const QCommandLineOption all(QStringLiteral("all"));
+    const QCommandLineOption noHonorific(QStringLiteral("no-honorific"));
+    const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption row(QStringLiteral("row"), QString(), QStringLiteral("N"));
+    const QCommandLineOption sheet(QStringLiteral("sheet"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption start(QStringLiteral("start"), QString(), QStringLiteral("N"));
+    const QCommandLineOption outline(QStringLiteral("outline"));
+    parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline});
+    if (!ParseSubCommandWords(parser, words))
+        return false;
+
+    // An option given more than once: the last counts, each must be valid.
+    if (parser.isSet(data))
+        o.DataRoot = parser.value(data);
+    for (const QString& v : parser.values(group)) {
+        int n = 0;
+        if (!ParseWhole(v, &n) || n < 0)
+            return false;
+        o.Group = n;
+    }
+    if (parser.isSet(csvFile))
+        o.Csv = parser.value(csvFile);
+    if (parser.isSet(pdf))
+        o.Pdf = parser.value(pdf);
+    for (const QString& v : parser.values(printer)) {
+        if (v.isEmpty())
+            return false;
+        o.Printer = v;
+    }
+    for (const QString& v : parser.values(copies))
+        if (!ParseWhole(v, &o.Copies) || o.Copies < 1 || o.Copies > 999)
+            return false;
+    o.All = parser.isSet(all);
+    o.Honorific = !parser.isSet(noHonorific);
+    o.Records = parser.values(record);
+    for (const QString& v : parser.values(row)) {
+        int n = 0;
+        if (!ParseWhole(v, &n) || n < 1)
+            return false;
+        o.Rows.push_back(n);
+    }
+    for (const QString& v : parser.values(sheet)) {
+        if (v.isEmpty())
+            return false;
+        o.Sheet = v;
+    }
+    if (parser.isSet(start))
+        o.Start = parser.value(start);
+    o.Outline = parser.isSet(outline);
+
+    const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || o.Pdf.isEmpty() == o.Printer.isEmpty())
         return false;
     if (o.Sheet.isEmpty() && (o.Start || o.Outline))

@@ -1,11 +1,6 @@
 #include "print/outputpages.h"
 
-#include "common/numbers.h"
-#include "render/pagerenderer.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfWriter>
 
 #include <algorithm>
@@ -21,6 +16,13 @@ constexpr QRgb kOutlineColor = qRgb(96, 96, 96);
 int LabelsOf(const MergeTextsCursor& texts, const LabelRun& run)
 {
     return texts.Count() * std::max(1, run.Copies);
+}
+
+PagePlacement WithOffsets(PagePlacement page, float offsetXMm, float offsetYMm)
+{
+    page.OffsetXMm += offsetXMm;
+    page.OffsetYMm += offsetYMm;
+    return page;
 }
 
 } // namespace
@@ -68,9 +70,9 @@ QSizeF DocumentPages::PaperMm() const
     return QSizeF(doc_.PaperWidthMm, doc_.PaperHeightMm);
 }
 
-void DocumentPages::Draw(int, const PageCanvas& canvas)
+void DocumentPages::Draw(int, PageOutput& out, const PagePlacement& page)
 {
-    DrawPage(canvas.Sink, canvas.Dpi, doc_, offsetX_, offsetY_, canvas.Measurer);
+    out.Draw(doc_, WithOffsets(page, offsetX_, offsetY_));
 }
 
 MergedPages::MergedPages(const Document& doc, const MergeSource& source, std::vector<int> entries, bool honorific,
@@ -93,10 +95,10 @@ QSizeF MergedPages::PaperMm() const
     return QSizeF(work_.PaperWidthMm, work_.PaperHeightMm);
 }
 
-void MergedPages::Draw(int index, const PageCanvas& canvas)
+void MergedPages::Draw(int index, PageOutput& out, const PagePlacement& page)
 {
     SetMergeTexts(work_.Frames, texts_.At(RecordOf(index)));
-    DrawPage(canvas.Sink, canvas.Dpi, work_, offsetX_, offsetY_, canvas.Measurer);
+    out.Draw(work_, WithOffsets(page, offsetX_, offsetY_));
 }
 
 LabelSheetPages::LabelSheetPages(const Document& doc, const MergeSource& source, std::vector<int> entries,
@@ -133,8 +135,9 @@ int LabelSheetPages::RecordsThrough(int index) const
     return std::max(0, labels) / run_.Copies;
 }
 
-void LabelSheetPages::Draw(int index, const PageCanvas& canvas)
+void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page)
 {
+    const PagePlacement sheet = WithOffsets(page, offsetX_, offsetY_);
     const int count = run_.Sheet.Count();
     const int labels = LabelsOf(texts_, run_);
     // Label number n lands at position start - 1 + n counted over all sheets.
@@ -142,7 +145,7 @@ void LabelSheetPages::Draw(int index, const PageCanvas& canvas)
     const int firstLabel = std::max(0, firstPosition - (run_.Start - 1));
     const int endLabel = std::min(labels, firstPosition + count - (run_.Start - 1));
     if (run_.Outline)
-        DrawLabelOutlines(canvas, run_.Sheet, index == 0 ? run_.Start - 1 : 0, offsetX_, offsetY_);
+        DrawLabelOutlines(out, sheet, run_.Sheet, index == 0 ? run_.Start - 1 : 0);
     int shown = -1;
     for (int n = firstLabel; n < endLabel; ++n) {
         const int record = n / run_.Copies;
@@ -151,30 +154,27 @@ void LabelSheetPages::Draw(int index, const PageCanvas& canvas)
             shown = record;
         }
         const LabelCell cell = CellOfLabel(run_.Sheet, run_.Start, n);
-        DrawLabel(canvas, run_.Sheet.LabelRect(cell.Index), work_, offsetX_, offsetY_);
+        const PagePlacement label = LabelPlacement(sheet, run_.Sheet.LabelRect(cell.Index));
+        if (!label.ClipMm.isEmpty())
+            out.Draw(work_, label);
     }
 }
 
-void DrawLabel(const PageCanvas& canvas, const QRectF& labelMm, const Document& doc, float offsetXMm, float offsetYMm)
+PagePlacement LabelPlacement(const PagePlacement& page, const QRectF& labelMm)
 {
-    const double k = DevicePixelsPerMm(canvas.Dpi);
-    const QRectF clip((labelMm.left() + offsetXMm) * k, (labelMm.top() + offsetYMm) * k, labelMm.width() * k,
-        labelMm.height() * k);
-    canvas.Painter.save();
-    canvas.Painter.setClipRect(clip, Qt::IntersectClip);
-    DrawPage(canvas.Sink, canvas.Dpi, doc, static_cast<float>(labelMm.left() + offsetXMm),
-        static_cast<float>(labelMm.top() + offsetYMm), canvas.Measurer);
-    canvas.Painter.restore();
+    PagePlacement at = page;
+    at.OriginMm = page.OriginMm + labelMm.topLeft();
+    at.ClipMm = labelMm.translated(page.OriginMm + QPointF(page.OffsetXMm, page.OffsetYMm));
+    if (!page.ClipMm.isEmpty())
+        at.ClipMm = at.ClipMm.intersected(page.ClipMm);
+    return at;
 }
 
-void DrawLabelOutlines(const PageCanvas& canvas, const LabelSheet& sheet, int first, float offsetXMm, float offsetYMm)
+void DrawLabelOutlines(PageOutput& out, const PagePlacement& page, const LabelSheet& sheet, int first)
 {
-    const double k = DevicePixelsPerMm(canvas.Dpi);
-    const ShapePen pen{std::max(1, RoundToInt(kOutlineWidthMm * k)), kOutlineColor, false};
-    for (int i = std::max(0, first); i < sheet.Count(); ++i) {
-        const QRectF r = sheet.LabelRect(i).translated(offsetXMm, offsetYMm);
-        canvas.Sink.DrawBox(r.topLeft() * k, r.bottomRight() * k, pen);
-    }
+    const QPointF shift = page.OriginMm + QPointF(page.OffsetXMm, page.OffsetYMm);
+    for (int i = std::max(0, first); i < sheet.Count(); ++i)
+        out.DrawOutline(sheet.LabelRect(i).translated(shift), kOutlineWidthMm, kOutlineColor, page.ClipMm);
 }
 
 PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer& measurer,
@@ -192,21 +192,15 @@ PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer
         return result;
     }
     QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("kavrel"));
-    writer.setResolution(1200);
-    const QPageSize size(paper, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)))) {
+    if (!SetUpPdfPage(writer, paper)) {
         result.Error = QStringLiteral("PDFの用紙を設定できません");
         return result;
     }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    PageOutput out(writer, writer.resolution(), measurer);
+    if (!out.Begin()) {
         result.Error = QStringLiteral("PDFを書き始められません");
         return result;
     }
-    const double dpi = writer.resolution();
-    PainterSink sink(painter, dpi);
-    const PageCanvas canvas{painter, sink, dpi, measurer};
     bool failed = false;
     bool stopped = false;
     for (int page = 0; page < count; ++page) {
@@ -214,14 +208,14 @@ PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer
             stopped = true;
             break;
         }
-        if (page > 0 && !writer.newPage()) {
+        if (!out.NextPage()) {
             failed = true;
             break;
         }
-        pages.Draw(page, canvas);
+        pages.Draw(page, out);
         ++result.Pages;
     }
-    if (!painter.end() || failed) {
+    if (!out.End() || failed) {
         result.Error = QStringLiteral("PDFを書き終えられません");
         return result;
     }

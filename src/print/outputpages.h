@@ -4,9 +4,10 @@
 #include "document/frametable.h"
 #include "print/labelsheet.h"
 #include "print/mergesource.h"
-#include "render/paintsink.h"
+#include "render/pageoutput.h"
 #include "render/textmeasure.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
@@ -15,22 +16,11 @@
 #include <vector>
 
 class QIODevice;
-class QPainter;
 
 // The pages of an output run, each drawn on its own and in any order: a preview draws only the
 // pages it shows, a PDF or a print job draws them all. A print run, a merge run (a page per record)
 // and a run on label sheets (a page per sheet) are all sets of pages.
 namespace kavrel {
-
-// A device page being drawn: the painter on it, the sink that paints through that painter, the
-// device's dots per inch. Positions are from the corner the job draws from (the printable area's
-// on a printer, the paper's in a PDF).
-struct PageCanvas {
-    QPainter& Painter;
-    PaintSink& Sink;
-    double Dpi;
-    TextMeasurer& Measurer;
-};
 
 class OutputPages {
 public:
@@ -38,7 +28,10 @@ public:
     virtual int Count() = 0;
     // The paper the pages are printed on.
     virtual QSizeF PaperMm() const = 0;
-    virtual void Draw(int index, const PageCanvas& canvas) = 0;
+    // Draws page index on the page the output has in hand. page says where the page's own top-left
+    // lies on the device and what of the device shows (a preview draws the paper with the printer's
+    // printable area in its place); its offsets are added to the run's.
+    virtual void Draw(int index, PageOutput& out, const PagePlacement& page = {}) = 0;
 };
 
 // The merge texts of the entries of a run, in run order, read when asked for. The address book's
@@ -68,7 +61,7 @@ public:
     DocumentPages(const Document& doc, int copies, float offsetXMm, float offsetYMm);
     int Count() override { return copies_; }
     QSizeF PaperMm() const override;
-    void Draw(int index, const PageCanvas& canvas) override;
+    void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
 
 private:
     const Document& doc_;
@@ -84,7 +77,7 @@ public:
         float offsetXMm, float offsetYMm);
     int Count() override;
     QSizeF PaperMm() const override;
-    void Draw(int index, const PageCanvas& canvas) override;
+    void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
     // The run's record on page index.
     int RecordOf(int index) const { return index / copies_; }
     MergeTextsCursor& Texts() { return texts_; }
@@ -113,7 +106,7 @@ public:
         const LabelRun& run, float offsetXMm, float offsetYMm);
     int Count() override;
     QSizeF PaperMm() const override;
-    void Draw(int index, const PageCanvas& canvas) override;
+    void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
     // The records that end on the sheets up to and including sheet index.
     int RecordsThrough(int index) const;
     // The first record on sheet index.
@@ -129,14 +122,13 @@ private:
     float offsetY_;
 };
 
-// Draws doc's page with its top-left at the label's corner plus the offsets; nothing of it shows
-// outside the label (moved by the offsets too).
-void DrawLabel(const PageCanvas& canvas, const QRectF& labelMm, const Document& doc, float offsetXMm,
-    float offsetYMm);
+// Where doc's page lands for the label (millimetres on the sheet) of a sheet placed at page: its
+// top-left at the label's corner, the offsets added, nothing shown outside the label (which the
+// offsets move too) nor outside what page shows. Empty clip: nothing of the label shows.
+PagePlacement LabelPlacement(const PagePlacement& page, const QRectF& labelMm);
 
-// Thin outlines of the sheet's labels from index first on, moved by the offsets.
-void DrawLabelOutlines(const PageCanvas& canvas, const LabelSheet& sheet, int first, float offsetXMm,
-    float offsetYMm);
+// Thin outlines of the sheet's labels from index first on, moved by the page's offsets.
+void DrawLabelOutlines(PageOutput& out, const PagePlacement& page, const LabelSheet& sheet, int first);
 
 struct PagesPdfResult {
     bool Ok = false;

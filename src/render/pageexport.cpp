@@ -1,6 +1,7 @@
 #include "render/pageexport.h"
 
 #include "render/exportlimits.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 

@@ -4,27 +4,27 @@
 #include "render/fonts.h"
 #include "render/pageexport.h"
 
+#include <QCommandLineParser>
+
 namespace kavrel {
 
 // `kavrel export TEMPLATE OUT [--dpi N]`: the template page as a bitmap or a PDF.
 int RunExportCommand(const QStringList& args)
 {
-    QStringList positional;
+    QCommandLineParser parser;
+    const QCommandLineOption dpiOption(QStringLiteral("dpi"), QString(), QStringLiteral("N"));
+    parser.addOption(dpiOption);
+    if (!ParseSubCommandWords(parser, args))
+        return kExitUsage;
     double dpi = 96;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--dpi") {
-            if (i + 1 >= args.size())
-                return kExitUsage;
-            bool ok = false;
-            dpi = args[++i].toDouble(&ok);
-            if (!ok || !(dpi >= 1 && dpi <= 2400))
-                return kExitUsage;
-        } else if (args[i].startsWith(u"--")) {
+    // Given more than once, the last counts; each must be a resolution.
+    for (const QString& value : parser.values(dpiOption)) {
+        bool ok = false;
+        dpi = value.toDouble(&ok);
+        if (!ok || !(dpi >= 1 && dpi <= 2400))
             return kExitUsage;
-        } else {
-            positional << args[i];
-        }
     }
+    const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
         return kExitUsage;
     const QString& templatePath = positional[0];

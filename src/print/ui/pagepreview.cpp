@@ -1,6 +1,7 @@
 #include "print/ui/pagepreview.h"
 
-#include "render/paintsink.h"
+#include "render/pageoutput.h"
+#include "render/pagerenderer.h"
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
@@ -267,15 +268,17 @@ const QImage& PagePreviewDialog::CachedPage(int index)
         std::max(1, static_cast<int>(std::lround(paperMm_.height() * k))), QImage::Format_RGB32);
     image.fill(Qt::white);
     if (index >= 0 && index < count_) {
-        const QRectF printable = layout_.paintRect(QPageLayout::Millimeter);
-        QPainter painter(&image);
         // The job draws from the corner of the printable area, and nothing outside it prints.
-        painter.translate(printable.left() * k, printable.top() * k);
-        painter.setClipRect(QRectF(0, 0, printable.width() * k, printable.height() * k));
-        const double dpi = k * 25.4;
-        PainterSink sink(painter, dpi);
-        pages_.Draw(index, PageCanvas{painter, sink, dpi, SharedTextMeasurer()});
-        ++drawn_;
+        const QRectF printable = layout_.paintRect(QPageLayout::Millimeter);
+        PageOutput out(image, k / DevicePixelsPerMm(1));
+        if (out.Begin()) {
+            PagePlacement page;
+            page.OriginMm = printable.topLeft();
+            page.ClipMm = printable;
+            pages_.Draw(index, out, page);
+            ++drawn_;
+        }
+        out.End();
     }
     image.setDevicePixelRatio(ratio);
     cache_.emplace_front(index, std::move(image));

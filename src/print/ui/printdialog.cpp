@@ -1,7 +1,6 @@
 #include "print/ui/printdialog.h"
 
 #include "common/ui/messagebox.h"
-#include "print/pagejob.h"
 #include "print/outputpages.h"
 #include "print/printerfile.h"
 #include "print/ui/pagepreview.h"

@@ -1,7 +1,7 @@
 #include "print/ui/printjob.h"
 
-#include "print/pagejob.h"
 #include "print/ui/spooler.h"
+#include "render/pageoutput.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -73,7 +73,7 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
     if (const auto refusal = PrinterRefusal(printer))
         return fail(*refusal);
     SetUpPrinter(printer, doc);
-    PageJob job(printer, measurer);
+    PageOutput job(printer, 0, measurer);
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
@@ -107,15 +107,17 @@ bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QStri
     if (const auto refusal = PrinterRefusal(printer))
         return fail(*refusal);
     SetUpPrinterPaper(printer, pages.PaperMm());
-    PageJob job(printer, measurer);
+    PageOutput job(printer, 0, measurer);
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
     bool drawn = true;
     for (int page = first; page < end && drawn; ++page) {
-        drawn = job.StartPage();
-        if (drawn)
-            pages.Draw(page, PageCanvas{job.Painter(), job.Sink(), job.DeviceDpi(), job.Measurer()});
+        drawn = job.NextPage();
+        if (drawn) {
+            job.MarkCorner();
+            pages.Draw(page, job);
+        }
     }
     if (!drawn)
         printer.abort();
