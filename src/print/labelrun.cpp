@@ -1,7 +1,5 @@
 #include "print/labelrun.h"
 
-#include <QSaveFile>
-
 namespace kavrel {
 
 std::optional<QString> LabelRunProblem(const LabelRun& run)
@@ -44,23 +42,9 @@ MergePdfResult WriteLabelSheetsPdf(const Document& doc, const MergeSource& sourc
 MergePdfResult LabelSheetsToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, const LabelRun& run, const QString& out, TextMeasurer& measurer, const MergeProgress& progress)
 {
-    MergePdfResult result;
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
-        return result;
-    }
-    result = WriteLabelSheetsPdf(doc, source, entries, honorific, run, file, measurer, progress);
-    if (!result.Ok) {
-        file.cancelWriting();
-        result.Error = out + QStringLiteral(": ") + result.Error;
-        return result;
-    }
-    if (!file.commit()) {
-        result.Ok = false;
-        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
-    }
-    return result;
+    return WritePdfOutput(out, [&](QIODevice& device) {
+        return WriteLabelSheetsPdf(doc, source, entries, honorific, run, device, measurer, progress);
+    });
 }
 
 } // namespace kavrel

@@ -27,7 +27,7 @@ MergePdfResult WriteLabelSheetsPdf(const Document& doc, const MergeSource& sourc
     bool honorific, const LabelRun& run, QIODevice& device, TextMeasurer& measurer,
     const MergeProgress& progress = {});
 
-// The same into a file that appears whole or not at all.
+// The same into an output file, as MergeToPdfFile writes one ("-" is standard output).
 MergePdfResult LabelSheetsToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, const LabelRun& run, const QString& out, TextMeasurer& measurer,
     const MergeProgress& progress = {});
