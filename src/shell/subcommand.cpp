@@ -1,5 +1,7 @@
 #include "shell/subcommand.h"
 
+#include "address/addresscommand.h"
+#include "address/postcodecommand.h"
 #include "print/mergecommand.h"
 
 #include <cstdio>
@@ -21,6 +23,14 @@ const SubCommand kSubCommands[] = {
         RunMergeCommand},
     {"fields", "fields FILE", RunFieldsCommand},
     {"sheets", "sheets", RunSheetsCommand},
+    {"address", "address   (the address book window)\n"
+                "       kavrel address list [--data ROOT] [--group N]\n"
+                "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
+                "       kavrel address export --group N [--data ROOT] OUT.csv",
+        RunAddressCommand},
+    {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
+                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
+        RunPostcodeCommand},
 };
 
 // The built-in rows, then those the program adds from libraries the core cannot name.

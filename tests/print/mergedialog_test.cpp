@@ -460,23 +460,13 @@ TEST(MergeDialogGroups, AreReadAgainWhenTheAddressDataChangesKeepingTheChoice)
     });
 }
 
-TEST(MergeDialogLooks, TheRecordListUsesTheDialogsFontAndTakesAnotherButton)
+TEST(MergeDialogLooks, TheRecordListUsesTheDialogsFont)
 {
     QTemporaryDir dir;
     MergePrintDialog dialog(nullptr, QString(), dir.filePath("sheets.txt"));
     auto* records = Child<QListWidget>(&dialog, "FileG");
     EXPECT_EQ(records->font().pointSizeF(), dialog.font().pointSizeF());
     EXPECT_EQ(records->font().pixelSize(), dialog.font().pixelSize());
-
-    auto* extra = new QPushButton(QStringLiteral("住所録…"));
-    dialog.AddGroupRowWidget(extra);
-    EXPECT_EQ(extra->parentWidget(), &dialog);
-    dialog.show();
-    EXPECT_TRUE(extra->isVisible());
-    // Beside the group list, on its row.
-    const QRect groupRow = Child<QComboBox>(&dialog, "ComboG")->geometry();
-    EXPECT_GT(extra->geometry().left(), groupRow.right());
-    EXPECT_TRUE(extra->geometry().intersects(QRect(0, groupRow.top(), dialog.width(), groupRow.height())));
 }
 
 } // namespace

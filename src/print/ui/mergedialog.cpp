@@ -60,10 +60,19 @@ MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRo
     LoadLabelSheets(QString());
     groups_->addItem(kCsvSourceEntry);
     groups_->setCurrentIndex(-1);
-    ReloadGroups();
+    RefreshAddressData();
 }
 
 MergePrintDialog::~MergePrintDialog() = default;
+
+namespace {
+AddressBookOpener addressBookOpener = nullptr;
+} // namespace
+
+void SetAddressBookOpener(AddressBookOpener opener)
+{
+    addressBookOpener = opener;
+}
 
 void MergePrintDialog::Build()
 {
@@ -107,6 +116,13 @@ void MergePrintDialog::Build()
     groupRow_ = new QHBoxLayout;
     groupRow_->addWidget(groupLabel);
     groupRow_->addWidget(groups_, 1);
+    if (addressBookOpener) {
+        auto* book = new QPushButton(QStringLiteral("住所録…"), this);
+        book->setObjectName(QStringLiteral("AddressBook"));
+        book->setAutoDefault(false);
+        groupRow_->addWidget(book);
+        connect(book, &QPushButton::clicked, this, [this] { addressBookOpener(this, [this] { RefreshAddressData(); }); });
+    }
 
     auto* left = new QVBoxLayout;
     left->addLayout(groupRow_);
@@ -266,21 +282,15 @@ void MergePrintDialog::SetAddressDataRoot(const QString& root)
     root_ = root;
 }
 
-void MergePrintDialog::AddGroupRowWidget(QWidget* widget)
-{
-    widget->setParent(this);
-    groupRow_->addWidget(widget);
-}
-
 void MergePrintDialog::RefreshGroups()
 {
     if (root_ != groupsReadFrom_ || (!root_.isEmpty() && GroupFilesStamp(root_) != groupsStamp_))
-        ReloadGroups();
+        RefreshAddressData();
     else if (!usingCsv_ && groupShown_ >= 0)
         ListGroupRecords(SelectedEntry() >= 0 && source_ ? source_->DisplayName(SelectedEntry()) : QString());
 }
 
-void MergePrintDialog::ReloadGroups()
+void MergePrintDialog::RefreshAddressData()
 {
     const QString keptGroup = groupShown_ >= 0 ? groups_->itemText(groupShown_) : QString();
     const QString keptRecord =

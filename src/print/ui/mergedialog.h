@@ -9,6 +9,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,6 +32,11 @@ inline const QString kMergeDialogCaption = QStringLiteral("Vandrelアプリシ�
 inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデータを選択して下さい");
 // The last entry of the group list: addresses from a CSV file instead of a group.
 inline const QString kCsvSourceEntry = QStringLiteral("CSVファイル…");
+
+// The address book window lives in a library above this one: the program says how to open it.
+// It gets the dialog as parent, and calls changed whenever it wrote the address data.
+using AddressBookOpener = void (*)(QWidget* parent, std::function<void()> changed);
+void SetAddressBookOpener(AddressBookOpener opener);
 
 // Results of the dialog (its hidden LabelRet).
 constexpr int kMergeResultCancel = -1;
@@ -79,15 +86,13 @@ public:
     // Reads a CSV file and lists its rows; a file that cannot be read is reported and the list
     // stays as it was. Returns whether it was taken.
     bool OpenCsvFile(const QString& path);
-
     // The address data in use from the next showing on (the caller looks for it at each command,
     // so data put in place while the program runs is found).
     void SetAddressDataRoot(const QString& root);
-    // Reads the group list again now, keeping the chosen group (by name) and record (by file name)
-    // where they are still there.
-    void ReloadGroups();
-    // Puts another control at the end of the group row (the address book's button, say).
-    void AddGroupRowWidget(QWidget* widget);
+    // Reads the group list and the shown group's records again now, keeping the chosen group (by
+    // name) and record (by file name) where they are still there. A showing does this by itself
+    // when the group list files changed; the address book calls it when it wrote the data.
+    void RefreshAddressData();
 
     // The template's page size, for the note when it is not the label's.
     void SetTemplateSize(QSizeF mm);
