@@ -237,17 +237,34 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A close request while the question or the save dialog is up waits for their outcome.
+    if (askingToSave_) {
+        event->ignore();
+        return;
+    }
+    if (state_.Dirty > 0) {
+        askingToSave_ = true;
+        const bool save =
+            ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
+            == MessageAnswer::No;
+        if (save)
+            RunCommand(CommandSave);
+        askingToSave_ = false;
+        // The save dialog closed without saving, or the save failed: the window stays with the design.
+        if (save && state_.Dirty > 0) {
+            event->ignore();
+            return;
+        }
+    }
     closing_ = true;
     qApp->removeEventFilter(this);
 
-    if (state_.Dirty > 0
-        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
-            == MessageAnswer::No)
-        RunCommand(CommandSave);
-
-    // Written whatever was answered and whatever the save dialog did.
-    WriteSettingsFile(startup_.Paths.SettingsFile,
-        {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm});
+    QString error;
+    if (!WriteSettingsFile(startup_.Paths.SettingsFile, {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm},
+            &error))
+        ShowMessage(this,
+            Notice(MessageIcon::Warning, kMainWindowCaption,
+                TwoLines(QStringLiteral("保存できませんでした"), startup_.Paths.SettingsFile + QStringLiteral(": ") + error)));
     event->accept();
 }
 
