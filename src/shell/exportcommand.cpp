@@ -26,18 +26,19 @@ int RunExportCommand(const QStringList& args)
     QCommandLineParser parser;
     const QCommandLineOption dpiOption(QStringLiteral("dpi"), QString(), QStringLiteral("N"));
     const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
-    parser.addOptions({dpiOption, formatOption});
+    parser.addOption(dpiOption);
+    parser.addOption(formatOption);
     if (!ParseSubCommandWords(parser, args))
         return kExitUsage;
     double dpi = 96;
-    // Given more than once, the last counts; each must be valid.
+    ExportFormat format = ExportFormat::Unknown;
+    // Given more than once, the last counts; each must be a resolution or a format.
     for (const QString& value : parser.values(dpiOption)) {
         bool ok = false;
         dpi = value.toDouble(&ok);
         if (!ok || !(dpi >= 1 && dpi <= 2400))
             return kExitUsage;
     }
-    ExportFormat format = ExportFormat::Unknown;
     for (const QString& value : parser.values(formatOption)) {
         format = ExportFormatOf(QStringLiteral("page.") + value);
         if (format == ExportFormat::Unknown)
