@@ -21,11 +21,14 @@ const SubCommand kSubCommands[] = {
     {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
         RunExportCommand, "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
-              "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
+              "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
+              "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
+              "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)",
         RunMergeCommand,
-        "住所録または CSV ファイルから差し込み印刷 / merge-prints addresses into a PDF or on a printer"},
+        "住所録または CSV ファイルから差し込み印刷（ラベル用紙にも） / merge-prints addresses into a PDF or on a printer, also on label sheets"},
     {"fields", "fields FILE", RunFieldsCommand,
         "CSV の見出しがどの差込枠に入るかを表示 / shows which column of a CSV file feeds which merge frame"},
+    {"sheets", "sheets", RunSheetsCommand, "ラベル用紙の一覧 / lists the label sheets"},
     {"address", "address   (the address book window)\n"
                 "       kavrel address list [--data ROOT] [--group N]\n"
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
