@@ -65,31 +65,45 @@ void Write(std::FILE* stream, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stream);
 }
 
-// The forms of a row, each the words after "kavrel".
-QStringList Forms(const SubCommand& row)
+// The lines of a row: each form as the words after "kavrel", or a line that goes on with the
+// form before it (Continued), kept as written.
+struct UsageLine {
+    QString Text;
+    bool Continued = false;
+};
+QList<UsageLine> UsageLines(const SubCommand& row)
 {
-    QStringList forms;
-    for (QString form : QString::fromUtf8(row.Usage).split(u'\n')) {
-        form = form.trimmed();
+    QList<UsageLine> lines;
+    for (const QString& written : QString::fromUtf8(row.Usage).split(u'\n')) {
+        QString form = written.trimmed();
+        if (!lines.isEmpty() && !form.startsWith(QLatin1String("kavrel"))) {
+            lines.append({written, true});
+            continue;
+        }
         if (form.startsWith(QLatin1String("kavrel ")))
             form = form.mid(7);
-        forms << form;
+        lines.append({form, false});
     }
-    return forms;
+    return lines;
 }
 
 // "usage: kavrel FORM" for the first line, "       kavrel FORM" for the others; with summaries,
-// each row's summary follows its last form.
+// each row's summary follows its last line.
 QString FormatRows(std::span<const SubCommand* const> rows, bool summaries)
 {
     QString text;
     for (const SubCommand* row : rows) {
-        const QStringList forms = Forms(*row);
-        for (qsizetype i = 0; i < forms.size(); ++i) {
-            QString line = text.isEmpty() ? QStringLiteral("usage: kavrel") : QStringLiteral("       kavrel");
-            if (!forms[i].isEmpty())
-                line += u' ' + forms[i];
-            if (summaries && i == forms.size() - 1 && row->Summary) {
+        const QList<UsageLine> lines = UsageLines(*row);
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line;
+            if (lines[i].Continued) {
+                line = lines[i].Text;
+            } else {
+                line = text.isEmpty() ? QStringLiteral("usage: kavrel") : QStringLiteral("       kavrel");
+                if (!lines[i].Text.isEmpty())
+                    line += u' ' + lines[i].Text;
+            }
+            if (summaries && i == lines.size() - 1 && row->Summary) {
                 if (line.size() + 2 > kSummaryColumn)
                     line += u'\n' + QString(kSummaryColumn, u' ');
                 else
