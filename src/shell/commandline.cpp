@@ -1,5 +1,7 @@
 #include "shell/commandline.h"
 
+#include "address/customerbarcode.h"
+#include "render/barcodelayout.h"
 #include "shell/subcommand.h"
 
 #include <QGuiApplication>
@@ -38,6 +40,8 @@ int RunSubCommand(const SubCommand& command, int argc, char** argv)
 
 int RunKavrel(int argc, char** argv, DesignerEntry designer, std::span<const SubCommand> more)
 {
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
+    SetCustomerBarcodeSource(&DefaultPageBarcode);
     if (argc < 2) {
         if (!designer)
             return CommandFailed(QStringLiteral("kavrel: this build has no designer window"));

@@ -1,6 +1,7 @@
 #include "shell/subcommand.h"
 
 #include "address/addresscommand.h"
+#include "address/barcodecommand.h"
 #include "address/postcodecommand.h"
 #include "print/mergecommand.h"
 
@@ -27,6 +28,7 @@ const SubCommand kSubCommands[] = {
     {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
                  "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
         RunPostcodeCommand},
+    {"barcode", "barcode [--dict INDEX] POSTCODE ADDRESS   (the customer barcode's data and symbols)", RunBarcodeCommand},
 };
 
 // The built-in rows, then those the program adds from libraries the core cannot name.
