@@ -359,7 +359,7 @@ void MainWindow::WebPageCommand()
 
 void MainWindow::ManualCommand()
 {
-    OpenPage(this, ManualUrl(QCoreApplication::applicationDirPath()));
+    OpenPage(this, ManualUrl());
 }
 
 void MainWindow::MergeFieldMenuCommand()
