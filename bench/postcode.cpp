@@ -4,6 +4,7 @@
 #include "render_document.h"
 
 #include "address/postcodedictionary.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 
 #include <QFile>
@@ -79,7 +80,7 @@ void BM_PostcodeImport(benchmark::State& state)
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("KEN_ALL.CSV"));
     const QString index = dir.filePath(QStringLiteral("postcode.idx"));
-    WriteFileAtomically(source, Source());
+    WriteOutputFile(source, Source());
     PostcodeImportResult result;
     for (auto _ : state) {
         result = ImportPostcodeFile(source, index);
@@ -100,7 +101,7 @@ struct Loaded {
     {
         const QString index = Dir.filePath(QStringLiteral("postcode.idx"));
         PostcodeImportResult result;
-        WriteFileAtomically(index, BuildPostcodeIndex(Source(), result));
+        WriteOutputFile(index, BuildPostcodeIndex(Source(), result));
         Dictionary.Load(index);
     }
 };

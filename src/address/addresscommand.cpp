@@ -4,7 +4,8 @@
 #include "address/addressreader.h"
 #include "address/addressstore.h"
 #include "common/subcommand.h"
-#include "common/textfile.h"
+#include "common/outputfile.h"
+#include "common/visibletext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -84,7 +85,7 @@ int RunAddressCommand(const QStringList& args)
             const GroupList groups = ReadGroupList(o.Root);
             QString out;
             for (int g = 0; g < groups.Names.size(); ++g)
-                out += QStringLiteral("%1\t%2\t%3件\n").arg(g).arg(groups.Names[g])
+                out += QStringLiteral("%1\t%2\t%3件\n").arg(g).arg(VisibleControls(groups.Names[g]))
                            .arg(ListAddressRecords(GroupFolder(o.Root, g)).size());
             Print(stdout, out);
             return kExitDone;
@@ -94,7 +95,8 @@ int RunAddressCommand(const QStringList& args)
         QString out;
         for (const RecordSummary& r : ListGroupRecords(folder))
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
-                       .arg(r.Marked ? QStringLiteral("■") : QStringLiteral("□"), r.FileName, r.Name1, r.PostalCode);
+                       .arg(r.Marked ? QStringLiteral("■") : QStringLiteral("□"), VisibleControls(r.FileName),
+                           VisibleControls(r.Name1), VisibleControls(r.PostalCode));
         Print(stdout, out);
         return kExitDone;
     }
@@ -106,7 +108,7 @@ int RunAddressCommand(const QStringList& args)
             return CommandFailed(error);
         const GroupImport result = ImportIntoGroup(folder, o.Words[0]);
         for (const QString& problem : result.Problems)
-            Print(stderr, o.Words[0] + QStringLiteral(": ") + problem + u'\n');
+            Print(stderr, o.Words[0] + QStringLiteral(": ") + VisibleControls(problem) + u'\n');
         if (!result.Ok)
             return CommandFailed(result.Error.isEmpty() ? QStringLiteral("%1 を読み込めません").arg(o.Words[0])
                                                         : result.Error);
@@ -121,9 +123,12 @@ int RunAddressCommand(const QStringList& args)
             return CommandFailed(error);
         int count = 0;
         const QByteArray csv = ExportGroupCsv(folder, &count);
-        if (!WriteFileAtomically(o.Words[0], csv, &error))
-            return CommandFailed(QStringLiteral("%1 に書き込めません: %2").arg(o.Words[0], error));
-        Print(stdout, QStringLiteral("%1: %2件\n").arg(o.Words[0]).arg(count));
+        OutputFile out(o.Words[0]);
+        if (!out.Open() || !out.Write(csv) || !out.Commit())
+            return CommandFailed(QStringLiteral("%1 に書き込めません: %2").arg(OutputName(o.Words[0]), out.Reason()));
+        // The count goes beside the CSV text, not into it, when that is on standard output.
+        Print(out.IsStandardOutput() ? stderr : stdout,
+            QStringLiteral("%1: %2件\n").arg(OutputName(o.Words[0])).arg(count));
         return kExitDone;
     }
     return kExitUsage;

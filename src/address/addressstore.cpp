@@ -4,6 +4,7 @@
 #include "address/postcodedictionary.h"
 #include "common/folders.h"
 #include "common/regularfile.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 #include "common/widthkana.h"
 
@@ -134,7 +135,7 @@ QString FreeName(const QString& folder, const QString& base, bool marked, const 
 bool WriteWhole(const QString& folder, const QString& name, const QByteArray& bytes, QString* error)
 {
     QString why;
-    if (WriteFileAtomically(JoinFile(folder, name), bytes, &why))
+    if (WriteOutputFile(JoinFile(folder, name), bytes, &why))
         return true;
     return FailBool(error, QStringLiteral("%1 に書き込めません（%2）").arg(folder, why));
 }

@@ -2,6 +2,7 @@
 
 #include "address/postcodedictionary.h"
 #include "common/subcommand.h"
+#include "common/visibletext.h"
 
 #include <cstdio>
 
@@ -20,7 +21,7 @@ QString AreaLine(const PostcodeArea& area)
     QString line = area.Code + u' ' + area.Address();
     if (!area.Note.isEmpty())
         line += u'（' + area.Note + u'）';
-    return line + u'\n';
+    return VisibleControls(line) + u'\n';
 }
 
 } // namespace
@@ -50,7 +51,7 @@ int RunPostcodeCommand(const QStringList& args)
             return kExitUsage;
         const PostcodeImportResult r = ImportPostcodeFile(words[1], dict);
         for (const QString& row : r.Skipped)
-            Print(stderr, words[1] + QStringLiteral(": ") + row + u'\n');
+            Print(stderr, words[1] + QStringLiteral(": ") + VisibleControls(row) + u'\n');
         if (!r.Ok)
             return CommandFailed(r.Error);
         Print(stdout, QStringLiteral("%1%2: %3行、%4地域、郵便番号%5件 → %6\n")

@@ -3,6 +3,7 @@
 #include "address/zipentry.h"
 #include "common/folders.h"
 #include "common/regularfile.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 
 #include <QDir>
@@ -210,6 +211,13 @@ QString StripKanaNotes(QStringView kana)
     QString name, note;
     SplitNotes(kana, &name, &note);
     return name;
+}
+
+// "青ヶ島村一円": the whole of the city, which ends with the name before "一円". A town called
+// "一円" alone (多賀町一円) is a real place.
+bool IsWholeCity(QStringView town, QStringView city)
+{
+    return town.size() > 2 && town.endsWith(u"一円") && city.endsWith(town.chopped(2));
 }
 
 struct RawArea {
@@ -428,8 +436,9 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
         a.CityKana = FullWidthKana(f[4]);
         if (town == u"以下に掲載がない場合") {
             a.Flags = kRepresentative;
-        } else if (town.endsWith(u"の次に番地がくる場合")) {
-            // The number follows the city directly: the city alone is the address.
+        } else if (town.endsWith(u"の次に番地がくる場合") || IsWholeCity(town, a.City)) {
+            // The number follows the city directly, or the code covers the whole city ("…村一円"):
+            // the city alone is the address.
             a.Note = town;
         } else {
             SplitNotes(town, &a.Town, &a.Note);
@@ -536,7 +545,7 @@ PostcodeImportResult ImportPostcodeFile(const QString& source, const QString& in
     const QString folder = QFileInfo(indexPath).absolutePath();
     if (!QFileInfo(folder).isDir())
         QDir().mkpath(folder);
-    if (!WriteFileAtomically(indexPath, index, &error)) {
+    if (!WriteOutputFile(indexPath, index, &error)) {
         result.Ok = false;
         result.Error = QStringLiteral("%1 に書き込めません: %2").arg(indexPath, error);
     }

@@ -1,16 +1,29 @@
 #include "shell/subcommand.h"
 
+#include "common/outputfile.h"
+#include "common/visibletext.h"
 #include "document/templatefile.h"
 #include "render/fonts.h"
 #include "render/pageexport.h"
 
 namespace kavrel {
 
-// `kavrel export TEMPLATE OUT [--dpi N]`: the template page as a bitmap or a PDF.
+namespace {
+
+int Fail(const QString& message)
+{
+    return CommandFailed(QStringLiteral("kavrel: ") + VisibleControls(message));
+}
+
+} // namespace
+
+// `kavrel export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]`: the template page as a bitmap
+// or a PDF. OUT "-" is standard output.
 int RunExportCommand(const QStringList& args)
 {
     QStringList positional;
     double dpi = 96;
+    ExportFormat format = ExportFormat::Unknown;
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == u"--dpi") {
             if (i + 1 >= args.size())
@@ -18,6 +31,12 @@ int RunExportCommand(const QStringList& args)
             bool ok = false;
             dpi = args[++i].toDouble(&ok);
             if (!ok || !(dpi >= 1 && dpi <= 2400))
+                return kExitUsage;
+        } else if (args[i] == u"--format") {
+            if (i + 1 >= args.size())
+                return kExitUsage;
+            format = ExportFormatOf(QStringLiteral("page.") + args[++i]);
+            if (format == ExportFormat::Unknown)
                 return kExitUsage;
         } else if (args[i].startsWith(u"--")) {
             return kExitUsage;
@@ -29,18 +48,21 @@ int RunExportCommand(const QStringList& args)
         return kExitUsage;
     const QString& templatePath = positional[0];
     const QString& out = positional[1];
-    if (ExportFormatOf(out) == ExportFormat::Unknown)
-        return CommandFailed(out + QStringLiteral(": unknown output type (use .bmp, .png or .pdf)"));
+    // The name tells the format unless --format does; standard output has no name and gets a PDF.
+    if (format == ExportFormat::Unknown)
+        format = out == u"-" ? ExportFormat::Pdf : ExportFormatOf(out);
+    if (format == ExportFormat::Unknown)
+        return Fail(out + QStringLiteral(": unknown output type (use .bmp, .png or .pdf, or --format)"));
 
     InstallFontSubstitutions();
 
     Document doc;
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
-        return CommandFailed(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+        return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
     QString error;
-    if (!ExportDocument(doc, out, dpi, &error))
-        return CommandFailed(error);
+    if (!ExportDocument(doc, out, format, dpi, &error))
+        return Fail(error);
     return kExitDone;
 }
 

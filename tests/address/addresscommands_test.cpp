@@ -1,6 +1,7 @@
 #include "address/addressreader.h"
 #include "address/postcodedictionary.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -31,10 +32,12 @@ protected:
         env_.remove("QT_QPA_PLATFORM");
     }
 
-    ProgramRun Kavrel(const QStringList& args)
+    ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
     {
         QProcess p;
         p.setProcessEnvironment(env_);
+        if (disk)
+            disk->Prepare(p);
         p.start(test::BuiltProgram("kavrel"), args);
         ProgramRun r;
         if (!p.waitForFinished(60000))
@@ -151,6 +154,54 @@ TEST_F(AddressCommands, ListImportExport)
     EXPECT_EQ(Kavrel({"address", "list", "--group", "7", "--data", root}).Exit, 1);
     EXPECT_EQ(Kavrel({"address", "import", out, "--data", root}).Exit, 2);
     EXPECT_EQ(Kavrel({"address", "frobnicate"}).Exit, 2);
+}
+
+// The CSV and the dictionary index are put in place whole or not at all: a full disk leaves an
+// older file as it was and no temporary behind.
+TEST_F(AddressCommands, WritersOnAFullDiskLeaveNothingHalfWritten)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const struct {
+        const char* what;
+        QString file;
+        QStringList args;
+    } cases[] = {
+        {"export", "group0.csv", {"address", "export", "--group", "0", "--data", root}},
+        {"postcode import", "postcode.idx", {"postcode", "import", Fixture("postcode/KEN_ALL.CSV"), "--dict"}},
+    };
+    for (const auto& c : cases) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (older ? " over an older file" : ""));
+            test::SmallDisk disk(64);
+            ASSERT_TRUE(disk.Ok());
+            const QString out = disk.FilePath(c.file);
+            if (older) {
+                ASSERT_TRUE(test::WriteAll(out, "older"));
+            }
+            ASSERT_TRUE(disk.Fill());
+            const QStringList before = disk.Listing();
+            const ProgramRun r = Kavrel(c.args + QStringList{out}, &disk);
+            EXPECT_EQ(r.Exit, 1);
+            EXPECT_TRUE(r.Err.startsWith("kavrel: " + out)) << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.contains(disk.Reason())) << r.Err.toStdString();
+            EXPECT_EQ(disk.Listing(), before);
+            EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
+        }
+    }
+}
+
+// Names and texts from record files reach the terminal with their control characters escaped.
+TEST_F(AddressCommands, ListShowsControlCharactersOfRecordsAsEscapes)
+{
+    const QString root = home_.filePath("book");
+    const QString folder = GroupFolder(root + u'/', 0);
+    ASSERT_TRUE(test::WriteAll(root + "/Add_Data/addex.ini", "0\r\n友人\r\n"));
+    ASSERT_TRUE(test::WriteAll(folder + "/a.txt", "100-0001\r\n\r\n\r\n\r\nA\x1b[2JB\r\n"));
+    const ProgramRun r = Kavrel({"address", "list", "--group", "0", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_FALSE(r.Out.contains(QChar(0x1b)));
+    EXPECT_TRUE(r.Out.contains("\\x1b[2JB")) << r.Out.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "address/addressstore.h"
 #include "common/textfile.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -98,6 +99,39 @@ TEST_F(AddressStore, EditsKeepTheNameOrFollowNameOneAndNoticeChangesOnDisk)
     QFile::remove(folder + u'/' + save.FileName);
     mine.Fields[FieldTel1] = "gone";
     EXPECT_EQ(SaveRecord(folder, save.FileName, mine, false).Outcome, SaveOutcome::ChangedOnDisk);
+}
+
+// A group folder without room: the edit fails with the folder and the reason, the record on
+// disk stays as it was and no temporary file remains.
+TEST_F(AddressStore, AFullDiskFailsTheSaveAndKeepsTheRecord)
+{
+    test::SmallDisk disk(512);
+    ASSERT_TRUE(disk.Ok());
+    const QString folder = disk.FilePath("Add_Data000");
+    AddressRecord r;
+    r.Fields[FieldName1] = "佐藤 次郎";
+    const RecordSave first = SaveRecord(folder, QString(), r, true);
+    ASSERT_EQ(first.Outcome, SaveOutcome::Saved) << first.Error.toStdString();
+    const QByteArray older = ReadAll(folder + u'/' + first.FileName);
+    ASSERT_TRUE(disk.Fill());
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+
+    AddressRecord edited = LoadRecord(folder, first.FileName).Record;
+    edited.Fields[FieldMemo] = QStringLiteral("長いメモ").repeated(2000);
+    AddressRecord added = edited;
+    added.Fields[FieldName1] = "新しい人";
+    RecordSave save, fresh;
+    disk.Run([&] {
+        save = SaveRecord(folder, first.FileName, edited, true);
+        fresh = SaveRecord(folder, QString(), added, false);
+    });
+    for (const RecordSave* s : {&save, &fresh}) {
+        EXPECT_EQ(s->Outcome, SaveOutcome::Failed);
+        EXPECT_TRUE(s->Error.contains(folder)) << s->Error.toStdString();
+        EXPECT_TRUE(s->Error.contains(disk.Reason())) << s->Error.toStdString();
+    }
+    EXPECT_EQ(ReadAll(folder + u'/' + first.FileName), older);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 TEST_F(AddressStore, MarkDeleteAndRestore)

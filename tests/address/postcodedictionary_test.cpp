@@ -71,6 +71,26 @@ TEST(PostcodeDictionary, PublishedFileJoinsSplitTownsAndSkipsBadRows)
     EXPECT_TRUE(d.Lookup(u"100").empty());
 }
 
+// "…一円" is the whole city, unless "一円" is the town's own name.
+TEST(PostcodeDictionary, WholeCityRows)
+{
+    const QByteArray rows =
+        "13402,\"10017\",\"1001701\",\"トウキョウト\",\"アオガシマムラ\",\"アオガシマムライチエン\","
+        "\"東京都\",\"青ヶ島村\",\"青ヶ島村一円\",0,0,0,0,0,0\r\n"
+        "25443,\"52203\",\"5220317\",\"シガケン\",\"イヌカミグンタガチョウ\",\"イチエン\","
+        "\"滋賀県\",\"犬上郡多賀町\",\"一円\",0,0,0,0,0,0\r\n";
+    PostcodeImportResult r;
+    PostcodeDictionary d;
+    ASSERT_TRUE(d.LoadBytes(BuildPostcodeIndex(rows, r)));
+    const std::vector<PostcodeArea> island = d.Lookup(u"1001701");
+    ASSERT_EQ(island.size(), 1u);
+    EXPECT_EQ(island[0].Address(), "東京都青ヶ島村");
+    EXPECT_EQ(island[0].Note, "青ヶ島村一円");
+    EXPECT_FALSE(island[0].Representative);
+    EXPECT_EQ(Lines(d.LookupAddress(u"東京都青ヶ島村無番地")), QStringList{"1001701 東京都青ヶ島村（青ヶ島村一円）"});
+    EXPECT_EQ(Lines(d.Lookup(u"5220317")), QStringList{"5220317 滋賀県犬上郡多賀町一円"});
+}
+
 // Every published form gives the same index.
 TEST(PostcodeDictionary, EditionsAndZipsAgree)
 {

@@ -4,6 +4,7 @@
 #include "address/addressreader.h"
 #include "address/ui/recordlistmodel.h"
 #include "common/message.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 #include "common/ui/messagebox.h"
 #include "document/frametable.h"
@@ -918,7 +919,7 @@ bool AddressBookWindow::ExportGroupTo(const QString& path)
         return false;
     int count = 0;
     QString error;
-    if (!WriteFileAtomically(path, ExportGroupCsv(Folder(), &count), &error)) {
+    if (!WriteOutputFile(path, ExportGroupCsv(Folder(), &count), &error)) {
         Notify(QStringLiteral("%1 に書き込めません（%2）").arg(path, error), true);
         return false;
     }
@@ -978,7 +979,7 @@ void WriteStateDump(const AddressBookWindow& window, const QString& path)
         text += QStringLiteral("widget %1 %2 %3 %4 %5\n").arg(w->objectName()).arg(at.x()).arg(at.y()).arg(w->width()).arg(w->height());
     }
     text += QStringLiteral("record :%1\n").arg(QString::fromLatin1(QUrl::toPercentEncoding(window.CurrentFile())));
-    WriteFileAtomically(path, text.toUtf8());
+    WriteOutputFile(path, text.toUtf8());
 }
 
 } // namespace

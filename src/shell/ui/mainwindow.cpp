@@ -1,5 +1,8 @@
 #include "shell/ui/mainwindow.h"
 
+#include "address/ui/addressbookwindow.h"
+#include "print/ui/mergedialog.h"
+
 #include "common/ui/messagebox.h"
 #include "dialogs/papersize.h"
 #include "dialogs/ui/frameeditors.h"
@@ -237,17 +240,34 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A close request while the question or the save dialog is up waits for their outcome.
+    if (askingToSave_) {
+        event->ignore();
+        return;
+    }
+    if (state_.Dirty > 0) {
+        askingToSave_ = true;
+        const bool save =
+            ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
+            == MessageAnswer::No;
+        if (save)
+            RunCommand(CommandSave);
+        askingToSave_ = false;
+        // The save dialog closed without saving, or the save failed: the window stays with the design.
+        if (save && state_.Dirty > 0) {
+            event->ignore();
+            return;
+        }
+    }
     closing_ = true;
     qApp->removeEventFilter(this);
 
-    if (state_.Dirty > 0
-        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
-            == MessageAnswer::No)
-        RunCommand(CommandSave);
-
-    // Written whatever was answered and whatever the save dialog did.
-    WriteSettingsFile(startup_.Paths.SettingsFile,
-        {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm});
+    QString error;
+    if (!WriteSettingsFile(startup_.Paths.SettingsFile, {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm},
+            &error))
+        ShowMessage(this,
+            Notice(MessageIcon::Warning, kMainWindowCaption,
+                TwoLines(QStringLiteral("保存できませんでした"), startup_.Paths.SettingsFile + QStringLiteral(": ") + error)));
     event->accept();
 }
 
@@ -308,6 +328,7 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
         {CommandPrint, {false, 2640, 0}, "印刷", DrawPrint, &MainWindow::PrintCommand},
         {CommandExport, {false, 4320, 0}, "ペイント", DrawExport, &MainWindow::ExportCommand},
         {CommandMergePrint, {false, 5160, 0}, "Pelno", DrawMergePrint, &MainWindow::MergePrintCommand},
+        {CommandAddressBook, {false, 6000, 0}, "住所録", DrawAddressBook, &MainWindow::AddressBookCommand},
         {CommandWebPage, {false, 7800, 0}, "Vandrelホームページへアクセス", DrawWebPage, &MainWindow::WebPageCommand},
         {CommandManual, {false, 8640, 0}, "説明書", DrawManual, &MainWindow::ManualCommand},
         {CommandPaperSize, {true, 360, 1320}, "用紙サイズ変更", DrawPaperSize, &MainWindow::PaperSizeCommand},
@@ -321,6 +342,15 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
             &MainWindow::AddPictureFrameCommand},
     };
     return entries;
+}
+
+void MainWindow::AddressBookCommand()
+{
+    // The merge print dialog, once made, lists what the address book writes.
+    OpenAddressBookWindow(this, [this] {
+        if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+            merge->RefreshAddressData();
+    });
 }
 
 void MainWindow::RunCommand(int index)

@@ -105,6 +105,7 @@ private:
     void PrintCommand();
     void ExportCommand();
     void MergePrintCommand();
+    void AddressBookCommand();
     void AddTextFrameCommand();
     void AddShapeFrameCommand();
     void AddPictureFrameCommand();
@@ -120,6 +121,7 @@ private:
     StartupState startup_;
     ToolbarHover hover_;
     bool closing_ = false;
+    bool askingToSave_ = false;
 
     CanvasWidget* view_ = nullptr;
     QWidget* topBar_ = nullptr;
