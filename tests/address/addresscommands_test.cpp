@@ -183,8 +183,7 @@ TEST_F(AddressCommands, WritersOnAFullDiskLeaveNothingHalfWritten)
             const QStringList before = disk.Listing();
             const ProgramRun r = Kavrel(c.args + QStringList{out}, &disk);
             EXPECT_EQ(r.Exit, 1);
-            EXPECT_TRUE(r.Err.startsWith("kavrel: " + out)) << r.Err.toStdString();
-            EXPECT_TRUE(r.Err.contains(disk.Reason())) << r.Err.toStdString();
+            EXPECT_TRUE(r.Err.contains(out + " に書き込めません: " + disk.Reason())) << r.Err.toStdString();
             EXPECT_EQ(disk.Listing(), before);
             EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
         }
@@ -197,11 +196,10 @@ TEST_F(AddressCommands, ListShowsControlCharactersOfRecordsAsEscapes)
     const QString root = home_.filePath("book");
     const QString folder = GroupFolder(root + u'/', 0);
     ASSERT_TRUE(test::WriteAll(root + "/Add_Data/addex.ini", "0\r\n友人\r\n"));
-    ASSERT_TRUE(test::WriteAll(folder + "/a.txt", "100-0001\r\n\r\n\r\n\r\nA\x1b[2JB\r\n"));
+    ASSERT_TRUE(test::WriteAll(folder + "/a\x07.txt", "100-0001\r\n\r\n\r\n\r\nA\x1b[2JB\r\n"));
     const ProgramRun r = Kavrel({"address", "list", "--group", "0", "--data", root});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-    EXPECT_FALSE(r.Out.contains(QChar(0x1b)));
-    EXPECT_TRUE(r.Out.contains("\\x1b[2JB")) << r.Out.toStdString();
+    EXPECT_EQ(r.Out, "□\ta\\x07.txt\tA\\x1b[2JB\t100-0001\n");
 }
 
 } // namespace

@@ -100,9 +100,11 @@ TEST_F(AddressBookWindowTest, EditKeepsWhatTheFormDoesNotShow)
     // The second memo and everything else untouched stays byte for byte.
     QList<QByteArray> a = before.split('\n'), b = after.split('\n');
     ASSERT_EQ(a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i)
-        if (i != 7 && i != 29)
+    for (int i = 0; i < a.size(); ++i) {
+        if (i != 7 && i != 29) {
             EXPECT_EQ(b[i], a[i]) << i;
+        }
+    }
     const MergeTexts merged = Merged(0, name);
     EXPECT_EQ(merged[FieldTel2], "090-1234-5678");
     EXPECT_EQ(merged[FieldName2], "山田 花子 殿");

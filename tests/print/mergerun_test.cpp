@@ -350,9 +350,11 @@ TEST_F(MergeCommand, ColumnNamesReachTheTerminalWithTheirControlsShown)
     // The unnamed, empty last column is not worth a word.
     EXPECT_EQ(merge.Err, "kavrel: " + csv + ": 使わない列: \\x1b]0;pwned\\x07ふりがな\\u009b2J\n");
     for (const QString& text : {fields.Out, merge.Err, merge.Out})
-        for (QChar c : text)
-            EXPECT_TRUE(c.unicode() >= 0x20 ? !(c.unicode() >= 0x7F && c.unicode() <= 0x9F) : c == u'\n' || c == u'\t')
-                << "control " << int(c.unicode());
+        for (QChar c : text) {
+            const int u = c.unicode();
+            const bool visible = u >= 0x20 ? !(u >= 0x7F && u <= 0x9F) : (u == '\n' || u == '\t');
+            EXPECT_TRUE(visible) << "control " << u;
+        }
 }
 
 TEST_F(MergeCommand, PdfOnAFullDiskOnStandardOutputAndIntoDevices)
