@@ -1,6 +1,6 @@
 #include "render_document.h"
 
-#include "print/pagejob.h"
+#include "render/pageoutput.h"
 #include "print/ui/printjob.h"
 #include "render/textmeasure.h"
 
@@ -31,7 +31,7 @@ void BM_PrintPageA4ToPdfPrinter(benchmark::State& state)
 BENCHMARK(BM_PrintPageA4ToPdfPrinter)->Unit(benchmark::kMillisecond);
 
 // A merge into one PDF: one job, one page per record, each page all 52 frames.
-void BM_PageJobTenPagesOneJob(benchmark::State& state)
+void BM_PageOutputTenPagesOneJob(benchmark::State& state)
 {
     const Document doc = bench::BenchDocument();
     QTemporaryDir dir;
@@ -40,14 +40,14 @@ void BM_PageJobTenPagesOneJob(benchmark::State& state)
     printer.setOutputFileName(dir.filePath(QStringLiteral("pages.pdf")));
     SetUpPrinter(printer, doc);
     for (auto _ : state) {
-        PageJob job(printer);
+        PageOutput job(printer);
         job.Begin();
         for (int page = 0; page < 10; ++page)
             job.AddPage(doc, 0, 0);
         job.End();
     }
 }
-BENCHMARK(BM_PageJobTenPagesOneJob)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageOutputTenPagesOneJob)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "render_document.h"
 
 #include "render/pageexport.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 

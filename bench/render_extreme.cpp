@@ -2,6 +2,7 @@
 #include "render_document.h"
 
 #include "document/frametable.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 

@@ -2,6 +2,8 @@
 
 #include "common/visibletext.h"
 
+#include <QCommandLineParser>
+
 #include <cstdio>
 
 namespace kavrel {
@@ -13,6 +15,12 @@ int CommandFailed(const QString& message)
     const QByteArray bytes = VisibleControls(message).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     return kExitFailed;
+}
+
+bool ParseSubCommandWords(QCommandLineParser& parser, const QStringList& args)
+{
+    // The parser takes the first word for the program's name.
+    return parser.parse(QStringList{QStringLiteral("kavrel")} + args);
 }
 
 } // namespace kavrel

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QCommandLineParser;
+
 // What every sub-command of `kavrel NAME ARGS...` shares: the exit codes, the one way of
 // reporting a failure, and the row a sub-command adds to the program's table.
 namespace kavrel {
@@ -14,6 +16,11 @@ constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
 // Writes `message` as one line on standard error, its control characters as visible escapes
 // (common/visibletext.h); returns kExitFailed. Every sub-command reports its failures through here.
 int CommandFailed(const QString& message);
+
+// Reads the words after a sub-command's name with parser, whose options are already added: long
+// options written with "--", an option's value as the next word (or after "="), "--" ending the
+// options. False on bad usage: an unknown option, a value missing.
+bool ParseSubCommandWords(QCommandLineParser& parser, const QStringList& args);
 
 struct SubCommand {
     const char* Name;

@@ -7,9 +7,11 @@
 #include "common/regularfile.h"
 #include "common/textfile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 #include <cerrno>
 #include <cfloat>
@@ -296,52 +298,16 @@ bool ForceToDisk(const QStringList& paths, QString* error)
     return ok;
 }
 
-void PutLe16(char* at, std::uint16_t v)
-{
-    at[0] = static_cast<char>(v & 0xFF);
-    at[1] = static_cast<char>(v >> 8);
-}
-
-void PutLe32(char* at, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-// A 24-bit Windows bitmap, rows bottom-up, each padded to four bytes.
+// A 24-bit Windows bitmap, rows bottom-up, each padded to four bytes: Qt's writer gives exactly
+// that for a picture without alpha.
 QByteArray EncodeBmp(const QImage& source)
 {
-    const QImage image = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
-        ? source
-        : source.convertToFormat(QImage::Format_RGB32);
-    const int width = image.width();
-    const int height = image.height();
-    const qsizetype stride = (static_cast<qsizetype>(width) * 3 + 3) & ~qsizetype(3);
-    constexpr int kHeader = 54;
-    QByteArray out(kHeader + stride * height, '\0');
-    char* h = out.data();
-    h[0] = 'B';
-    h[1] = 'M';
-    PutLe32(h + 2, static_cast<std::uint32_t>(out.size()));
-    PutLe32(h + 10, kHeader);
-    PutLe32(h + 14, 40);
-    PutLe32(h + 18, static_cast<std::uint32_t>(width));
-    PutLe32(h + 22, static_cast<std::uint32_t>(height));
-    PutLe16(h + 26, 1);
-    PutLe16(h + 28, 24);
-    PutLe32(h + 34, static_cast<std::uint32_t>(stride * height));
-    PutLe32(h + 38, static_cast<std::uint32_t>(image.dotsPerMeterX()));
-    PutLe32(h + 42, static_cast<std::uint32_t>(image.dotsPerMeterY()));
-    for (int y = 0; y < height; ++y) {
-        const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        unsigned char* row = reinterpret_cast<unsigned char*>(h + kHeader + stride * (height - 1 - y));
-        for (int x = 0; x < width; ++x) {
-            const QRgb p = in[x];
-            row[3 * x] = static_cast<unsigned char>(p);
-            row[3 * x + 1] = static_cast<unsigned char>(p >> 8);
-            row[3 * x + 2] = static_cast<unsigned char>(p >> 16);
-        }
-    }
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "bmp");
+    if (!writer.write(source.convertToFormat(QImage::Format_RGB32)))
+        return {};
     return out;
 }
 
@@ -565,7 +531,10 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
         case TemplateSaveFault::Fail: return fail(WriteError(file, kInjectedFailure));
         case TemplateSaveFault::None: break;
         }
-        if (!WriteOutputFile(file, EncodeBmp(p.Image), later, &reason))
+        const QByteArray bitmap = EncodeBmp(p.Image);
+        if (bitmap.isEmpty())
+            return fail(WriteError(file, QStringLiteral("画像を変換できません")));
+        if (!WriteOutputFile(file, bitmap, later, &reason))
             return fail(WriteError(file, reason));
         written << file;
     }

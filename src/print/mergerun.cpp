@@ -1,11 +1,8 @@
 #include "print/mergerun.h"
 
 #include "common/outputfile.h"
-#include "render/pagerenderer.h"
+#include "render/pageoutput.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
 #include <QPdfWriter>
 
 namespace kavrel {
@@ -45,37 +42,31 @@ MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, con
         return result;
     }
     QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("kavrel"));
-    writer.setResolution(1200);
-    const QPageSize size(QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), QPageSize::Millimeter, QString(),
-        QPageSize::ExactMatch);
-    if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)))) {
+    if (!SetUpPdfPage(writer, doc)) {
         result.Error = QStringLiteral("PDFの用紙を設定できません");
         return result;
     }
-    QPainter painter;
-    if (!painter.begin(&writer)) {
+    PageOutput out(writer, writer.resolution(), measurer);
+    if (!out.Begin()) {
         result.Error = QStringLiteral("PDFを書き始められません");
         return result;
     }
-    const double dpi = writer.resolution();
-    PainterSink sink(painter, dpi);
     const int pagesPerRecord = std::max(1, copies);
     bool failed = false;
     result.Records = RunMergeCycle(doc, source, entries, honorific,
         [&](const Document& page, int) {
             for (int copy = 0; copy < pagesPerRecord; ++copy) {
-                if (result.Pages > 0 && !writer.newPage()) {
+                if (!out.NextPage()) {
                     failed = true;
                     return false;
                 }
-                DrawPage(sink, dpi, page, 0, 0, measurer);
-                ++result.Pages;
+                out.Draw(page);
             }
             return true;
         },
         progress);
-    if (!painter.end() || failed) {
+    result.Pages = out.PageCount();
+    if (!out.End() || failed) {
         result.Error = QStringLiteral("PDFを書き終えられません");
         return result;
     }
@@ -88,6 +79,13 @@ MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, con
 MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress)
 {
+    return WritePdfOutput(out, [&](QIODevice& device) {
+        return WriteMergePdf(doc, source, entries, honorific, copies, device, measurer, progress);
+    });
+}
+
+MergePdfResult WritePdfOutput(const QString& out, const std::function<MergePdfResult(QIODevice& device)>& write)
+{
     MergePdfResult result;
     OutputFile file(out);
     const QString name = OutputName(out);
@@ -95,7 +93,7 @@ MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, co
         result.Error = name + QStringLiteral(": ") + file.Reason();
         return result;
     }
-    result = WriteMergePdf(doc, source, entries, honorific, copies, file.Device(), measurer, progress);
+    result = write(file.Device());
     result.ToStandardOutput = file.IsStandardOutput();
     if (!result.Ok) {
         // A failed write says why better than the PDF writer can.

@@ -2,6 +2,7 @@
 
 #include "common/outputfile.h"
 #include "render/exportlimits.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 

@@ -1,13 +1,8 @@
 #include "render/pagerenderer.h"
 
 #include "common/numbers.h"
-#include "render/exportlimits.h"
 #include "render/framerenderer.h"
 
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 
@@ -70,41 +65,6 @@ void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offs
         int height = 0;
         RenderFrameOnPage(sink, deviceDpi, doc, slot, width, height, offsetX, offsetY, measurer);
     }
-}
-
-QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi)
-{
-    QImage page(PageBitmapSize(doc, dpi), QImage::Format_RGB32);
-    if (page.isNull())
-        return page;
-    const int dotsPerMetre = RoundToInt(dpi / 0.0254);
-    page.setDotsPerMeterX(dotsPerMetre);
-    page.setDotsPerMeterY(dotsPerMetre);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    PainterSink sink(painter, dpi);
-    DrawPage(sink, dpi, doc, 0, 0, measurer);
-    return page;
-}
-
-bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer)
-{
-    if (!(doc.PaperWidthMm > 0) || !(doc.PaperHeightMm > 0))
-        return false;
-    QPdfWriter writer(&device);
-    writer.setCreator(QStringLiteral("kavrel"));
-    writer.setResolution(1200);
-    const QPageSize size(QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), QPageSize::Millimeter, QString(),
-        QPageSize::ExactMatch);
-    const QPageLayout layout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
-    if (!writer.setPageLayout(layout))
-        return false;
-    QPainter painter;
-    if (!painter.begin(&writer))
-        return false;
-    PainterSink sink(painter, writer.resolution());
-    DrawPage(sink, writer.resolution(), doc, 0, 0, measurer);
-    return painter.end();
 }
 
 } // namespace kavrel

@@ -9,8 +9,6 @@
 
 #include <vector>
 
-class QIODevice;
-
 namespace kavrel {
 
 // Device pixels per millimetre at the given dots per inch.
@@ -29,12 +27,5 @@ std::vector<int> PageDrawingOrder(const FrameTable& frames);
 // Every frame in use, bottom to top, with transparent text backgrounds.
 void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offsetX, float offsetY,
     TextMeasurer& measurer);
-
-// The page bitmap: the paper at dpi (the measuring device's 96 by default), white, every frame in
-// use drawn on it. Null when the bitmap cannot be had at that size.
-QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi = 96);
-
-// The page as a one-page vector PDF at the paper size; text stays text.
-bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer);
 
 } // namespace kavrel

@@ -6,6 +6,8 @@
 #include "render/fonts.h"
 #include "render/pageexport.h"
 
+#include <QCommandLineParser>
+
 namespace kavrel {
 
 namespace {
@@ -21,29 +23,28 @@ int Fail(const QString& message)
 // or a PDF. OUT "-" is standard output.
 int RunExportCommand(const QStringList& args)
 {
-    QStringList positional;
+    QCommandLineParser parser;
+    const QCommandLineOption dpiOption(QStringLiteral("dpi"), QString(), QStringLiteral("N"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+    parser.addOption(dpiOption);
+    parser.addOption(formatOption);
+    if (!ParseSubCommandWords(parser, args))
+        return kExitUsage;
     double dpi = 96;
     ExportFormat format = ExportFormat::Unknown;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--dpi") {
-            if (i + 1 >= args.size())
-                return kExitUsage;
-            bool ok = false;
-            dpi = args[++i].toDouble(&ok);
-            if (!ok || !(dpi >= 1 && dpi <= 2400))
-                return kExitUsage;
-        } else if (args[i] == u"--format") {
-            if (i + 1 >= args.size())
-                return kExitUsage;
-            format = ExportFormatOf(QStringLiteral("page.") + args[++i]);
-            if (format == ExportFormat::Unknown)
-                return kExitUsage;
-        } else if (args[i].startsWith(u"--")) {
+    // Given more than once, the last counts; each must be a resolution or a format.
+    for (const QString& value : parser.values(dpiOption)) {
+        bool ok = false;
+        dpi = value.toDouble(&ok);
+        if (!ok || !(dpi >= 1 && dpi <= 2400))
             return kExitUsage;
-        } else {
-            positional << args[i];
-        }
     }
+    for (const QString& value : parser.values(formatOption)) {
+        format = ExportFormatOf(QStringLiteral("page.") + value);
+        if (format == ExportFormat::Unknown)
+            return kExitUsage;
+    }
+    const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2)
         return kExitUsage;
     const QString& templatePath = positional[0];

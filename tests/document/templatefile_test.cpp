@@ -70,6 +70,39 @@ TEST_F(TemplateFile, RoundTripKeepsEveryField)
     EXPECT_TRUE(ReadAll(Path() + ".files/kavrWPic004.bmp").startsWith("BM"));
 }
 
+// The stored pictures are 24-bit Windows bitmaps, byte for byte: the 54-byte header, then the rows
+// bottom-up as blue, green, red, each padded to four bytes. A 2 x 2 picture of red, green (top)
+// and blue, white (bottom) at 96 dots per inch (3780 per metre), whatever its format in memory.
+TEST_F(TemplateFile, PicturesAreStoredAsPlainBitmapsByteForByte)
+{
+    const QByteArray expected = QByteArray::fromHex(
+        "424d" "46000000" "00000000" "36000000"                 // "BM", 70 bytes, the pixels at 54
+        "28000000" "02000000" "02000000" "0100" "1800"          // 40-byte header, 2 x 2, 1 plane, 24 bits
+        "00000000" "10000000" "c40e0000" "c40e0000"             // no compression, 16 bytes, 3780 per metre
+        "00000000" "00000000"                                   // no palette
+        "ff0000" "ffffff" "0000"                                // bottom row: blue, white, padding
+        "0000ff" "00ff00" "0000");                              // top row: red, green, padding
+    QImage rgb(2, 2, QImage::Format_RGB32);
+    rgb.setPixel(0, 0, qRgb(255, 0, 0));
+    rgb.setPixel(1, 0, qRgb(0, 255, 0));
+    rgb.setPixel(0, 1, qRgb(0, 0, 255));
+    rgb.setPixel(1, 1, qRgb(255, 255, 255));
+    rgb.setDotsPerMeterX(3780);
+    rgb.setDotsPerMeterY(3780);
+    for (const QImage& picture : {rgb, rgb.convertToFormat(QImage::Format_Indexed8),
+             rgb.convertToFormat(QImage::Format_ARGB32_Premultiplied)}) {
+        SCOPED_TRACE(picture.format());
+        Document doc;
+        NewDocument(doc, QStringLiteral("IPAGothic"));
+        doc.Frames[4].Text = PictureMarker(4);
+        doc.Frames[4].InUse = true;
+        doc.Frames.FramePicture(4) = picture;
+        const TemplateWriteResult w = WriteTemplateFile(Path(), doc);
+        ASSERT_TRUE(w.Ok) << w.Error.toStdString();
+        EXPECT_EQ(ReadAll(Path() + ".files/kavrWPic004.bmp").toHex(), expected.toHex());
+    }
+}
+
 TEST_F(TemplateFile, NumbersAndBooleansInTheirFileForm)
 {
     const Document doc = RichDocument();

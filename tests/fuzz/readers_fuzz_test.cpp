@@ -5,6 +5,7 @@
 #include "document/documentjson.h"
 #include "document/documenttesting.h"
 #include "document/templatefile.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textmeasure.h"
 #include "shell/startup.h"

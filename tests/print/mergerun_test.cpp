@@ -290,6 +290,9 @@ TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
         {{"--data", data, "--group", "0"}, 2, "usage"},
         {{"--data", data, "--group", "0", "--all", "--record", "x"}, 2, "usage"},
         {{"--csv", data + "/sample.csv", "--group", "0", "--all"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--record", "--all"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--all", "--copies", "0"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--all", "--frobnicate"}, 2, "usage"},
     };
     for (const auto& c : cases) {
         QStringList args = {"merge", kPostcard};

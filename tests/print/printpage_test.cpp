@@ -1,5 +1,5 @@
-#include "print/pagejob.h"
 #include "print/ui/printjob.h"
+#include "render/pageoutput.h"
 
 #include "print/pdfreading.h"
 #include "print/printfixtures.h"
@@ -185,7 +185,7 @@ TEST_F(PrintToPdf, OneJobTakesPagesOfManyDocuments)
     printer.setOutputFileName(Out(QStringLiteral("merged.pdf")));
     Document doc = test::EmptyPage(100, 148);
     SetUpPrinter(printer, doc);
-    PageJob job(printer);
+    PageOutput job(printer);
     ASSERT_TRUE(job.Begin());
     for (const char* name : {"Aoki", "Baba", "Chiba"}) {
         PutText(doc, 35, QString::fromLatin1(name), 30, 40);

@@ -310,6 +310,9 @@ TEST_F(PrintCommandLine, FailuresExitOneWithOneLineAndBadUsageTwo)
         {{QStringLiteral("print"), templatePath_, QStringLiteral("--copies")}, 2, u"usage"},
         {{QStringLiteral("print"), templatePath_, QStringLiteral("--colour")}, 2, u"usage"},
         {{QStringLiteral("print"), templatePath_, templatePath_}, 2, u"usage"},
+        {{QStringLiteral("print"), templatePath_, QStringLiteral("--copies"), QStringLiteral("2"),
+             QStringLiteral("--copies"), QStringLiteral("3")},
+            2, u"usage"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = Kavrel(c.Args);

@@ -1,5 +1,6 @@
 #include "document/frametable.h"
 #include "render/pageexport.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 
@@ -79,6 +80,39 @@ TEST_F(Export, BitmapHoldsTheFramesInUseBackToFront)
     ASSERT_TRUE(ExportDocument(doc, Path("page.bmp"), 96, &error));
     EXPECT_EQ(QImage(Path("page.bmp")).pixel(qRound(65 * k), qRound(165 * k)), qRgb(0, 0, 255));
     EXPECT_EQ(Files(), QStringList{"page.bmp"});
+}
+
+// Labels on a sheet: each page drawn at its own origin and cut at its own clip, on one device.
+TEST(PageOutput, PagesLandAtTheirOriginAndStayInsideTheirClip)
+{
+    Document label;
+    Put(label, 5, FilledBox(5, 5, 5, 10, 10, kRed));   // 5..15 mm each way on the label
+    QImage sheet(600, 600, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    const double dpi = 254;   // 10 pixels per millimetre
+    PageOutput out(sheet, dpi);
+    ASSERT_TRUE(out.Begin());
+    PagePlacement first;
+    first.OriginMm = QPointF(20, 30);                  // the box at 25..35, 35..45 mm
+    first.ClipMm = QRectF(20, 30, 12, 8);              // cut at 32 mm across and 38 mm down
+    out.Draw(label, first);
+    PagePlacement second;
+    second.OriginMm = QPointF(40, 0);                  // the box at 45..55, 5..15 mm, uncut
+    out.Draw(label, second);
+    ASSERT_TRUE(out.End());
+    EXPECT_EQ(out.PageCount(), 1);
+
+    const auto red = [&](double xMm, double yMm) {
+        return sheet.pixel(static_cast<int>(xMm * 10), static_cast<int>(yMm * 10)) == qRgb(255, 0, 0);
+    };
+    EXPECT_TRUE(red(27, 36));
+    EXPECT_TRUE(red(31.5, 37.5));
+    EXPECT_FALSE(red(33, 36)) << "cut at the clip's right edge";
+    EXPECT_FALSE(red(27, 39)) << "cut at the clip's bottom edge";
+    EXPECT_FALSE(red(10, 10)) << "nothing at the device's own origin";
+    EXPECT_TRUE(red(46, 6));
+    EXPECT_TRUE(red(54, 14));
+    EXPECT_FALSE(red(56, 10));
 }
 
 TEST_F(Export, PngAtAnotherResolution)

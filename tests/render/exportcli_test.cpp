@@ -145,6 +145,9 @@ TEST_F(ExportCommand, FailuresExitOneWithOneLineAndNoFile)
         {{"export", templatePath_, Out("no/such/folder/card.bmp")}, 1},
         {{"export", templatePath_}, 2},
         {{"export", templatePath_, Out("card.bmp"), "--dpi", "many"}, 2},
+        {{"export", templatePath_, Out("card.bmp"), "--dpi", "0"}, 2},
+        {{"export", templatePath_, Out("card.bmp"), "--dpi"}, 2},
+        {{"export", templatePath_, Out("card.bmp"), "--width", "3"}, 2},
     };
     for (const auto& c : cases) {
         const ProgramRun r = Kavrel(c.args);

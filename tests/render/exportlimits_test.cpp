@@ -1,6 +1,7 @@
 #include "document/frametable.h"
 #include "render/exportlimits.h"
 #include "render/pageexport.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 

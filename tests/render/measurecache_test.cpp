@@ -1,4 +1,5 @@
 #include "render/measurecache.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 

@@ -2,6 +2,7 @@
 #include "editor/framesurface.h"
 #include "render/framerenderer.h"
 #include "render/pageexport.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 #include "render/verticallayout.h"

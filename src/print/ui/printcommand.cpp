@@ -6,6 +6,7 @@
 #include "render/fonts.h"
 #include "common/subcommand.h"
 
+#include <QCommandLineParser>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -33,28 +34,31 @@ int Usage()
 
 int RunPrintCommand(const QStringList& args)
 {
-    QString templatePath;
+    QCommandLineParser parser;
+    const QCommandLineOption printerOption(QStringLiteral("printer"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption copiesOption(QStringLiteral("copies"), QString(), QStringLiteral("N"));
+    const QCommandLineOption leftOption(QStringLiteral("offset-left"), QString(), QStringLiteral("MM"));
+    const QCommandLineOption topOption(QStringLiteral("offset-top"), QString(), QStringLiteral("MM"));
+    parser.addOptions({printerOption, copiesOption, leftOption, topOption});
+    if (!ParseSubCommandWords(parser, args) || parser.positionalArguments().size() != 1)
+        return Usage();
+    // Each option at most once; an option left out falls back to the default or the template.
+    const auto once = [&](const QCommandLineOption& option, std::optional<QString>& value) {
+        const QStringList values = parser.values(option);
+        if (values.size() > 1)
+            return false;
+        if (!values.isEmpty())
+            value = values.front();
+        return true;
+    };
     std::optional<QString> printerName;
     std::optional<QString> copies;
     std::optional<QString> offsetLeft;
     std::optional<QString> offsetTop;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& word = args[i];
-        std::optional<QString>* option = word == u"--printer" ? &printerName
-            : word == u"--copies"                            ? &copies
-            : word == u"--offset-left"                       ? &offsetLeft
-            : word == u"--offset-top"                        ? &offsetTop
-                                                             : nullptr;
-        if (option) {
-            if (i + 1 >= args.size() || option->has_value())
-                return Usage();
-            *option = args[++i];
-        } else if (word.startsWith(u"--") || !templatePath.isEmpty()) {
-            return Usage();
-        } else {
-            templatePath = word;
-        }
-    }
+    if (!once(printerOption, printerName) || !once(copiesOption, copies) || !once(leftOption, offsetLeft)
+        || !once(topOption, offsetTop))
+        return Usage();
+    const QString templatePath = parser.positionalArguments().front();
     if (templatePath.isEmpty())
         return Usage();
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))

@@ -1,7 +1,7 @@
 #include "print/ui/printjob.h"
 
-#include "print/pagejob.h"
 #include "print/ui/spooler.h"
+#include "render/pageoutput.h"
 
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -17,6 +17,11 @@ PrinterList InstalledPrinters()
 
 PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
 {
+    return SetUpPrinterPaper(printer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
+}
+
+PaperChoice SetUpPrinterPaper(QPrinter& printer, QSizeF paperMm)
+{
     printer.setColorMode(QPrinter::Color);
     printer.setFullPage(false);
     printer.setCopyCount(1);
@@ -24,7 +29,8 @@ PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
     QList<QPageSize> offered;
     if (printer.outputFormat() == QPrinter::NativeFormat)
         offered = QPrinterInfo(printer).supportedPageSizes();
-    const PaperChoice choice = ChoosePaper(doc.PaperWidthMm, doc.PaperHeightMm, offered);
+    const PaperChoice choice = ChoosePaper(static_cast<float>(paperMm.width()), static_cast<float>(paperMm.height()),
+        offered);
     printer.setPageOrientation(choice.Orientation);
     printer.setPageSize(choice.Size);
     // Drawing starts at the corner of what the printer can print, not inside margins of Qt's.
@@ -67,7 +73,7 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
     if (const auto refusal = PrinterRefusal(printer))
         return fail(*refusal);
     SetUpPrinter(printer, doc);
-    PageJob job(printer, measurer);
+    PageOutput job(printer, 0, measurer);
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
@@ -89,6 +95,40 @@ bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& sett
 {
     return PrintPage(doc, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
         PrintOffsetMm(settings.OffsetTop), error, measurer);
+}
+
+bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QString* error, TextMeasurer& measurer)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (const auto refusal = PrinterRefusal(printer))
+        return fail(*refusal);
+    SetUpPrinterPaper(printer, pages.PaperMm());
+    PageOutput job(printer, 0, measurer);
+    QString reason;
+    if (!job.Begin(&reason))
+        return fail(reason);
+    bool drawn = true;
+    for (int page = first; page < end && drawn; ++page) {
+        drawn = job.NextPage();
+        if (drawn) {
+            job.MarkCorner();
+            pages.Draw(page, job);
+        }
+    }
+    if (!drawn)
+        printer.abort();
+    if (!job.End(&reason))
+        return fail(reason);
+    if (!drawn)
+        return fail(QStringLiteral("ページを送れません"));
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        if (const auto spooler = LastSpoolerError())
+            return fail(*spooler);
+    return true;
 }
 
 Message PrintFailure(const QString& reason, const QString& title)

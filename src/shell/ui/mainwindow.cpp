@@ -409,7 +409,9 @@ void MainWindow::ExportCommand()
 
 void MainWindow::MergePrintCommand()
 {
-    kavrel::MergePrintCommand({this, &doc_, view_, {ZoomSlider(), view_}, startup_.Paths.AddressDataRoot}, Printing());
+    // Looked for at each command: address data put in place while the program runs is found.
+    kavrel::MergePrintCommand({this, &doc_, view_, {ZoomSlider(), view_}, AddressDataRootFor(CurrentEnvironment())},
+        Printing());
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()

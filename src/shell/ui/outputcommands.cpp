@@ -7,6 +7,7 @@
 #include "print/ui/printdialog.h"
 #include "print/ui/printjob.h"
 #include "render/pageexport.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 
 #include <QFileDialog>

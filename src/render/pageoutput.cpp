@@ -1,0 +1,198 @@
+#include "render/pageoutput.h"
+
+#include "common/numbers.h"
+#include "render/exportlimits.h"
+#include "render/pagerenderer.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPdfWriter>
+
+#include <algorithm>
+
+namespace kavrel {
+
+double DeviceDpiOf(const QPagedPaintDevice& device)
+{
+    // In points, the unit in which Qt lays out the device's pixels.
+    const float inches = static_cast<float>(device.pageLayout().paintRect(QPageLayout::Point).width() / 72);
+    const int pixels = device.width();
+    if (inches > 0 && pixels > 0)
+        return pixels / static_cast<double>(inches);
+    return device.logicalDpiX();
+}
+
+bool SetUpPdfPage(QPdfWriter& writer, const Document& doc)
+{
+    return SetUpPdfPage(writer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
+}
+
+bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm)
+{
+    if (!(paperMm.width() > 0) || !(paperMm.height() > 0))
+        return false;
+    writer.setCreator(QStringLiteral("kavrel"));
+    writer.setResolution(1200);
+    const QPageSize size(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    return writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+}
+
+PageOutput::PageOutput(QPaintDevice& device, double deviceDpi, TextMeasurer& measurer)
+    : device_(device)
+    , paged_(dynamic_cast<QPagedPaintDevice*>(&device))
+    , measurer_(measurer)
+    , dpi_(deviceDpi)
+{
+}
+
+PageOutput::~PageOutput()
+{
+    sink_.reset();
+    if (painter_.isActive())
+        painter_.end();
+}
+
+bool PageOutput::Begin(QString* error)
+{
+    if (!(dpi_ > 0))
+        dpi_ = paged_ ? DeviceDpiOf(*paged_) : device_.logicalDpiX();
+    if (!painter_.begin(&device_)) {
+        if (error)
+            *error = QStringLiteral("出力先に描画を始められません");
+        return false;
+    }
+    sink_.emplace(painter_, dpi_);
+    pages_ = 0;
+    return true;
+}
+
+void PageOutput::Touch()
+{
+    if (pages_ == 0)
+        pages_ = 1;
+}
+
+void PageOutput::Draw(const Document& doc, const PagePlacement& at)
+{
+    if (!painter_.isActive())
+        return;
+    Touch();
+    const double k = DevicePixelsPerMm(dpi_);
+    const bool moved = !at.OriginMm.isNull() || !at.ClipMm.isEmpty();
+    if (moved) {
+        painter_.save();
+        if (!at.ClipMm.isEmpty())
+            painter_.setClipRect(QRectF(at.ClipMm.topLeft() * k, at.ClipMm.size() * k), Qt::IntersectClip);
+        painter_.translate(at.OriginMm * k);
+    }
+    DrawPage(*sink_, dpi_, doc, at.OffsetXMm, at.OffsetYMm, measurer_);
+    if (moved)
+        painter_.restore();
+}
+
+void PageOutput::MarkCorner(const PagePlacement& at)
+{
+    if (!painter_.isActive())
+        return;
+    Touch();
+    const double k = DevicePixelsPerMm(dpi_);
+    const QPointF corner = at.OriginMm * k;
+    const QRgb white = qRgb(255, 255, 255);
+    sink_->DrawBox(corner, corner + QPointF(k, k), ShapePen{1, white, true});
+}
+
+void PageOutput::DrawOutline(const QRectF& rectMm, double lineWidthMm, QRgb color, const QRectF& clipMm)
+{
+    if (!painter_.isActive())
+        return;
+    Touch();
+    const double k = DevicePixelsPerMm(dpi_);
+    const bool clipped = !clipMm.isEmpty();
+    if (clipped) {
+        painter_.save();
+        painter_.setClipRect(QRectF(clipMm.topLeft() * k, clipMm.size() * k), Qt::IntersectClip);
+    }
+    const ShapePen pen{std::max(1, RoundToInt(lineWidthMm * k)), color, false};
+    sink_->DrawBox(rectMm.topLeft() * k, rectMm.bottomRight() * k, pen);
+    if (clipped)
+        painter_.restore();
+}
+
+bool PageOutput::NextPage()
+{
+    if (!painter_.isActive())
+        return false;
+    if (pages_ == 0) {
+        pages_ = 1;
+        return true;
+    }
+    if (!paged_ || !paged_->newPage())
+        return false;
+    ++pages_;
+    return true;
+}
+
+bool PageOutput::AddPage(const Document& doc, float offsetXMm, float offsetYMm)
+{
+    if (!NextPage())
+        return false;
+    MarkCorner();
+    PagePlacement at;
+    at.OffsetXMm = offsetXMm;
+    at.OffsetYMm = offsetYMm;
+    Draw(doc, at);
+    return true;
+}
+
+bool PageOutput::AddCopies(const Document& doc, int copies, float offsetXMm, float offsetYMm)
+{
+    for (int copy = 0; copy < copies; ++copy)
+        if (!AddPage(doc, offsetXMm, offsetYMm))
+            return false;
+    return true;
+}
+
+bool PageOutput::End(QString* error)
+{
+    sink_.reset();
+    if (!painter_.isActive())
+        return true;
+    if (!painter_.end()) {
+        if (error)
+            *error = QStringLiteral("出力を終えられません");
+        return false;
+    }
+    return true;
+}
+
+QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi)
+{
+    QImage page(PageBitmapSize(doc, dpi), QImage::Format_RGB32);
+    if (page.isNull())
+        return page;
+    const int dotsPerMetre = RoundToInt(dpi / 0.0254);
+    page.setDotsPerMeterX(dotsPerMetre);
+    page.setDotsPerMeterY(dotsPerMetre);
+    page.fill(Qt::white);
+    PageOutput out(page, dpi, measurer);
+    if (out.Begin())
+        out.Draw(doc);
+    out.End();
+    return page;
+}
+
+bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer)
+{
+    QPdfWriter writer(&device);
+    if (!SetUpPdfPage(writer, doc))
+        return false;
+    PageOutput out(writer, writer.resolution(), measurer);
+    if (!out.Begin())
+        return false;
+    out.Draw(doc);
+    return out.End();
+}
+
+} // namespace kavrel
