@@ -65,29 +65,8 @@ std::optional<QString> PrinterRefusal(const QPrinter& printer)
 bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetXMm, float offsetYMm,
     QString* error, TextMeasurer& measurer)
 {
-    const auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return false;
-    };
-    if (const auto refusal = PrinterRefusal(printer))
-        return fail(*refusal);
-    SetUpPrinter(printer, doc);
-    PageOutput job(printer, 0, measurer);
-    QString reason;
-    if (!job.Begin(&reason))
-        return fail(reason);
-    const bool drawn = job.AddCopies(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
-    if (!drawn)
-        printer.abort();
-    if (!job.End(&reason))
-        return fail(reason);
-    if (!drawn)
-        return fail(QStringLiteral("ページを送れません"));
-    if (printer.outputFormat() == QPrinter::NativeFormat)
-        if (const auto spooler = LastSpoolerError())
-            return fail(*spooler);
-    return true;
+    DocumentPages pages(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
+    return PrintPages(pages, 0, pages.Count(), printer, error, measurer);
 }
 
 bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error,
