@@ -1,6 +1,7 @@
 #include "shell/subcommand.h"
 
 #include "address/addresscommand.h"
+#include "address/barcodecommand.h"
 #include "address/postcodecommand.h"
 #include "common/folders.h"
 #include "print/mergecommand.h"
@@ -39,6 +40,8 @@ const SubCommand kSubCommands[] = {
                  "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
         RunPostcodeCommand,
         "郵便番号データの読み込みと、郵便番号・住所の検索 / imports Japan Post's postcode data and looks up a code or an address"},
+    {"barcode", "barcode [--dict INDEX] POSTCODE ADDRESS   (the customer barcode's data and symbols)", RunBarcodeCommand,
+        "住所のカスタマバーコードのデータとバーの並び / the customer barcode of an address: its data and symbols"},
 };
 
 // The forms without a sub-command, first in the table.
