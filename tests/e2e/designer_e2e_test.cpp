@@ -505,9 +505,9 @@ TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
 
     // The template folder of an empty home now holds the samples with their pictures.
     const QString templates = home.path() + QStringLiteral("/テンプレ_Data");
-    EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name),
-        (QStringList{QStringLiteral("はがき宛名"), QStringLiteral("はがき宛名（縦書き）"), QStringLiteral("宛名ラベル"),
-            QStringLiteral("年賀状"), QStringLiteral("長形３号封筒")}));
+    const QStringList bundled = QDir(QStringLiteral(KAVREL_BIN_DIR "/samples/templates")).entryList(QDir::Files, QDir::Name);
+    ASSERT_TRUE(bundled.contains(QStringLiteral("はがき宛名"))) << qPrintable(bundled.join(' '));
+    EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name), bundled);
     EXPECT_FALSE(QDir(templates + QStringLiteral("/年賀状.files")).isEmpty());
 
     // 開く lists them: the first entry, はがき宛名, opens.
