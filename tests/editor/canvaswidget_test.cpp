@@ -31,9 +31,7 @@ protected:
     {
         InstallFontSubstitutions();
         host = std::make_unique<QWidget>();
-        view = new CanvasWidget(doc, canvas, state, host.get());
-        NewDocument(doc, DefaultFontFace(), view);
-        view->RestackFrames();
+        view = new CanvasWidget(session, canvas, host.get());
         host->resize(800, 680);
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -57,9 +55,9 @@ protected:
         return condition();
     }
 
-    Document doc;
-    EditorState state;
-    CanvasView canvas{doc};
+    DocumentSession session{(InstallFontSubstitutions(), DefaultFontFace())};
+    const Document& doc = session.Doc();
+    CanvasView canvas{session.Doc()};
     std::unique_ptr<QWidget> host;
     CanvasWidget* view = nullptr;
 };
@@ -67,7 +65,7 @@ protected:
 TEST_F(CanvasWidgetTest, PressMoveAndReleaseOnAFrameMovesIt)
 {
     Press(Surface(1), QPoint(3, 3));
-    EXPECT_EQ(state.SelectedFrame, 1);
+    EXPECT_EQ(session.SelectedFrame(), 1);
     // The pointer travels over the bare page; the frame widget holds the grab.
     MoveTo(Client(), QPoint(60, 50));
     MoveTo(Client(), QPoint(93, 63));
@@ -80,7 +78,7 @@ TEST_F(CanvasWidgetTest, PressMoveAndReleaseOnAFrameMovesIt)
     EXPECT_EQ(doc.Frames[1].LeftMm, 30);
     EXPECT_EQ(doc.Frames[1].TopMm, 20);
     EXPECT_EQ(Surface(1)->geometry(), QRect(90, 60, 150, 15));
-    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_TRUE(session.IsDirty());
     EXPECT_FALSE(view->Outline()->isVisible());
     EXPECT_TRUE(view->Handle()->isVisible());
     EXPECT_EQ(view->Handle()->geometry(), QRect(240, 75, 6, 6));
@@ -96,13 +94,13 @@ TEST_F(CanvasWidgetTest, DropOnAnotherFrameCountsAndDropOffThePageDoesNot)
     EXPECT_EQ(doc.Frames[1].TopMm, 12);
 
     // Released over the horizontal ruler, which lies over the page: outside the page.
-    state.Dirty = 0;
+    session.MarkSaved(QString());
     Press(Surface(2), QPoint(0, 0));
     MoveTo(view->HorizontalRuler(), QPoint(300, 8));
     Release(view->HorizontalRuler(), QPoint(300, 8));
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
     EXPECT_EQ(doc.Frames[2].TopMm, 10);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(session.IsDirty());
     EXPECT_FALSE(view->Outline()->isVisible());
 }
 
@@ -134,13 +132,13 @@ TEST_F(CanvasWidgetTest, OtherButtonsAskForTheContextMenuAndTheBarePageKeepsTheS
     Release(Surface(2), QPoint(5, 5), Qt::RightButton);
     ASSERT_EQ(menus.count(), 1);
     EXPECT_EQ(menus.at(0).at(0).toInt(), 2);
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(session.SelectedFrame(), 2);
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(session.IsDirty());
     EXPECT_TRUE(view->Handle()->isVisible());
 
     Click(Client(), QPoint(300, 300));
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(session.SelectedFrame(), 2);
     EXPECT_TRUE(view->Handle()->isVisible());
 }
 

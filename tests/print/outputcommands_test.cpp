@@ -9,6 +9,7 @@
 #include "print/printfixtures.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
+#include "support/sessiontesting.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -38,10 +39,11 @@ protected:
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        Document& doc = window->Doc();
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-            doc.Frames[slot].InUse = false;
-        test::PutBox(doc, 4, 30, 40, 20, 10);
+        test::Given(window->Session(), [](Document& doc) {
+            for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+                doc.Frames[slot].InUse = false;
+            test::PutBox(doc, 4, 30, 40, 20, 10);
+        });
     }
 
     // Zoom 3, scrolled: the view the commands must give back.
@@ -94,7 +96,8 @@ protected:
     QStringList filters;
 };
 
-TEST_F(OutputCommands, PrintRunsTheJobAtZoomOneAndGivesTheViewBack)
+// Output takes its zoom-1 measurements from the document: the canvas stays where the user has it.
+TEST_F(OutputCommands, PrintRunsTheJobAndLeavesTheViewAlone)
 {
     ZoomIn();
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
@@ -136,7 +139,7 @@ TEST_F(OutputCommands, ExportSavesUnderExactlyTheChosenNameInTheChosenForm)
     ZoomIn();
     const QString bitmap = dir.filePath(QStringLiteral("ページ"));
     Export(bitmap);
-    EXPECT_EQ(zoomDuringDialog, 1);
+    EXPECT_EQ(zoomDuringDialog, 3) << "the canvas keeps its zoom while the dialog is open";
     ExpectViewRestored();
     ASSERT_FALSE(filters.isEmpty());
     EXPECT_EQ(filters.first(), QStringLiteral("ピクチャ (*.bmp)"));

@@ -7,6 +7,7 @@
 #include "common/captions.h"
 #include "shell/toolbar.h"
 #include "shell/ui/toolbarbutton.h"
+#include "support/sessiontesting.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 #include "support/mouse.h"
@@ -80,8 +81,8 @@ TEST_F(MainWindowTest, StartsWithTheEmptyDocumentAndItsReadOuts)
     EXPECT_EQ(window->windowTitle(), "Mirandol５");
     EXPECT_EQ(window->VersionLabelWidget()->text(), "Ver. 5.03   ");
     EXPECT_EQ(window->PaperSizeLabel()->text(), "( 210 , 297 )");
-    EXPECT_EQ(window->State().SelectedFrame, -1);
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_EQ(window->Session().SelectedFrame(), -1);
+    EXPECT_FALSE(window->Session().IsDirty());
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_TRUE(window->View()->SurfaceWidget(slot)->isVisible()) << slot;
     EXPECT_FALSE(window->View()->SurfaceWidget(4)->isVisible());
@@ -102,7 +103,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettin
         ASSERT_TRUE(WriteTextFile(settingsFile, {"kavrel Ver. 5.03   ", "45", "-99"}));
         Open();
         EXPECT_EQ(window->Doc().UnderlayExtraWidthMm, 30);
-        window->State().Dirty = c.dirty;
+        test::SetDirty(window->Session(), c.dirty > 0);
         MessageRecorder messages;
         messages.Answers = {c.answer};
         // No opens the save dialog; closing it without saving still lets the window close.
@@ -137,7 +138,7 @@ TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
         Open();
         window->RunCommand(CommandAddTextFrame);
         ASSERT_TRUE(window->Doc().Frames[4].InUse);
-        window->State().Dirty = c.dirty;
+        test::SetDirty(window->Session(), c.dirty > 0);
         MessageRecorder messages;
         messages.Answers = {c.answer};
         window->RunCommand(CommandNew);
@@ -147,8 +148,8 @@ TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
         }
         EXPECT_EQ(window->Doc().Frames[4].InUse, !c.renewed);
         EXPECT_EQ(window->View()->SurfaceWidget(4)->isVisible(), !c.renewed);
-        EXPECT_EQ(window->State().Dirty, c.renewed ? 0 : c.dirty);
-        window->State().Dirty = 0;
+        EXPECT_EQ(window->Session().IsDirty(), c.renewed ? false : c.dirty > 0);
+        test::SetDirty(window->Session(), false);
         window.reset();
     }
 }
@@ -212,7 +213,9 @@ TEST_F(MainWindowTest, TheMergeFieldMenuChecksTheMergeFramesInUse)
     menu->close();
     EXPECT_TRUE(window->Doc().Frames[35].InUse);
     EXPECT_TRUE(window->View()->SurfaceWidget(35)->isVisible());
-    EXPECT_EQ(window->State().Dirty, 0);
+    // A step like every change of the document: the document counts as changed until undone.
+    EXPECT_TRUE(window->Session().IsDirty());
+    EXPECT_EQ(window->Session().History().undoText(), QStringLiteral("Pelno枠の追加"));
 
     window->RunCommand(CommandMergeFieldMenu);
     EXPECT_TRUE(menu->actions()[4]->isChecked());
@@ -237,7 +240,8 @@ TEST_F(MainWindowTest, ButtonsRunOnReleaseOfAnyMouseButtonAndTintWhilePointedAt)
 
     Click(addText, QPoint(20, 20), Qt::RightButton);
     EXPECT_TRUE(window->Doc().Frames[4].InUse);
-    EXPECT_EQ(window->State().Dirty, 0) << "a text frame does not mark the document";
+    EXPECT_EQ(window->Session().History().undoText(), QStringLiteral("文字枠の追加"));
+    EXPECT_TRUE(window->Session().IsDirty()) << "a step, as every change of the document";
 
     MoveTo(addText, QPoint(10, 10));
     EXPECT_TRUE(addText->Tinted());
@@ -277,14 +281,15 @@ TEST_F(MainWindowTest, TheFrameMenuFollowsTheKindOfFrame)
     // Slot 2 becomes a picture frame.
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    window->Doc().Frames.FramePicture(2) = picture;
-    window->Doc().Frames[2].Text = PictureMarker(2);
-    view->RedrawFrame(2);
+    test::Given(window->Session(), [&](Document& doc) {
+        doc.Frames.FramePicture(2) = picture;
+        doc.Frames[2].Text = PictureMarker(2);
+    });
     Press(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_FALSE(menu->Item(FrameMenuItem::Edit)->isEnabled());
     EXPECT_TRUE(menu->Item(FrameMenuItem::Rotate)->isVisible());
-    EXPECT_EQ(window->State().SelectedFrame, 2);
+    EXPECT_EQ(window->Session().SelectedFrame(), 2);
     menu->close();
     Release(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
 }

@@ -1,6 +1,7 @@
 #include "document/ui/templatedialog.h"
 
 #include "common/ui/messagebox.h"
+#include "document/templatestore.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -159,6 +160,8 @@ void TemplateDialog::RunAction()
         return;
     }
     result_ = outcome.Result;
+    if (result_ != kResultClosed)
+        path_ = TemplatePath(folder_, outcome.Name);
     hide();
     ReadFolder();
 }

@@ -45,6 +45,8 @@ public:
     // The steps of Run before the modal show, for a caller that shows the dialog itself.
     void Prepare(TemplateDialogMode mode, Document& doc);
     QString ResultCode() const;
+    // The template file last opened or saved through the dialog.
+    QString FilePath() const { return path_; }
 
     void SetTemplateFolder(const QString& folder);
     QString TemplateFolder() const { return folder_; }
@@ -68,6 +70,7 @@ private:
     QPushButton* commandKensaku_;
     QPushButton* actionButton_;
     QString result_ = kResultClosed;
+    QString path_;
 };
 
 } // namespace kavrel

@@ -4,10 +4,7 @@
 #include "editor/editorkeys.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
-#include "render/fonts.h"
 #include "render/paintsink.h"
-#include "common/captions.h"
-#include "common/ui/messagebox.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,12 +20,11 @@ constexpr int kDragRepeatMs = 50;
 
 } // namespace
 
-CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent)
+CanvasWidget::CanvasWidget(DocumentSession& session, CanvasView& canvas, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , session_(session)
     , canvas_(canvas)
-    , state_(state)
-    , interaction_(doc, canvas, state, *this)
+    , interaction_(session, canvas, *this)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(RgbFromColorValue(kViewAreaColor)));
@@ -44,7 +40,7 @@ CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state
     surfaces_[kGhostSurface].BackColor = kGhostColor;
     for (int i = 0; i < kSurfaceCount; ++i) {
         if (i != kGhostSurface)
-            surfaces_[i].BackColor = FrameBackColor(doc_.Frames[i], i);
+            surfaces_[i].BackColor = FrameBackColor(session_.Frame(i), i);
         surfaceWidgets_[i] = new FrameSurfaceWidget(surfaces_[i], i, client);
         surfaceWidgets_[i]->installEventFilter(this);
     }
@@ -78,8 +74,17 @@ CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state
     dragRepeat_.setInterval(kDragRepeatMs);
     connect(&dragRepeat_, &QTimer::timeout, this, &CanvasWidget::RepeatDragOver);
 
+    // The document's changes, drawn as they come.
+    connect(&session_, &DocumentSession::FrameChanged, this, &CanvasWidget::FollowFrame);
+    connect(&session_, &DocumentSession::StackingChanged, this, &CanvasWidget::RestackFrames);
+    connect(&session_, &DocumentSession::PaperChanged, this, &CanvasWidget::PaperChanged);
+    connect(&session_, &DocumentSession::UnderlayChanged, this, &CanvasWidget::BackgroundChanged);
+    connect(&session_, &DocumentSession::SelectionChanged, this, &CanvasWidget::FollowSelection);
+    connect(&session_, &DocumentSession::DocumentReplaced, this, &CanvasWidget::FollowNewDocument);
+
     PageChanged();
     ViewChanged();
+    RedrawAllFrames();
 }
 
 CanvasWidget::~CanvasWidget() = default;
@@ -143,7 +148,7 @@ void CanvasWidget::PageChanged()
     const QSize outer = canvas_.PageRect().size();
     page_->SetOuterSize(outer);
     const PageBackground& background = canvas_.Background();
-    PageClient()->SetBackground(background, doc_.UnderlayPicture,
+    PageClient()->SetBackground(background, session_.Doc().UnderlayPicture,
         QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
     hRuler_->SetDrawing(background.HorizontalRuler);
     vRuler_->SetDrawing(background.VerticalRuler);
@@ -154,14 +159,14 @@ void CanvasWidget::BackgroundChanged()
 {
     canvas_.RedrawPageBackground();
     const QSize outer = canvas_.PageRect().size();
-    PageClient()->SetBackground(canvas_.Background(), doc_.UnderlayPicture,
+    PageClient()->SetBackground(canvas_.Background(), session_.Doc().UnderlayPicture,
         QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
 }
 
 void CanvasWidget::PaperChanged()
 {
     // The page surface follows the text of the paper-size read-out: only a new text resizes it.
-    const QString text = PaperSizeReadOut(doc_);
+    const QString text = PaperSizeReadOut(session_.Doc());
     if (text != paperReadOut_) {
         paperReadOut_ = text;
         canvas_.ResizePageSurface();
@@ -179,11 +184,6 @@ void CanvasWidget::MarkersChanged()
     emit ReadOutsChanged(m.PositionText, m.SizeText);
 }
 
-ViewportGeometry CanvasWidget::Viewport() const
-{
-    return canvas_.Viewport();
-}
-
 // ---- Frame surfaces -------------------------------------------------------------------------
 
 void CanvasWidget::SyncSurface(int index)
@@ -197,17 +197,25 @@ QRect CanvasWidget::SurfaceRect(int surface) const
     return QRect(s.Left, s.Top, s.Width(), s.Height());
 }
 
-QSize CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
+FrameLayout CanvasWidget::Draw(const Document& doc, int surface, int slot, int width, int height)
 {
+    FrameSurface& target = surfaces_[surface];
+    // A slot's surface shows its kind; the ghost keeps its own colour.
+    if (surface == slot)
+        target.BackColor = FrameBackColor(doc.Frames[slot], slot);
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
-    context.Picture = &doc_.Frames.FramePicture(slot);
-    // Drawing leaves the document alone; the size it settled on is applied here.
-    ApplyFrameLayout(doc_.Frames[slot],
-        ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height));
+    context.Picture = &doc.Frames.FramePicture(slot);
+    const FrameLayout layout = ::kavrel::RenderFrame(target, surface, doc.Frames[slot], slot, context, width, height);
     ++renderCount_;
     SyncSurface(surface);
-    return QSize(surfaces_[surface].Width(), surfaces_[surface].Height());
+    return layout;
+}
+
+FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
+{
+    const bool merged = mergePage_ && surface == slot && IsMergeSlot(slot);
+    return Draw(merged ? *mergePage_ : session_.Doc(), surface, slot, width, height);
 }
 
 void CanvasWidget::ResizeSurface(int surface, QSize size)
@@ -216,16 +224,13 @@ void CanvasWidget::ResizeSurface(int surface, QSize size)
     SyncSurface(surface);
 }
 
-void CanvasWidget::MoveSurface(int surface, QPoint topLeft)
+void CanvasWidget::MoveFrameSurface(int slot)
 {
-    surfaces_[surface].Left = topLeft.x();
-    surfaces_[surface].Top = topLeft.y();
-    surfaceWidgets_[surface]->move(topLeft);
-}
-
-void CanvasWidget::LoadWorkPicture(int slot)
-{
-    workPicture_ = doc_.Frames.FramePicture(slot);
+    const int s = canvas_.CanvasScale();
+    const FrameRecord& r = session_.Frame(slot);
+    surfaces_[slot].Left = r.LeftMm * s;
+    surfaces_[slot].Top = r.TopMm * s;
+    surfaceWidgets_[slot]->move(surfaces_[slot].Left, surfaces_[slot].Top);
 }
 
 void CanvasWidget::SetGhostVisible(bool visible)
@@ -247,11 +252,6 @@ void CanvasWidget::SetDragOutline(QRect rect, bool visible)
     outline_->setVisible(visible);
 }
 
-void CanvasWidget::SetFrameBackColor(int slot, std::uint32_t color)
-{
-    surfaces_[slot].BackColor = color;
-}
-
 void CanvasWidget::RedrawFrame(int slot)
 {
     RenderFrame(slot, slot, 0, 0);
@@ -264,18 +264,6 @@ void CanvasWidget::RedrawAllFrames()
     RestackFrames();
 }
 
-void CanvasWidget::ShowFrame(int slot)
-{
-    surfaces_[slot].Visible = true;
-    SyncSurface(slot);
-}
-
-void CanvasWidget::MoveFrame(int slot)
-{
-    const int s = canvas_.CanvasScale();
-    MoveSurface(slot, QPoint(doc_.Frames[slot].LeftMm * s, doc_.Frames[slot].TopMm * s));
-}
-
 void CanvasWidget::KeepOnTop()
 {
     surfaceWidgets_[kGhostSurface]->raise();
@@ -285,50 +273,61 @@ void CanvasWidget::KeepOnTop()
 
 void CanvasWidget::RestackFrames()
 {
-    for (int slot : doc_.Frames.SlotsByZOrder())
+    for (int slot : session_.Doc().Frames.SlotsByZOrder())
         surfaceWidgets_[slot]->raise();
     KeepOnTop();
 }
 
-void CanvasWidget::RaiseFrame(int slot)
+void CanvasWidget::ShowMergePage(const Document* page)
 {
-    surfaceWidgets_[slot]->raise();
-    KeepOnTop();
+    mergePage_ = page;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        RedrawFrame(slot);
 }
 
-void CanvasWidget::LowerFrame(int slot)
+const FrameRecord& CanvasWidget::ShownFrame(int slot) const
 {
-    surfaceWidgets_[slot]->lower();
+    return mergePage_ && IsMergeSlot(slot) ? mergePage_->Frames[slot] : session_.Frame(slot);
 }
 
-void CanvasWidget::HideResizeHandle()
+// ---- Following the document ----------------------------------------------------------------
+
+void CanvasWidget::FollowFrame(int slot, FrameChange change)
 {
+    if (change == FrameChange::Look)
+        RedrawFrame(slot);
+    else
+        MoveFrameSurface(slot);
+    // The selected frame's handle and read-outs go with it.
+    if (slot == session_.SelectedFrame() && session_.Frame(slot).InUse) {
+        interaction_.PlaceResizeHandle(slot);
+        interaction_.ShowFrameMarkers(slot);
+    }
+}
+
+void CanvasWidget::FollowSelection(int slot)
+{
+    if (slot >= kFirstSlot && slot <= kLastSlot && session_.Frame(slot).InUse) {
+        interaction_.PlaceResizeHandle(slot);
+        interaction_.ShowFrameMarkers(slot);
+    } else {
+        interaction_.HideResizeHandle();
+    }
+}
+
+void CanvasWidget::FollowNewDocument()
+{
+    // The underlay, every surface's colour and drawing, the stacking, the page size.
+    canvas_.RedrawPageBackground();
+    PageChanged();
+    RedrawAllFrames();
+    PaperChanged();
     interaction_.HideResizeHandle();
 }
 
-void CanvasWidget::PlaceResizeHandle(int slot)
+ViewportGeometry CanvasWidget::Viewport() const
 {
-    interaction_.PlaceResizeHandle(slot);
-}
-
-void CanvasWidget::ShowFrameMarkers(int slot)
-{
-    interaction_.ShowFrameMarkers(slot);
-}
-
-void CanvasWidget::RaiseGhostAndHandle()
-{
-    KeepOnTop();
-}
-
-std::optional<QPoint> CanvasWidget::FrameSurfacePos(int slot) const
-{
-    return QPoint(surfaces_[slot].Left, surfaces_[slot].Top);
-}
-
-void CanvasWidget::LimitReached()
-{
-    ShowMessage(window(), Notice(MessageIcon::Warning, kMainWindowCaption, kFrameLimitMessage));
+    return canvas_.Viewport();
 }
 
 void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)
@@ -336,7 +335,7 @@ void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)
     emit ContextMenuRequested(slot, setup);
 }
 
-void CanvasWidget::ClearToolbarHover()
+void CanvasWidget::PointerOffFrames()
 {
     emit ToolbarHoverCleared();
 }
@@ -411,7 +410,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (!RunEditorKey(command, doc_, state_, interaction_, DefaultFontFace(), this))
+    if (!RunEditorKey(command, session_, interaction_))
         return;
     if (command.What == EditorKey::CancelDrag) {
         // The button still held now only points.
@@ -426,6 +425,8 @@ void CanvasWidget::MousePressed(QWidget* widget, QMouseEvent* event)
         return;
     const Hit hit = ElementOf(widget, event->position());
     interaction_.Pressed(hit.Element, hit.Position, event->button());
+    if (hit.Element.What == PageElement::Page && event->button() != Qt::LeftButton)
+        emit PageContextMenuRequested();
     if (interaction_.Dragging()) {
         dragButton_ = event->button();
         lastDragPosition_ = widget->mapTo(window(), event->position());

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <cstdio>
@@ -25,7 +26,7 @@ namespace {
 
 // Probes for the end-to-end tests and the start-up benchmark, off unless their variable is set:
 //   KAVREL_STATE_DUMP=FILE     the editor state (window, buttons, frames with their texts), written
-//                              once the window is up and again at exit
+//                              once the window is up, after every step, undo and redo, and at exit
 //   KAVREL_SCREENSHOT=FILE     a picture of the window as the screen shows it, taken at the close request
 //   KAVREL_EXIT_AFTER_SHOW=1   print the time to the first painted window and close it
 class DesignerProbes : public QObject {
@@ -39,6 +40,9 @@ public:
     {
         if (!dumpPath_.isEmpty() || !screenshotPath_.isEmpty() || exitAfterShow_)
             window_.installEventFilter(this);
+        // Written again after every step, undo and redo.
+        if (!dumpPath_.isEmpty())
+            connect(&window_.Session().History(), &QUndoStack::indexChanged, this, [this] { WriteDump(); });
     }
 
     void WriteDump() const
@@ -53,8 +57,12 @@ public:
         out << "window " << window_.winId() << ' ' << origin.x() << ' ' << origin.y() << ' ' << window_.width()
             << ' ' << window_.height() << '\n';
         out << "zoom " << window_.Canvas().ZoomStep() << '\n';
-        out << "dirty " << window_.State().Dirty << '\n';
-        out << "selected " << window_.State().SelectedFrame << '\n';
+        out << "dirty " << (window_.Session().IsDirty() ? 1 : 0) << '\n';
+        out << "selected " << window_.Session().SelectedFrame() << '\n';
+        out << "paperwidth " << qRound(window_.Doc().PaperWidthMm) << '\n';
+        out << "paperheight " << qRound(window_.Doc().PaperHeightMm) << '\n';
+        out << "underlay " << (window_.Doc().UnderlayPicture.isNull() ? 0 : 1) << '\n';
+        out << "steps " << window_.Session().History().index() << '\n';
         // Buttons by index, where the pointer finds them on the screen.
         for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
             const QWidget* button = window_.Button(entry.Index);

@@ -3,6 +3,8 @@
 #include "common/message.h"
 #include "common/ui/messagebox.h"
 #include "address/mergefields.h"
+#include "editor/documentsession.h"
+#include "editor/ui/canvaswidget.h"
 #include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"
@@ -91,14 +93,6 @@ int CountMergeFramesInUse(const Document& doc)
     return count;
 }
 
-void RedrawMergeFrames(const MergeWindow& w)
-{
-    if (!w.Surfaces)
-        return;
-    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
-        w.Surfaces->RedrawFrame(slot);
-}
-
 } // namespace
 
 MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot)
@@ -123,7 +117,7 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
                    TwoLines(kNoAddressDataMessage, kCsvInsteadQuestion), MessageAnswer::No))
             != MessageAnswer::Yes)
         return;
-    if (CountMergeFramesInUse(*w.Doc) == 0) {
+    if (CountMergeFramesInUse(w.Session->Doc()) == 0) {
         warn(TwoLines(kNoMergeFrameMessage, kAddMergeFrameHint));
         return;
     }
@@ -136,13 +130,14 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const int mode = merge.Run();
     if (mode == kMergeResultCancel)
         return;
-    if (printing.Run(*w.Doc, false) == kPrintResultCancel)
+    Document page;
+    if (RunPrintDialog(*w.Session, printing, false, page) == kPrintResultCancel)
         return;
     if (const auto problem = DialogPrinterProblem(printing)) {
         ShowMessage(w.Window, PrintFailure(*problem));
         return;
     }
-    const MergeRunOutcome outcome = MergePrint(w, mode, merge, printing);
+    const MergeRunOutcome outcome = MergePrint(w, page, mode, merge, printing);
     const MergePrinterResult& printed = outcome.Printed;
     if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
         ShowMessage(w.Window,
@@ -152,12 +147,10 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
                              .arg(printed.Records == 0 ? outcome.Total : printed.Failed)));
 }
 
-MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialog& merge, PrintDialog& printing)
+MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode, const MergePrintDialog& merge,
+    PrintDialog& printing)
 {
     MergeRunOutcome outcome;
-    Document& doc = *w.Doc;
-    const MergeTexts saved = ReadMergeTexts(doc.Frames);
-    const SavedView view = SaveViewForOutput(w.View);
     const std::vector<int> entries = merge.Entries(mode);
     outcome.Total = static_cast<int>(entries.size());
     if (const MergeSource* source = merge.Source(); source && !entries.empty()) {
@@ -165,19 +158,18 @@ MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialo
         progress.Update(0, static_cast<int>(entries.size()), source->DisplayName(entries.front()));
         progress.show();
         // The records print from a copy; the canvas only shows each one.
-        const MergePageShown show = [&](const Document& page) {
-            SetMergeTexts(doc.Frames, ReadMergeTexts(page.Frames));
-            RedrawMergeFrames(w);
+        const MergePageShown show = [&](const Document& record) {
+            if (w.Canvas)
+                w.Canvas->ShowMergePage(&record);
         };
-        outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), doc, *source, entries, merge.Honorific(),
+        outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), page, *source, entries, merge.Honorific(),
             printing.Settings(), QStringLiteral("kavrel"),
             [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
         outcome.Stopped = progress.Stopped();
         progress.hide();
     }
-    SetMergeTexts(doc.Frames, saved);
-    RedrawMergeFrames(w);
-    RestoreView(w.View, view);
+    if (w.Canvas)
+        w.Canvas->ShowMergePage(nullptr);
     return outcome;
 }
 

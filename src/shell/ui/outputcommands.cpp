@@ -2,17 +2,15 @@
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"
-#include "editor/ui/canvassurfaces.h"
-#include "editor/ui/canvaswidget.h"
+#include "editor/documentsession.h"
 #include "print/ui/printdialog.h"
 #include "print/ui/printjob.h"
 #include "render/pageexport.h"
 #include "render/pageoutput.h"
+#include "render/framefit.h"
 #include "render/pagerenderer.h"
 
 #include <QFileDialog>
-#include <QScrollBar>
-#include <QSlider>
 
 namespace kavrel {
 
@@ -23,23 +21,6 @@ const QString kPngFilter = QStringLiteral("PNG 画像 (*.png)");
 const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 
 } // namespace
-
-SavedView SaveViewForOutput(const OutputView& view)
-{
-    SavedView saved;
-    saved.Zoom = view.Zoom->value();
-    saved.HScroll = view.Canvas->HorizontalScrollBar()->value();
-    saved.VScroll = view.Canvas->VerticalScrollBar()->value();
-    view.Zoom->setValue(1);
-    return saved;
-}
-
-void RestoreView(const OutputView& view, const SavedView& saved)
-{
-    view.Zoom->setValue(saved.Zoom);
-    view.Canvas->HorizontalScrollBar()->setValue(saved.HScroll);
-    view.Canvas->VerticalScrollBar()->setValue(saved.VScroll);
-}
 
 std::optional<QString> DialogPrinterProblem(PrintDialog& dialog)
 {
@@ -52,13 +33,23 @@ std::optional<QString> DialogPrinterProblem(PrintDialog& dialog)
     return std::nullopt;
 }
 
-void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const OutputView& view)
+QString RunPrintDialog(DocumentSession& session, PrintDialog& dialog, bool copiesEnabled, Document& output)
 {
-    if (dialog.Run(doc, true) == kPrintResultCancel)
+    output = DocumentForOutput(session.Doc(), session.CanvasScale(), session.Measurer());
+    const QString result = dialog.Run(output, copiesEnabled);
+    // The offsets travel with the template.
+    session.Perform(step::kPrintOffsets, [&](Document& doc) {
+        doc.PrintOffsetLeft = output.PrintOffsetLeft;
+        doc.PrintOffsetTop = output.PrintOffsetTop;
+    });
+    return result;
+}
+
+void PrintCommand(QWidget* window, DocumentSession& session, PrintDialog& dialog)
+{
+    Document page;
+    if (RunPrintDialog(session, dialog, true, page) == kPrintResultCancel)
         return;
-    QWidget* page = view.Canvas->Page();
-    page->hide();
-    const SavedView saved = SaveViewForOutput(view);
     QString error;
     QPrinter& printer = dialog.CurrentPrinterDevice();
     printer.setDocName(QStringLiteral("kavrel"));
@@ -66,9 +57,7 @@ void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const Out
     if (const auto problem = DialogPrinterProblem(dialog))
         error = *problem;
     else
-        printed = PrintPage(doc, printer, dialog.Settings(), &error);
-    RestoreView(view, saved);
-    page->show();
+        printed = PrintPage(page, printer, dialog.Settings(), &error, session.Measurer());
     if (!printed)
         ShowMessage(window, PrintFailure(error));
 }
@@ -101,11 +90,9 @@ QImage ExportBitmap(QWidget* window, const Document& doc)
     return page;
 }
 
-void ExportCommand(QWidget* window, const Document& doc, const OutputView& view)
+void ExportCommand(QWidget* window, const DocumentSession& session)
 {
-    const SavedView saved = SaveViewForOutput(view);
-    ExportBitmap(window, doc);
-    RestoreView(view, saved);
+    ExportBitmap(window, DocumentForOutput(session.Doc(), session.CanvasScale(), session.Measurer()));
 }
 
 } // namespace kavrel
