@@ -90,7 +90,56 @@ QString ExecutableFolder()
     return exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
 }
 
+QString& TurnOverride()
+{
+    static QString path;
+    return path;
+}
+
 } // namespace
+
+ProgramFiles ProgramFilesFor(const QString& programFolder)
+{
+    const QString folder = QDir::cleanPath(programFolder);
+    const QString prefix = QDir::cleanPath(folder + QStringLiteral("/.."));
+    const QString tools = JoinPath(prefix, QStringLiteral(KAVREL_INSTALL_TOOLDIR));
+    const QString data = JoinPath(prefix, QStringLiteral(KAVREL_INSTALL_DATADIR));
+    ProgramFiles files;
+    // Installed: the tree around bin decides, never a file of the same name in bin, where another
+    // package's "turn" may live.
+    if (QFileInfo(folder).fileName() == QStringLiteral("bin") && (IsFolder(tools) || IsFolder(data))) {
+        files.Turn = JoinPath(tools, QStringLiteral("turn"));
+        files.Manual = JoinPath(prefix, QStringLiteral(KAVREL_INSTALL_DOCDIR "/kavrel.htm"));
+        files.Samples = JoinPath(data, QStringLiteral("samples"));
+    } else {
+        files.Turn = JoinPath(folder, QStringLiteral("turn"));
+        files.Manual = JoinPath(folder, QStringLiteral("kavrel.htm"));
+        files.Samples = JoinPath(folder, QStringLiteral("samples"));
+    }
+    return files;
+}
+
+QString ManualPath()
+{
+    return ProgramFilesFor(ExecutableFolder()).Manual;
+}
+
+QString BundledSamplesFolder()
+{
+    return ProgramFilesFor(ExecutableFolder()).Samples;
+}
+
+QString TurnProgramPath()
+{
+    if (!TurnOverride().isEmpty())
+        return TurnOverride();
+    return ProgramFilesFor(ExecutableFolder()).Turn;
+}
+
+void SetTurnProgramPath(const QString& path)
+{
+    TurnOverride() = path;
+}
 
 void CreateFolder(const QString& path)
 {

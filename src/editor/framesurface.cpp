@@ -89,6 +89,7 @@ FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameReco
     target.SurfaceHeight = surface.Height();
     target.BoxWidth = width;
     target.BoxHeight = height;
+    target.Frames = canvas.Frames;
     if (kind == FrameKindValue::Text) {
         target.MeasureSize = CanvasFontSize(measurer, record, cs, surface.Width(), surface.Height());
         target.DeviceFontSize = target.MeasureSize;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/framerecord.h"
+#include "document/frametable.h"
 #include "render/framefit.h"
 #include "render/paintsink.h"
 #include "render/textmeasure.h"
@@ -42,6 +43,7 @@ struct CanvasContext {
     const QImage* Picture = nullptr;    // the slot's FramePicture; no picture when null
     TextMeasurer* Measurer = nullptr;   // the shared measurer when null
     PaintSink* Sink = nullptr;          // when set, drawing goes here instead of the surface image
+    const FrameTable* Frames = nullptr; // the document's frames, which a barcode frame encodes
 };
 
 // Fit check before left, centred and right text on the frame's own surface: when the whole text at

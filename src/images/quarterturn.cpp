@@ -2,7 +2,6 @@
 
 #include "common/picturefile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,12 +17,6 @@
 namespace kavrel {
 
 namespace {
-
-QString& ProgramOverride()
-{
-    static QString path;
-    return path;
-}
 
 void Put16(QByteArray& out, quint16 v)
 {
@@ -110,18 +103,6 @@ bool WriteHandOver(const QImage& in, const QString& path)
 }
 
 } // namespace
-
-QString TurnProgramPath()
-{
-    if (!ProgramOverride().isEmpty())
-        return ProgramOverride();
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/turn");
-}
-
-void SetTurnProgramPath(const QString& path)
-{
-    ProgramOverride() = path;
-}
 
 TurnResult RunQuarterTurn(const QImage& in, const QString& handOverPath, bool clockwise,
     const TurnOptions& options)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/folders.h"   // TurnProgramPath
 #include "common/message.h"
 
 #include <QImage>
@@ -37,11 +38,6 @@ struct TurnOptions {
     int TimeoutMs = 30000;  // how long the tool may take
     int LockWaitMs = 5000;  // how long to wait for another window's turn to finish
 };
-
-// `turn` in the folder of the running program, or the path a test put in its place.
-QString TurnProgramPath();
-// Replaces the tool for tests; an empty path restores the real one.
-void SetTurnProgramPath(const QString& path);
 
 // Turns `in` by a quarter, clockwise or counter-clockwise, through the hand-over file
 // `handOverPath`. Both the hand-over file and the tool's output are gone afterwards, whatever happened.

@@ -2,10 +2,9 @@
 
 #include "common/numbers.h"
 #include "document/frametable.h"
+#include "render/barcodelayout.h"
 #include "render/shapegeometry.h"
 #include "render/verticallayout.h"
-
-
 
 namespace kavrel {
 
@@ -25,6 +24,15 @@ void DrawFrame(PaintSink& sink, const FrameRecord& record, int slot, const Frame
     }
     case FrameKindValue::Text:
         break;
+    }
+    if (IsCustomerBarcodeLayout(record.Style)) {
+        if (!target.Frames)
+            return;
+        const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;
+        DrawCustomerBarcode(sink, record, PageCustomerBarcode(*target.Frames),
+            {target.Left, target.Top, target.BoxWidth * unit, target.BoxHeight * unit,
+                target.OnPage ? 1.0 : target.CanvasScale, target.DevicePerUnit});
+        return;
     }
     if (IsVerticalLayout(record.Style)) {
         const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;

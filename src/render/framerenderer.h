@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/framerecord.h"
+#include "document/frametable.h"
 #include "render/paintsink.h"
 #include "render/textlayout.h"
 #include "render/textmeasure.h"
@@ -26,6 +27,7 @@ struct FrameTarget {
     float MeasureSize = 0;       // canvas font size lines are measured at
     float DeviceFontSize = 0;    // point size text is drawn at
     QRectF PictureRect;          // device pixels
+    const FrameTable* Frames = nullptr;   // the page's frames, which a barcode frame encodes
 };
 
 // The one drawing procedure for frame surfaces and pages. Draws the frame's content (text, shape or

@@ -42,6 +42,7 @@ void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, i
     } else if (kind == FrameKindValue::Picture) {
         target.PictureRect = QRectF(left * k, top * k, record.WidthMm * k, record.HeightMm * k);
     }
+    target.Frames = &doc.Frames;
     DrawFrame(sink, record, slot, target, doc.Frames.FramePicture(slot), measurer);
 }
 

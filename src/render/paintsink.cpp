@@ -117,4 +117,11 @@ void PainterSink::DrawPicture(const QImage& picture, const QRectF& target)
     painter_.drawImage(target, picture);
 }
 
+void PainterSink::FillRect(const QRectF& rect, QRgb color)
+{
+    if (rect.isEmpty())
+        return;
+    painter_.fillRect(rect, QColor(color));
+}
+
 } // namespace kavrel

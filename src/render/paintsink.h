@@ -50,6 +50,8 @@ public:
     virtual void DrawPolygon(const std::array<QPoint, 4>& points, const ShapePen& pen) = 0;
     // The picture stretched into the rectangle.
     virtual void DrawPicture(const QImage& picture, const QRectF& target) = 0;
+    // A filled rectangle without an outline, kept as a rectangle on vector devices.
+    virtual void FillRect(const QRectF& rect, QRgb color) = 0;
 };
 
 // Paints on an active QPainter whose device has dpi dots per inch, without antialiasing for
@@ -69,6 +71,7 @@ public:
     void DrawEllipse(QPointF centre, double radiusX, double radiusY, const ShapePen& pen) override;
     void DrawPolygon(const std::array<QPoint, 4>& points, const ShapePen& pen) override;
     void DrawPicture(const QImage& picture, const QRectF& target) override;
+    void FillRect(const QRectF& rect, QRgb color) override;
 
 private:
     const DeviceFont& Font(const FontSpec& spec);

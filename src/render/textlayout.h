@@ -19,6 +19,7 @@ enum LayoutCode : int {
     LayoutPostalCode = 4,
     LayoutVertical = 5,       // columns right to left
     LayoutVerticalKanji = 6,  // the same with kanji numerals
+    LayoutCustomerBarcode = 7,  // the postal barcode of the page's address, whatever the text
 };
 
 // The lines of a text, split at every "\r\n"; an empty text has none.

@@ -1,6 +1,6 @@
 #include "shell/toolbar.h"
 
-#include <QDir>
+#include "common/folders.h"
 
 namespace kavrel {
 
@@ -47,9 +47,9 @@ QUrl MakerWebPage()
     return QUrl(QStringLiteral("https://kavrel.example.org/"));
 }
 
-QUrl ManualUrl(const QString& programFolder)
+QUrl ManualUrl()
 {
-    return QUrl::fromLocalFile(QDir(programFolder).filePath(QStringLiteral("kavrel.htm")));
+    return QUrl::fromLocalFile(ManualPath());
 }
 
 } // namespace kavrel

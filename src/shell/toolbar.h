@@ -68,8 +68,8 @@ private:
     int last_ = 0;
 };
 
-// The maker's web page (button 10) and the manual beside the program (button 11).
+// The maker's web page (button 10) and the program's manual (button 11).
 QUrl MakerWebPage();
-QUrl ManualUrl(const QString& programFolder);
+QUrl ManualUrl();
 
 } // namespace kavrel

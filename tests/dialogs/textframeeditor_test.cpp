@@ -263,13 +263,27 @@ TEST_F(TextEditorTest, VerticalLayoutButtonsStoreTheirCodes)
     }
 }
 
+TEST_F(TextEditorTest, BarcodeLayoutButtonStoresCodeSeven)
+{
+    auto* button = Child<QToolButton>(editor_.get(), "OptionLayout_7");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(400, 72, 33, 33));
+    EXPECT_FALSE(button->icon().isNull());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("カスタマバーコード"));
+    doc_.Frames[2].Style = 0;
+    Edit([&] { QTest::mouseClick(button, Qt::LeftButton); });
+    EXPECT_EQ(doc_.Frames[2].Style, 7);
+    Edit([&] { EXPECT_TRUE(button->isChecked()); });
+    EXPECT_EQ(doc_.Frames[2].Style, 7) << "reopened and closed unchanged";
+}
+
 TEST_F(TextEditorTest, ForeignFontAndUnknownLayoutPassThrough)
 {
     doc_.Frames[2].FontName = QStringLiteral("ＭＳ 明朝");   // not on this system
-    doc_.Frames[2].Style = 7;                                  // no button for it
+    doc_.Frames[2].Style = 8;                                  // no button for it
     Edit([&] { EXPECT_EQ(Text(Combo("ComboFontName")), QStringLiteral("ＭＳ 明朝")); });
     EXPECT_EQ(doc_.Frames[2].FontName, QStringLiteral("ＭＳ 明朝"));
-    EXPECT_EQ(doc_.Frames[2].Style, 7);
+    EXPECT_EQ(doc_.Frames[2].Style, 8);
 
     // A known font afterwards: the foreign entry is gone again.
     const int count = Combo("ComboFontName")->count();

@@ -2,7 +2,9 @@
 
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
+#include "render/barcodelayout.h"
 #include "render/fonts.h"
+#include "render/textlayout.h"
 #include "support/mouse.h"
 
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kavrel {
@@ -206,6 +209,44 @@ TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
     }
     EXPECT_GE(red, 15);
     EXPECT_LE(red, 25) << "dotted, not solid";
+}
+
+TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
+{
+    // A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits and the
+    // second address frame does not say there is no address.
+    SetCustomerBarcodeSource([](const FrameTable& frames) {
+        const QString code = frames[kBarcodePostcodeSlot].Text;
+        return code.size() == 7 && frames[kBarcodeAddressSlot2].Text != QStringLiteral("住所なし")
+            ? std::vector<int>(21, 1)
+            : std::vector<int>();
+    });
+    const auto darkPixels = [this](int slot) {
+        const QImage& image = view->Surface(slot).Image;
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                dark += qGray(image.pixel(x, y)) < 100;
+        return dark;
+    };
+    // Each step changes one frame, so only the follow-up can redraw the barcode frame.
+    const auto change = [this](const std::function<void(Document&)>& what) {
+        session.Perform(QStringLiteral("test"), what);
+    };
+    change([](Document& d) {
+        d.Frames[2].Style = LayoutCustomerBarcode;
+        d.Frames[2].FontSize = 10;
+        d.Frames[2].WidthMm = 90;
+        d.Frames[2].HeightMm = 10;
+    });
+    EXPECT_EQ(darkPixels(2), 0) << "the caption of frame 31 is no postal code";
+
+    change([](Document& d) { d.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("1000013"); });
+    EXPECT_GT(darkPixels(2), 0) << "redrawing frame 31 redrew the barcode frame";
+
+    change([](Document& d) { d.Frames[kBarcodeAddressSlot2].Text = QStringLiteral("住所なし"); });
+    EXPECT_EQ(darkPixels(2), 0);
+    SetCustomerBarcodeSource({});
 }
 
 } // namespace

@@ -94,6 +94,11 @@ public:
     std::vector<Ellipse> Ellipses;
     std::vector<Polygon> Polygons;
     std::vector<Picture> Pictures;
+    struct Fill {
+        QRectF Rect;
+        QRgb Color;
+    };
+    std::vector<Fill> Fills;
 
     // Non-empty strings only, in drawing order.
     std::vector<Text> VisibleTexts() const
@@ -139,6 +144,7 @@ public:
     {
         Pictures.push_back({picture.size(), target});
     }
+    void FillRect(const QRectF& rect, QRgb color) override { Fills.push_back({rect, color}); }
 };
 
 } // namespace kavrel::test

@@ -84,6 +84,16 @@ QIcon LayoutIcon(int code)
             p.drawLine(4, 11, 9, 11);
             p.drawLine(2, 18, 11, 18);
         });
+    case 7:
+        return Drawn([](QPainter& p) {
+            // Bars of the postal barcode: long, upper, lower and short ones.
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::black);
+            const int tops[] = {4, 4, 10, 10, 4, 10, 4, 4};
+            const int bottoms[] = {20, 14, 20, 14, 20, 14, 14, 20};
+            for (int k = 0; k < 8; ++k)
+                p.drawRect(QRectF(2 + k * 2.75, tops[k], 1.5, bottoms[k] - tops[k]));
+        });
     case 3:
         return Drawn([](QPainter& p) {
             p.setPen(Qt::NoPen);

@@ -80,7 +80,7 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     layoutGroup_->setExclusive(true);
     const QString layoutTips[] = {QStringLiteral("左揃え"), QStringLiteral("中央揃え"), QStringLiteral("右揃え"),
         QStringLiteral("均等割付"), QStringLiteral("郵便番号枠"), QStringLiteral("縦書き"),
-        QStringLiteral("縦書き（漢数字）")};
+        QStringLiteral("縦書き（漢数字）"), QStringLiteral("カスタマバーコード")};
     static_assert(std::size(layoutTips) == std::tuple_size_v<decltype(optionLayout_)>);
     for (int k = 0; k < static_cast<int>(optionLayout_.size()); ++k) {
         optionLayout_[k] = ToggleButton(this, QStringLiteral("OptionLayout_%1").arg(k), LayoutIcon(k), 176 + 32 * k, 72);

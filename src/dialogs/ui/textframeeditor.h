@@ -42,7 +42,7 @@ private:
     QComboBox* comboFontSize_;
     ColorButton* commandColor_;
     std::array<QToolButton*, 3> check1_{};
-    std::array<QToolButton*, 7> optionLayout_{};
+    std::array<QToolButton*, 8> optionLayout_{};
     QButtonGroup* layoutGroup_;
     QPlainTextEdit* text1_;
     QLineEdit* textFlag_;

@@ -4,6 +4,7 @@
 #include "editor/editorkeys.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
+#include "render/barcodelayout.h"
 #include "render/paintsink.h"
 
 #include <QGuiApplication>
@@ -206,9 +207,12 @@ FrameLayout CanvasWidget::Draw(const Document& doc, int surface, int slot, int w
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
     context.Picture = &doc.Frames.FramePicture(slot);
+    context.Frames = &ShownFrames();
     const FrameLayout layout = ::kavrel::RenderFrame(target, surface, doc.Frames[slot], slot, context, width, height);
     ++renderCount_;
     SyncSurface(surface);
+    if (surface == slot && IsBarcodeSourceSlot(slot))
+        RedrawBarcodeFrames(slot);
     return layout;
 }
 
@@ -216,6 +220,26 @@ FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int heig
 {
     const bool merged = mergePage_ && surface == slot && IsMergeSlot(slot);
     return Draw(merged ? *mergePage_ : session_.Doc(), surface, slot, width, height);
+}
+
+void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
+{
+    // Barcode frames show the postal code and address frames, so they follow them; the frames
+    // redrawn here never set off another round.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        const FrameRecord& record = session_.Frame(slot);
+        if (slot == changedSlot || !IsCustomerBarcodeLayout(record.Style)
+            || FrameKindOf(record, slot) != FrameKindValue::Text)
+            continue;
+        CanvasContext context;
+        context.CanvasScale = canvas_.CanvasScale();
+        context.Frames = &ShownFrames();
+        int width = 0;
+        int height = 0;
+        ::kavrel::RenderFrame(surfaces_[slot], slot, record, slot, context, width, height);
+        ++renderCount_;
+        SyncSurface(slot);
+    }
 }
 
 void CanvasWidget::ResizeSurface(int surface, QSize size)
@@ -283,6 +307,11 @@ void CanvasWidget::ShowMergePage(const Document* page)
     mergePage_ = page;
     for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
         RedrawFrame(slot);
+}
+
+const FrameTable& CanvasWidget::ShownFrames() const
+{
+    return mergePage_ ? mergePage_->Frames : session_.Doc().Frames;
 }
 
 const FrameRecord& CanvasWidget::ShownFrame(int slot) const

@@ -57,6 +57,8 @@ public:
     void ShowMergePage(const Document* page);
     // The record a slot's surface shows: the document's, or a merge page's while one prints.
     const FrameRecord& ShownFrame(int slot) const;
+    // The frames the surfaces show: the document's, or the merge page's while one prints.
+    const FrameTable& ShownFrames() const;
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }
@@ -106,6 +108,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Redraws every barcode frame but changedSlot on its own surface.
+    void RedrawBarcodeFrames(int changedSlot);
     struct Hit {
         PageElement Element;
         QPointF Position;   // in the element's pixels (page pixels for Outside)

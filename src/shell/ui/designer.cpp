@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QScreen>
@@ -143,6 +144,9 @@ int RunDesigner(int argc, char** argv)
     clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrel"));
+    // The desktop entry and icon an installation brings; the desktop matches the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.example.kavrel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.kavrel")));
     InstallQtTranslation();
 
     MainWindow window;

@@ -399,7 +399,7 @@ void MainWindow::WebPageCommand()
 
 void MainWindow::ManualCommand()
 {
-    OpenPage(this, ManualUrl(QCoreApplication::applicationDirPath()));
+    OpenPage(this, ManualUrl());
 }
 
 void MainWindow::MergeFieldMenuCommand()

@@ -4,12 +4,14 @@
 #include "shell/openpage.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 
 namespace kavrel {
 
 void OpenPage(QWidget* parent, const QUrl& url)
 {
-    if (!QDesktopServices::openUrl(url))
+    // A viewer handed a file that is not there reports nothing back to us.
+    if ((url.isLocalFile() && !QFileInfo(url.toLocalFile()).isFile()) || !QDesktopServices::openUrl(url))
         ShowMessage(parent, PageNotOpenedMessage(url));
 }
 
