@@ -120,10 +120,24 @@ QString GroupFolder(const QString& root, int position)
     return AddDataPath(root, QStringLiteral("Gro") + QString::number(position));
 }
 
+namespace {
+
+bool IsInside(const QString& path, const QString& folder)
+{
+    return !folder.isEmpty() && path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
+}
+
+} // namespace
+
 QStringList ListAddressRecords(const QString& folder)
 {
     QDir dir(folder);
     if (!dir.exists())
+        return {};
+    // Records are files inside the address data (the folder above the group's): a link that
+    // leads out of it, to /etc/passwd say, is no record, nor is a group folder that does.
+    const QString data = QFileInfo(QFileInfo(folder).absolutePath()).canonicalFilePath();
+    if (!IsInside(QFileInfo(folder).canonicalFilePath(), data))
         return {};
     // Names only: a listing of file information would cost far more for a large group.
     QStringList names;
@@ -131,8 +145,12 @@ QStringList ListAddressRecords(const QString& folder)
     while (it.hasNext()) {
         it.next();
         // The listing already knows the kind: a link to a FIFO or a device is no record.
-        if (it.fileInfo().isFile())
-            names << it.fileName();
+        const QFileInfo info = it.fileInfo();
+        if (!info.isFile())
+            continue;
+        if (info.isSymLink() && !IsInside(info.canonicalFilePath(), data))
+            continue;
+        names << it.fileName();
     }
     // Plain code-unit order, the same on every system and locale.
     std::sort(names.begin(), names.end());

@@ -28,6 +28,8 @@ AddressGroups LoadAddressGroups(const QString& root);
 QString GroupFolder(const QString& root, int position);
 
 // The ordinary files of a group folder (not hidden), by ascending name. A missing folder has none.
+// Only files inside the address data folder (the group folder's parent) count: a symbolic link
+// is followed only when its target lies inside too.
 QStringList ListAddressRecords(const QString& folder);
 
 // A record name starting with "■" is marked: the all-records run prints only those.

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <functional>
@@ -92,50 +91,94 @@ CsvAddressBook Failure(const QString& error)
     return book;
 }
 
-bool DecodeUtf8(const char* data, qsizetype size, QString* out)
+// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), checked in place:
+// a file of tens of megabytes is not decoded whole just to learn its encoding.
+bool IsUtf8(QByteArrayView bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    *out = decoder.decode(QByteArrayView(data, size));
-    return !decoder.hasError();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        int more;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (*p >= 0xC2 && *p <= 0xDF) {
+            more = 1;
+        } else if (*p >= 0xE0 && *p <= 0xEF) {
+            more = 2;
+            if (*p == 0xE0)
+                low = 0xA0;
+            else if (*p == 0xED)
+                high = 0x9F;
+        } else if (*p >= 0xF0 && *p <= 0xF4) {
+            more = 3;
+            if (*p == 0xF0)
+                low = 0x90;
+            else if (*p == 0xF4)
+                high = 0x8F;
+        } else {
+            return false;
+        }
+        if (end - p <= more || p[1] < low || p[1] > high)
+            return false;
+        for (int k = 2; k <= more; ++k)
+            if (p[k] < 0x80 || p[k] > 0xBF)
+                return false;
+        p += more + 1;
+    }
+    return true;
 }
 
-bool IsLineEnd(QChar c)
+bool IsLineEnd(char c)
 {
-    return c == u'\r' || c == u'\n';
+    return c == '\r' || c == '\n';
 }
 
-// RFC 4180 rows of a whole text. Each value is appended to store; row gets the spans of one row
-// and the line it starts on, and returns false to stop. Fails on an unclosed quote; *errorLine is
-// then the line where its field began.
-bool SplitRows(const QString& text, QChar separator, QString& store,
-    const std::function<bool(const std::vector<CsvSpan>&, int line)>& row, int* errorLine)
+// The fields of one row as bytes, each a piece of Bytes.
+struct RawRow {
+    QByteArray Bytes;
+    std::vector<std::pair<qsizetype, qsizetype>> Fields;   // start, length
+};
+
+// RFC 4180 rows of the file's bytes. The separator, the quote and the line ends are ASCII bytes,
+// which neither UTF-8 nor CP932 uses inside a character, so the rows split as they would after
+// decoding. Line breaks inside quotes become CR LF; "" is one quote. A field keeps at most keep
+// bytes (all when keep is negative). row gets each row and the line it starts on, and returns
+// false to stop. Fails on an unclosed quote; *errorLine is then the line where its field began.
+bool SplitRows(QByteArrayView text, char separator, qsizetype keep,
+    const std::function<bool(const RawRow&, int line)>& row, int* errorLine)
 {
-    const QChar* const begin = text.constData();
-    const QChar* p = begin;
-    const QChar* const end = begin + text.size();
+    const char* p = text.data();
+    const char* const end = p + text.size();
     int line = 1;
     int rowLine = 1;
-    std::vector<CsvSpan> spans;
+    RawRow raw;
     bool quotedSeen = false;
     while (p <= end) {
-        // One field: quoted up to its lone closing quote ("" is one quote, line breaks kept as CR LF),
-        // then anything up to the next separator or line end.
-        CsvSpan span{static_cast<quint32>(store.size()), 0};
-        if (p < end && *p == u'"') {
+        const qsizetype start = raw.Bytes.size();
+        const auto take = [&](const char* from, qsizetype n) {
+            const qsizetype room = keep < 0 ? n : std::min(n, keep - (raw.Bytes.size() - start));
+            if (room > 0)
+                raw.Bytes.append(from, room);
+        };
+        if (p < end && *p == '"') {
             quotedSeen = true;
             const int startLine = line;
             ++p;
             bool closed = false;
             while (p < end) {
-                const QChar* run = p;
-                while (p < end && *p != u'"' && !IsLineEnd(*p))
+                const char* run = p;
+                while (p < end && *p != '"' && !IsLineEnd(*p))
                     ++p;
-                store.append(run, p - run);
+                take(run, p - run);
                 if (p == end)
                     break;
-                if (*p == u'"') {
-                    if (p + 1 < end && p[1] == u'"') {
-                        store += u'"';
+                if (*p == '"') {
+                    if (p + 1 < end && p[1] == '"') {
+                        take(p, 1);
                         p += 2;
                         continue;
                     }
@@ -143,35 +186,35 @@ bool SplitRows(const QString& text, QChar separator, QString& store,
                     closed = true;
                     break;
                 }
-                p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+                p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
                 ++line;
-                store += QStringLiteral("\r\n");
+                take("\r\n", 2);
             }
             if (!closed) {
                 *errorLine = startLine;
                 return false;
             }
         }
-        const QChar* run = p;
+        const char* run = p;
         while (p < end && *p != separator && !IsLineEnd(*p))
             ++p;
-        store.append(run, p - run);
-        span.Length = static_cast<quint32>(store.size()) - span.Start;
-        spans.push_back(span);
+        take(run, p - run);
+        raw.Fields.emplace_back(start, raw.Bytes.size() - start);
         if (p < end && *p == separator) {
             ++p;
             continue;
         }
         const bool atEnd = p >= end;
         if (!atEnd)
-            p += (*p == u'\r' && p + 1 < end && p[1] == u'\n') ? 2 : 1;
+            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
         // A blank line is no address.
-        const bool blank = spans.size() == 1 && spans[0].Length == 0 && !quotedSeen;
-        if (!blank && !row(spans, rowLine))
+        const bool blank = raw.Fields.size() == 1 && raw.Fields[0].second == 0 && !quotedSeen;
+        if (!blank && !row(raw, rowLine))
             return true;
         ++line;
         rowLine = line;
-        spans.clear();
+        raw.Bytes.clear();
+        raw.Fields.clear();
         quotedSeen = false;
         if (atEnd)
             break;
@@ -184,27 +227,23 @@ QStringView SpanText(const QString& store, CsvSpan span)
     return QStringView(store).mid(span.Start, span.Length);
 }
 
-QString HeaderLine(const QString& text)
-{
-    const qsizetype lf = text.indexOf(u'\n');
-    return lf < 0 ? text : text.left(lf);
-}
-
 // Tab separated when the header line has more tabs than commas (outside quotes).
-QChar SeparatorOf(const QString& header)
+char SeparatorOf(QByteArrayView text)
 {
+    const qsizetype lf = text.indexOf('\n');
+    const QByteArrayView header = lf < 0 ? text : text.first(lf);
     qsizetype tabs = 0;
     qsizetype commas = 0;
     bool quoted = false;
-    for (QChar c : header) {
-        if (c == u'"')
+    for (char c : header) {
+        if (c == '"')
             quoted = !quoted;
-        else if (!quoted && c == u'\t')
+        else if (!quoted && c == '\t')
             ++tabs;
-        else if (!quoted && c == u',')
+        else if (!quoted && c == ',')
             ++commas;
     }
-    return tabs > commas ? QChar(u'\t') : QChar(u',');
+    return tabs > commas ? '\t' : ',';
 }
 
 // The header as an error message quotes it: on one line and not too long to read, whatever
@@ -248,6 +287,11 @@ bool IsPrintMark(QStringView value)
 
 CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
 {
+    return ParseCsvAddresses(bytes, -1);
+}
+
+CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
+{
     if (bytes.isEmpty())
         return Failure(QStringLiteral("CSVファイルが空です"));
     if (bytes.size() > kCsvSizeLimit)
@@ -257,28 +301,37 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
 
     // One encoding for the whole file.
     CsvAddressBook book;
-    QString text;
+    QByteArrayView text = bytes;
+    bool utf8 = true;
     if (bytes.startsWith(kUtf8Bom)) {
-        if (!DecodeUtf8(bytes.constData() + 3, bytes.size() - 3, &text))
+        text = bytes.sliced(3);
+        if (!IsUtf8(text))
             return Failure(QStringLiteral("UTF-8として読めない文字があります"));
-        book.Encoding = QStringLiteral("UTF-8");
-    } else if (DecodeUtf8(bytes.constData(), bytes.size(), &text)) {
-        book.Encoding = QStringLiteral("UTF-8");
-    } else {
-        bool ok = false;
-        text = DecodeCp932(bytes, &ok);
-        if (!ok)
+    } else if (!IsUtf8(text)) {
+        if (!IsCp932(text))
             return Failure(QStringLiteral("文字コードを解釈できません（UTF-8かShift_JISで保存して下さい）"));
-        book.Encoding = QStringLiteral("CP932");
+        utf8 = false;
     }
+    book.Encoding = utf8 ? QStringLiteral("UTF-8") : QStringLiteral("CP932");
 
-    book.Separator = SeparatorOf(HeaderLine(text));
+    // A field cut short is cut between bytes: enough of them are kept for fieldLimit characters
+    // in any encoding, and the decoded text is cut to the limit at a whole character.
+    const qsizetype keep = fieldLimit < 0 ? -1 : 4 * fieldLimit + 4;
+    const auto decode = [&](const RawRow& raw, size_t k) {
+        const auto [start, length] = raw.Fields[k];
+        const QByteArrayView piece(raw.Bytes.constData() + start, length);
+        QString value = utf8 ? QString::fromUtf8(piece) : DecodeCp932Lenient(piece.toByteArray());
+        return fieldLimit < 0 ? value : LimitMergeText(value, fieldLimit);
+    };
+    const char separator = SeparatorOf(text);
+    book.Separator = QLatin1Char(separator);
     QStringList header;
+    std::vector<bool> unnamedFilled;   // columns without a name that hold a value somewhere
     QString rowError;
     int rowNumber = 0;
-    const auto takeHeader = [&](const std::vector<CsvSpan>& spans) {
-        for (const CsvSpan& span : spans)
-            header << SpanText(book.Store, span).toString();
+    const auto takeHeader = [&](const RawRow& raw) {
+        for (size_t k = 0; k < raw.Fields.size(); ++k)
+            header << decode(raw, k);
         // One column per name; a second column for the same thing is left unused.
         bool taken[kMergeFieldCount] = {};
         bool roleTaken[8] = {};
@@ -296,8 +349,6 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
             } else {
                 column.Used = false;
             }
-            if (!column.Used)
-                book.UnknownColumns.append(column.Header);
             if (column.Role == CsvColumnRole::PrintMark && column.Used)
                 book.HasMarkColumn = true;
             book.Columns.push_back(column);
@@ -305,40 +356,43 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
         // 姓 and 名 only stand in for a missing name column.
         if (taken[FieldName1])
             for (CsvColumn& column : book.Columns)
-                if (column.Role == CsvColumnRole::FamilyName || column.Role == CsvColumnRole::GivenName) {
-                    if (column.Used)
-                        book.UnknownColumns.append(column.Header);
+                if (column.Role == CsvColumnRole::FamilyName || column.Role == CsvColumnRole::GivenName)
                     column.Used = false;
-                }
+        unnamedFilled.assign(book.Columns.size(), false);
         const bool knowsAField = std::any_of(book.Columns.begin(), book.Columns.end(), [](const CsvColumn& c) {
             return c.Used
                 && (c.Role == CsvColumnRole::Field || c.Role == CsvColumnRole::FamilyName
                     || c.Role == CsvColumnRole::GivenName);
         });
         if (!knowsAField)
-            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）").arg(ShownHeader(header, book.Separator));
-        // The header's text is not kept.
-        book.Store.clear();
+            rowError = QStringLiteral("見出し行に差し込みに使える列がありません（1行目: %1）")
+                           .arg(ShownHeader(header, book.Separator));
         return knowsAField;
     };
-    const auto takeRow = [&](const std::vector<CsvSpan>& spans, int line) {
+    const auto takeRow = [&](const RawRow& raw, int line) {
         if (rowNumber++ == 0)
-            return takeHeader(spans);
-        if (static_cast<qsizetype>(spans.size()) != header.size()) {
+            return takeHeader(raw);
+        if (static_cast<qsizetype>(raw.Fields.size()) != header.size()) {
             rowError = QStringLiteral("%1件目（%2行目）: 項目の数が見出しと違います（見出し%3、この行%4）")
                            .arg(rowNumber - 1)
                            .arg(line)
                            .arg(header.size())
-                           .arg(spans.size());
+                           .arg(raw.Fields.size());
             return false;
         }
         CsvAddress address;
         address.FileLine = line;
-        for (size_t c = 0; c < spans.size(); ++c) {
+        for (size_t c = 0; c < raw.Fields.size(); ++c) {
             const CsvColumn& column = book.Columns[c];
-            if (!column.Used)
+            if (!column.Used) {
+                if (column.Header.isEmpty() && !unnamedFilled[c]
+                    && !QByteArrayView(raw.Bytes.constData() + raw.Fields[c].first, raw.Fields[c].second).trimmed().isEmpty())
+                    unnamedFilled[c] = true;
                 continue;
-            const CsvSpan span = spans[c];
+            }
+            CsvSpan span{static_cast<quint32>(book.Store.size()), 0};
+            book.Store += decode(raw, c);
+            span.Length = static_cast<quint32>(book.Store.size()) - span.Start;
             switch (column.Role) {
             case CsvColumnRole::Field: address.Fields[column.Field] = span; break;
             case CsvColumnRole::FamilyName: address.FamilyName = span; break;
@@ -352,12 +406,10 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
         book.Rows.push_back(address);
         return true;
     };
-    // One row per line at most; the values take no more room than the text they come from.
-    book.Rows.reserve(static_cast<size_t>(text.count(u'\n')) + 1);
-    book.Store.reserve(text.size());
+    // One row per line at most.
+    book.Rows.reserve(static_cast<size_t>(text.count('\n')) + 1);
     int errorLine = 0;
-    const bool split = SplitRows(text, book.Separator, book.Store, takeRow, &errorLine);
-    text = QString();
+    const bool split = SplitRows(text, separator, keep, takeRow, &errorLine);
     if (!split)
         return Failure(QStringLiteral("%1行目: 引用符が閉じていません").arg(errorLine));
     if (!rowError.isEmpty())
@@ -366,11 +418,27 @@ CsvAddressBook ParseCsvAddresses(const QByteArray& bytes)
         return Failure(QStringLiteral("CSVファイルが空です"));
     if (book.Rows.empty())
         return Failure(QStringLiteral("見出し行だけでデータの行がありません"));
+    // A column without a name (a comma at the end of the header) is only worth a word when
+    // it holds something; it is then named by its place.
+    for (size_t c = 0; c < book.Columns.size(); ++c) {
+        const CsvColumn& column = book.Columns[c];
+        if (column.Used)
+            continue;
+        if (!column.Header.isEmpty())
+            book.UnknownColumns.append(column.Header);
+        else if (unnamedFilled[c])
+            book.UnknownColumns.append(QStringLiteral("（%1列目）").arg(c + 1));
+    }
     book.Ok = true;
     return book;
 }
 
 CsvAddressBook ReadCsvAddresses(const QString& path)
+{
+    return ReadCsvAddresses(path, -1);
+}
+
+CsvAddressBook ReadCsvAddresses(const QString& path, qsizetype fieldLimit)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile())
@@ -380,7 +448,7 @@ CsvAddressBook ReadCsvAddresses(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return Failure(path + QStringLiteral(": 読み込めません（") + file.errorString() + u'）');
     // Read what is there (a byte beyond the limit shows a file that grew meanwhile), not a buffer of the limit.
-    CsvAddressBook book = ParseCsvAddresses(file.read(std::min<qint64>(file.size(), kCsvSizeLimit) + 1));
+    CsvAddressBook book = ParseCsvAddresses(file.read(std::min<qint64>(file.size(), kCsvSizeLimit) + 1), fieldLimit);
     if (!book.Ok)
         book.Error = path + QStringLiteral(": ") + book.Error;
     return book;

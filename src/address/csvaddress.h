@@ -66,8 +66,13 @@ struct CsvAddressBook {
 // The role of one header name, with the field for CsvColumnRole::Field.
 CsvColumnRole CsvHeaderRole(const QString& header, int* field);
 
+// The whole file, every value as it is.
 CsvAddressBook ParseCsvAddresses(const QByteArray& bytes);
 CsvAddressBook ReadCsvAddresses(const QString& path);
+// For merging: each value (the header's names too) cut to fieldLimit characters (LimitMergeText),
+// so that a huge field costs neither the time nor the memory of its whole text. Negative: no limit.
+CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit);
+CsvAddressBook ReadCsvAddresses(const QString& path, qsizetype fieldLimit);
 
 // One field of row (0-based) without honorific; name 1 joins 姓 and 名 with a blank when the
 // file has no name column.

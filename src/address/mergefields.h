@@ -30,6 +30,16 @@ enum MergeField : int {
     FieldMemo = 21,
 };
 
+// The most a merge frame takes from one field of an address (the memo's lines together): more
+// than a frame shows on the largest page at a readable size. Beyond it a value costs the page
+// time and memory and adds nothing that could be read.
+constexpr qsizetype kMergeTextLimit = 4000;
+
+// text cut to at most limit UTF-16 units, at a whole character (never between the halves of a
+// surrogate pair, nor between CR and LF).
+QString LimitMergeText(const QString& text, qsizetype limit = kMergeTextLimit);
+void LimitMergeTexts(MergeTexts& texts);
+
 // The texts of merge frames 31..52, and putting them back.
 MergeTexts ReadMergeTexts(const FrameTable& frames);
 void SetMergeTexts(FrameTable& frames, const MergeTexts& texts);

@@ -1,5 +1,7 @@
 #include "common/subcommand.h"
 
+#include "common/visibletext.h"
+
 #include <QCommandLineParser>
 
 #include <cstdio>
@@ -8,7 +10,9 @@ namespace kavrel {
 
 int CommandFailed(const QString& message)
 {
-    const QByteArray bytes = message.toUtf8() + '\n';
+    // Messages quote names and lines from files: whatever control characters those hold are
+    // shown, not obeyed, and the message stays on its line.
+    const QByteArray bytes = VisibleControls(message).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     return kExitFailed;
 }

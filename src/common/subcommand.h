@@ -13,8 +13,8 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;   // with one line on standard error
 constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
 
-// Writes `message` as one line on standard error; returns kExitFailed. Every sub-command
-// reports its failures through here.
+// Writes `message` as one line on standard error, its control characters as visible escapes
+// (common/visibletext.h); returns kExitFailed. Every sub-command reports its failures through here.
 int CommandFailed(const QString& message);
 
 // Reads the words after a sub-command's name with parser, whose options are already added: long

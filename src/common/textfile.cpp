@@ -1,14 +1,15 @@
 #include "common/textfile.h"
 
+#include "common/outputfile.h"
 #include "common/regularfile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
 
+#include <iterator>
 #include <memory>
 
 namespace kavrel {
@@ -82,6 +83,26 @@ QString DecodeCp932Lenient(const QByteArray& bytes)
         return QString::fromLatin1(bytes);
     out.truncate(len);
     return out;
+}
+
+bool IsCp932(QByteArrayView bytes)
+{
+    UConverter* c = Cp932Converter();
+    if (!c)
+        return false;
+    ucnv_resetToUnicode(c);
+    UChar buffer[16384];
+    const char* source = bytes.data();
+    const char* const end = source + bytes.size();
+    for (;;) {
+        UChar* target = buffer;
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(c, &target, buffer + std::size(buffer), &source, end, nullptr, true, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR)
+            continue;
+        ucnv_resetToUnicode(c);
+        return U_SUCCESS(status);
+    }
 }
 
 QByteArray EncodeCp932(const QString& text, bool* ok)
@@ -216,32 +237,9 @@ TextFileResult ReadTextFile(const QString& path)
     return result;
 }
 
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    // QSaveFile writes a temporary file beside the target, syncs it and renames it over the target.
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        f.cancelWriting();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
-}
-
 bool WriteTextFile(const QString& path, const QStringList& lines, QString* error)
 {
-    return WriteFileAtomically(path, EncodeTextLines(lines), error);
+    return WriteOutputFile(path, EncodeTextLines(lines), error);
 }
 
 } // namespace kavrel

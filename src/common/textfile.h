@@ -20,6 +20,10 @@ QString DecodeCp932(const QByteArray& bytes, bool* ok = nullptr);
 QString DecodeCp932Lenient(const QByteArray& bytes);
 QByteArray EncodeCp932(const QString& text, bool* ok = nullptr);
 
+// True when every byte sequence of bytes has a CP932 mapping; checked in pieces, without
+// decoding the whole.
+bool IsCp932(QByteArrayView bytes);
+
 // True when every character of text survives a trip through CP932 unchanged.
 bool FitsCp932(const QString& text);
 
@@ -47,11 +51,8 @@ struct TextFileResult {
 // Reads a whole text file of the program.
 TextFileResult ReadTextFile(const QString& path);
 
-// Replaces path with bytes all at once: written beside it under a temporary name, flushed to
-// disk and renamed over it, so a failure at any point leaves the previous file as it was.
-bool WriteFileAtomically(const QString& path, const QByteArray& bytes, QString* error = nullptr);
-
-// EncodeTextLines + WriteFileAtomically.
+// EncodeTextLines written as an output file (common/outputfile.h): whole or not at all, an
+// older file left as it was on failure.
 bool WriteTextFile(const QString& path, const QStringList& lines, QString* error = nullptr);
 
 } // namespace kavrel

@@ -1,5 +1,6 @@
 #include "document/templatedialoglogic.h"
 
+#include "common/folderlock.h"
 #include "common/widthkana.h"
 #include "document/templatefile.h"
 
@@ -80,6 +81,15 @@ int FindTemplateEntry(const QStringList& entries, int selected, const QString& t
 void DeleteTemplate(const QString& templateFolder, const QString& name)
 {
     const QString path = TemplatePath(templateFolder, name);
+    // Not while a save or a read of the folder is under way; what a cut-short save of this
+    // template left goes with it.
+    const FolderLock lock(templateFolder, FolderLock::Kind::Exclusive);
+    const TemplateSaveNames leftovers = SaveNamesFor(path);
+    for (const QString& file : {leftovers.NewText, leftovers.TextTemporary})
+        QFile::remove(file);
+    for (const QString& folder : {leftovers.NewFolder, leftovers.OldFolder})
+        if (QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink())
+            QDir(folder).removeRecursively();
     QFile::remove(path);
     const QString pictures = path + QStringLiteral(".files");
     const QFileInfo info(pictures);

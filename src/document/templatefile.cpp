@@ -1,6 +1,8 @@
 #include "document/templatefile.h"
 
+#include "common/folderlock.h"
 #include "common/numbers.h"
+#include "common/outputfile.h"
 #include "common/picturefile.h"
 #include "common/regularfile.h"
 #include "common/textfile.h"
@@ -221,7 +223,7 @@ QImage LoadPicture(const QString& path) { return ReadPictureFile(path); }
 
 QByteArray LocalName(const QString& path) { return QFile::encodeName(path); }
 
-QString SystemError(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
+QString SystemError(int code) { return SystemErrorReason(code); }
 
 bool PathExists(const QString& path)
 {
@@ -269,27 +271,7 @@ QString WriteError(const QString& path, const QString& detail)
     return QStringLiteral("%1 を書き込めません: %2").arg(QFileInfo(path).fileName(), detail);
 }
 
-// Writes a whole file; the bytes reach the disk later, in ForceToDisk.
-bool WriteWholeFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = WriteError(path, f.errorString());
-        return false;
-    }
-    if (f.write(bytes) != bytes.size() || !f.flush()) {
-        *error = WriteError(path, f.errorString());
-        return false;
-    }
-    f.close();
-    if (f.error() != QFileDevice::NoError) {
-        *error = WriteError(path, f.errorString());
-        return false;
-    }
-    return true;
-}
-
-// Forces written files to the disk before they are renamed into place, so that a crash
+// Forces written files (and folders) to the disk before they are renamed into place, so that a crash
 // never leaves a renamed file shorter than what was written. All are started at once and
 // then waited for: one flush of the journal serves them all.
 bool ForceToDisk(const QStringList& paths, QString* error)
@@ -307,7 +289,7 @@ bool ForceToDisk(const QStringList& paths, QString* error)
         fds.push_back(fd);
     }
     for (size_t i = 0; i < fds.size(); ++i) {
-        if (ok && ::fdatasync(fds[i]) != 0) {
+        if (ok && ::fdatasync(fds[i]) != 0 && errno != EINVAL) {
             *error = WriteError(paths[static_cast<qsizetype>(i)], SystemError(errno));
             ok = false;
         }
@@ -393,39 +375,97 @@ TemplateSaveNames SaveNamesFor(const QString& templatePath)
     const QFileInfo info(templatePath);
     const QString folder = info.path() + u'/';
     const QString hidden = folder + u'.' + info.fileName();
-    return {hidden + QStringLiteral(".kvnew"), hidden + QStringLiteral(".files.kvnew"),
+    return {hidden + QStringLiteral(".kvnew"), hidden + QStringLiteral(".kvtmp"), hidden + QStringLiteral(".files.kvnew"),
         hidden + QStringLiteral(".files.kvold")};
 }
 
-// The save goes: new picture folder filled, new text written (both under hidden names);
-// old picture folder set aside; new folder put in place; new text renamed over the old one
-// (from here on the save counts as done); old folder removed. So the new text's hidden name
-// tells whether the save got through: while it exists, roll back; once it is gone, finish.
+namespace {
+
+// A whole template text under the hidden name: the mark that a save got through.
+bool IsCompleteTemplateText(const QString& path)
+{
+    constexpr qint64 kLargestTemplate = 64 * 1024 * 1024;
+    QFile f(path);
+    if (!IsRegularFile(path) || f.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly))
+        return false;
+    const DecodedText decoded = DecodeTextLines(f.readAll());
+    return decoded.Ok && decoded.Lines.size() >= kOldestLineCount;
+}
+
+// Where a template's text and pictures are read from. A save that was cut short after its new
+// text was complete has happened: that text is the template, with the new pictures wherever
+// they are by then. Any other leftover is not the template. Nothing is changed here.
+struct TemplateSources {
+    QString Text;
+    QString Pictures;
+};
+
+TemplateSources SourcesOf(const QString& templatePath)
+{
+    const TemplateSaveNames names = SaveNamesFor(templatePath);
+    if (PathExists(names.NewText) && IsCompleteTemplateText(names.NewText))
+        return {names.NewText, IsRealFolder(names.NewFolder) ? names.NewFolder : TemplatePictureFolder(templatePath)};
+    return {templatePath, TemplatePictureFolder(templatePath)};
+}
+
+QString LeftoverError(const QString& reason)
+{
+    return QStringLiteral("前回の保存の残りを片付けられません: ") + reason;
+}
+
+} // namespace
+
+// The save goes: new pictures into a hidden folder of their own; new text written under a
+// temporary name, forced to disk with the pictures and renamed to its hidden name (from here on
+// the save counts as done); old picture folder set aside; new folder put in place; new text
+// renamed over the old one; old folder removed. So a whole new text under its hidden name tells
+// that the save got through: finish it. Otherwise undo what it began. A picture folder is only
+// ever removed once its complete replacement is in place.
 bool RecoverTemplateSave(const QString& templatePath, QString* error)
 {
     const TemplateSaveNames names = SaveNamesFor(templatePath);
     const QString folder = TemplatePictureFolder(templatePath);
-    const bool newText = PathExists(names.NewText);
-    const bool oldAside = PathExists(names.OldFolder);
-    const bool newFolder = PathExists(names.NewFolder);
-    if (!newText && !oldAside && !newFolder)
-        return true;
-
-    bool ok = true;
     QString reason;
-    if (newText && oldAside) {
-        // The old text is still the template: its folder goes back, anything new goes.
-        ok = RemovePath(folder) && RenamePath(names.OldFolder, folder, &reason);
-        if (ok && IsRealFolder(folder) && QDir(folder).isEmpty())
+    const auto fail = [&](const QString& why) {
+        if (error)
+            *error = LeftoverError(why);
+        return false;
+    };
+    if (!RemovePath(names.TextTemporary))
+        return fail(QFileInfo(names.TextTemporary).fileName());
+    const bool committed = PathExists(names.NewText) && IsCompleteTemplateText(names.NewText);
+    if (committed) {
+        if (PathExists(names.NewFolder)) {
+            if (PathExists(folder)) {
+                // Something stands in the old folder's place already: leave all of it to the user.
+                if (PathExists(names.OldFolder))
+                    return fail(QFileInfo(names.OldFolder).fileName());
+                if (!RenamePath(folder, names.OldFolder, &reason))
+                    return fail(reason);
+            }
+            if (!RenamePath(names.NewFolder, folder, &reason))
+                return fail(reason);
+        }
+        if (!RenamePath(names.NewText, templatePath, &reason))
+            return fail(reason);
+        if (!RemovePath(names.OldFolder))
+            return fail(QFileInfo(names.OldFolder).fileName());
+        if (IsRealFolder(folder) && QDir(folder).isEmpty())
             QDir().rmdir(folder);
-    } else if (oldAside) {
-        ok = RemovePath(names.OldFolder);
+        return true;
     }
-    ok = RemovePath(names.NewFolder) && ok;
-    ok = RemovePath(names.NewText) && ok;
-    if (!ok && error)
-        *error = reason.isEmpty() ? QStringLiteral("前回の保存の残りを片付けられません") : reason;
-    return ok;
+    // Not got through: what it wrote goes.
+    if (!RemovePath(names.NewText))
+        return fail(QFileInfo(names.NewText).fileName());
+    if (!RemovePath(names.NewFolder))
+        return fail(QFileInfo(names.NewFolder).fileName());
+    if (PathExists(names.OldFolder)) {
+        // With the template's folder in place the save had finished; without it the folder
+        // aside is the only one there is and goes back.
+        if (PathExists(folder) ? !RemovePath(names.OldFolder) : !RenamePath(names.OldFolder, folder, &reason))
+            return fail(reason.isEmpty() ? QFileInfo(names.OldFolder).fileName() : reason);
+    }
+    return true;
 }
 
 void SetTemplateSaveFaultHook(TemplateSaveFaultHook hook) { FaultHook() = std::move(hook); }
@@ -445,14 +485,25 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
         result.Error = QStringLiteral("このファイル名は使えません");
         return result;
     }
-    const TemplateSaveNames names = SaveNamesFor(path);
-    const QString folder = TemplatePictureFolder(path);
-    if (!RecoverTemplateSave(path, &result.Error))
+    // A link is followed: the template it names is replaced, pictures beside it, the link stays.
+    const QString target = FollowSymbolicLinks(path);
+    struct stat st;
+    if (::stat(LocalName(target).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        result.Error = WriteError(target,
+            S_ISDIR(st.st_mode) ? SystemError(EISDIR) : QStringLiteral("通常のファイルではありません"));
+        return result;
+    }
+    // Readers of this folder wait until the save is through, so they see the old template or the new one.
+    const FolderLock lock(QFileInfo(target).path(), FolderLock::Kind::Exclusive);
+    const TemplateSaveNames names = SaveNamesFor(target);
+    const QString folder = TemplatePictureFolder(target);
+    if (!RecoverTemplateSave(target, &result.Error))
         return result;
 
-    // Undo whatever this save has done so far; the old template stays.
+    // Before the new text is complete: what this save wrote goes, the old template stays.
     auto fail = [&](const QString& reason) {
-        RecoverTemplateSave(path);
+        RemovePath(names.TextTemporary);
+        RemovePath(names.NewFolder);
         result.Ok = false;
         result.Error = reason;
         return result;
@@ -465,75 +516,92 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
     };
 
     const std::vector<PictureToWrite> pictures = PicturesOf(doc);
-    const QByteArray text = EncodeTextLines(TemplateLines(doc));
     QString reason;
     QStringList written;
 
-    if (!pictures.empty()) {
-        if (!MakeFolder(names.NewFolder, &reason))
-            return fail(reason);
-        for (const PictureToWrite& p : pictures) {
-            const QString target = names.NewFolder + u'/' + p.FileName;
-            switch (FaultAt(TemplateSaveStep::WritePicture)) {
-            case TemplateSaveFault::Die: return die();
-            case TemplateSaveFault::Fail: return fail(WriteError(target, kInjectedFailure));
-            case TemplateSaveFault::None: break;
-            }
-            const QByteArray bitmap = EncodeBmp(p.Image);
-            if (bitmap.isEmpty())
-                return fail(WriteError(target, QStringLiteral("画像を変換できません")));
-            if (!WriteWholeFile(target, bitmap, &reason))
-                return fail(reason);
-            written << target;
+    // Made even without pictures: whether it is still there tells a repair whether it was put in place.
+    if (!MakeFolder(names.NewFolder, &reason))
+        return fail(reason);
+    OutputFile::Options later;
+    later.Sync = false;   // forced to disk all at once, below
+    for (const PictureToWrite& p : pictures) {
+        const QString file = names.NewFolder + u'/' + p.FileName;
+        switch (FaultAt(TemplateSaveStep::WritePicture)) {
+        case TemplateSaveFault::Die: return die();
+        case TemplateSaveFault::Fail: return fail(WriteError(file, kInjectedFailure));
+        case TemplateSaveFault::None: break;
         }
+        const QByteArray bitmap = EncodeBmp(p.Image);
+        if (bitmap.isEmpty())
+            return fail(WriteError(file, QStringLiteral("画像を変換できません")));
+        if (!WriteOutputFile(file, bitmap, later, &reason))
+            return fail(WriteError(file, reason));
+        written << file;
     }
+    written << names.NewFolder;
 
     switch (FaultAt(TemplateSaveStep::WriteText)) {
     case TemplateSaveFault::Die: return die();
-    case TemplateSaveFault::Fail: return fail(WriteError(path, kInjectedFailure));
+    case TemplateSaveFault::Fail: return fail(WriteError(target, kInjectedFailure));
     case TemplateSaveFault::None: break;
     }
-    if (!WriteWholeFile(names.NewText, text, &reason))
-        return fail(reason);
-    written << names.NewText;
     if (!ForceToDisk(written, &reason))
         return fail(reason);
+    OutputFile::Options text;
+    text.Temporary = names.TextTemporary;
+    if (!WriteOutputFile(names.NewText, EncodeTextLines(TemplateLines(doc)), text, &reason))
+        return fail(WriteError(target, reason));
 
-    // An empty folder aside stands for "there was no picture folder", so that a rollback
-    // knows the folder in place is the new one.
-    const bool oldFolder = PathExists(folder);
-    if (oldFolder || !pictures.empty()) {
-        switch (FaultAt(TemplateSaveStep::SetOldFolderAside)) {
-        case TemplateSaveFault::Die: return die();
-        case TemplateSaveFault::Fail: return fail(kInjectedFailure);
-        case TemplateSaveFault::None: break;
+    // The save counts as done from here. A step that fails now is undone step by step; should
+    // that fail too, the finished new text stays and the next save completes it.
+    bool oldAside = false;
+    bool newPlaced = false;
+    auto undo = [&](const QString& why) {
+        bool back = !newPlaced || RenamePath(folder, names.NewFolder, nullptr);
+        back = back && (!oldAside || RenamePath(names.OldFolder, folder, nullptr));
+        if (back) {
+            RemovePath(names.NewText);
+            RemovePath(names.NewFolder);
         }
-        if (oldFolder ? !RenamePath(folder, names.OldFolder, &reason) : !MakeFolder(names.OldFolder, &reason))
-            return fail(reason);
-    }
-    if (!pictures.empty()) {
-        switch (FaultAt(TemplateSaveStep::PlaceNewFolder)) {
-        case TemplateSaveFault::Die: return die();
-        case TemplateSaveFault::Fail: return fail(kInjectedFailure);
-        case TemplateSaveFault::None: break;
-        }
-        if (!RenamePath(names.NewFolder, folder, &reason))
-            return fail(reason);
-    }
-
-    switch (FaultAt(TemplateSaveStep::ReplaceText)) {
+        result.Ok = false;
+        result.Error = why;
+        return result;
+    };
+    switch (FaultAt(TemplateSaveStep::SetOldFolderAside)) {
     case TemplateSaveFault::Die: return die();
-    case TemplateSaveFault::Fail: return fail(kInjectedFailure);
+    case TemplateSaveFault::Fail: return undo(kInjectedFailure);
     case TemplateSaveFault::None: break;
     }
-    if (!RenamePath(names.NewText, path, &reason))
-        return fail(reason);
+    if (PathExists(folder)) {
+        if (!RenamePath(folder, names.OldFolder, &reason))
+            return undo(reason);
+        oldAside = true;
+    }
+    switch (FaultAt(TemplateSaveStep::PlaceNewFolder)) {
+    case TemplateSaveFault::Die: return die();
+    case TemplateSaveFault::Fail: return undo(kInjectedFailure);
+    case TemplateSaveFault::None: break;
+    }
+    if (!RenamePath(names.NewFolder, folder, &reason))
+        return undo(reason);
+    newPlaced = true;
+    switch (FaultAt(TemplateSaveStep::ReplaceText)) {
+    case TemplateSaveFault::Die: return die();
+    case TemplateSaveFault::Fail: return undo(kInjectedFailure);
+    case TemplateSaveFault::None: break;
+    }
+    if (!RenamePath(names.NewText, target, &reason))
+        return undo(reason);
 
-    // The save is done; an old folder left over here is cleared by the next read or write.
+    // The old folder goes, then the new one if it holds nothing; one left over here is
+    // cleared by the next save.
     switch (FaultAt(TemplateSaveStep::RemoveOldFolder)) {
     case TemplateSaveFault::Die: return die();
     case TemplateSaveFault::Fail: break;
-    case TemplateSaveFault::None: RemovePath(names.OldFolder); break;
+    case TemplateSaveFault::None:
+        if (RemovePath(names.OldFolder) && pictures.empty())
+            QDir().rmdir(folder);
+        break;
     }
     result.Ok = true;
     return result;
@@ -545,24 +613,21 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
     const QString name = QFileInfo(path).fileName();
     const QString unreadable = name + QStringLiteral(" は読み込めません");
 
-    // A save cut short is settled first. Should that fail (a read-only folder), the old
-    // template's pictures may still sit aside under the hidden name: read them from there.
-    QString pictureFolder = TemplatePictureFolder(path);
-    if (!RecoverTemplateSave(path)) {
-        const TemplateSaveNames names = SaveNamesFor(path);
-        if (PathExists(names.NewText) && PathExists(names.OldFolder))
-            pictureFolder = names.OldFolder;
-    }
+    // Nothing is changed here, leftovers of a save included: only a save settles those. While a
+    // save of this folder runs, the read waits for it.
+    const QString target = FollowSymbolicLinks(path);
+    const FolderLock lock(QFileInfo(target).path(), FolderLock::Kind::Shared);
+    const TemplateSources sources = SourcesOf(target);
 
-    const QFileInfo info(path);
+    const QFileInfo info(sources.Text);
     if (!info.exists()) {
         result.Error = name + QStringLiteral(" は存在しません");
         return result;
     }
     // A template is a few kilobytes; anything huge is not one and is not pulled into memory.
     constexpr qint64 kLargestTemplate = 64 * 1024 * 1024;
-    QFile f(path);
-    if (!IsRegularFile(path) || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
+    QFile f(sources.Text);
+    if (!IsRegularFile(sources.Text) || info.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly)) {
         result.Error = unreadable;
         return result;
     }
@@ -583,6 +648,7 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
     Document next = doc;
     result.Layout = ParseTemplateLines(decoded.Lines, next);
 
+    const QString& pictureFolder = sources.Pictures;
     const bool hasFolder = IsRealFolder(pictureFolder) || QFileInfo(pictureFolder).isDir();
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         QImage& picture = next.Frames.FramePicture(slot);

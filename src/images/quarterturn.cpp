@@ -1,5 +1,6 @@
 #include "images/quarterturn.h"
 
+#include "common/outputfile.h"
 #include "common/picturefile.h"
 
 #include <QDir>
@@ -68,8 +69,11 @@ bool WriteHandOver(const QImage& in, const QString& path)
         Put32(header, 0);
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header) != header.size())
+    // Read back at once and deleted afterwards: no need to force it to disk.
+    OutputFile::Options options;
+    options.Sync = false;
+    OutputFile file(path, options);
+    if (!file.Open() || !file.Write(header))
         return false;
     // ARGB32 rows are B, G, R, A bytes in memory: the bitmap's own order. A picture in another
     // format is converted a row at a time, so a large scan needs no second copy in memory.
@@ -96,10 +100,10 @@ bool WriteHandOver(const QImage& in, const QString& path)
                 out[2] = uchar(qRed(p));
             }
         }
-        if (file.write(block) != block.size())
+        if (!file.Write(block))
             return false;
     }
-    return file.flush();
+    return file.Commit();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "render/textmeasure.h"
 #include "common/folders.h"
 #include "common/subcommand.h"
+#include "common/visibletext.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -211,12 +212,16 @@ int RunMergeCommand(const QStringList& args)
         }
         source = std::move(group);
     } else {
-        CsvAddressBook book = ReadCsvAddresses(o.Csv);
+        CsvAddressBook book = ReadCsvAddresses(o.Csv, kMergeTextLimit);
         if (!book.Ok)
             return Fail(book.Error);
         if (!book.UnknownColumns.isEmpty())
-            std::fprintf(stderr, "kavrel: %s: 使わない列: %s\n", o.Csv.toUtf8().constData(),
-                book.UnknownColumns.join(QStringLiteral("、")).toUtf8().constData());
+            std::fputs((VisibleControls(QStringLiteral("kavrel: %1: 使わない列: %2")
+                                            .arg(o.Csv, book.UnknownColumns.join(QStringLiteral("、"))))
+                           + u'\n')
+                           .toUtf8()
+                           .constData(),
+                stderr);
         auto csv = std::make_unique<CsvSource>(std::move(book));
         for (int row : o.Rows) {
             if (row > csv->Count())
@@ -242,7 +247,10 @@ int RunMergeCommand(const QStringList& args)
     const MergeProgress progress = [showProgress](int done, int total, const QString& name) {
         if (showProgress) {
             const QString line = name.isEmpty() ? QStringLiteral("\r%1 / %2\n").arg(done).arg(total)
-                                                : QStringLiteral("\r%1 / %2 %3\x1b[K").arg(done + 1).arg(total).arg(name);
+                                                : QStringLiteral("\r%1 / %2 %3\x1b[K")
+                                                      .arg(done + 1)
+                                                      .arg(total)
+                                                      .arg(VisibleControls(name));
             std::fputs(line.toUtf8().constData(), stderr);
         }
         return true;
@@ -279,7 +287,9 @@ int RunMergeCommand(const QStringList& args)
         doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
     if (!result.Ok)
         return Fail(result.Error);
-    std::printf("%s: %d件 %dページ\n", o.Pdf.toUtf8().constData(), result.Records, result.Pages);
+    // Standard output that carries the PDF gets nothing else.
+    if (!result.ToStandardOutput)
+        std::printf("%s: %d件 %dページ\n", VisibleControls(o.Pdf).toUtf8().constData(), result.Records, result.Pages);
     return 0;
 }
 
@@ -288,7 +298,7 @@ int RunFieldsCommand(const QStringList& args)
     if (args.size() != 1 || args[0].startsWith(u"--")) {
         return kExitUsage;
     }
-    const CsvAddressBook book = ReadCsvAddresses(args[0]);
+    const CsvAddressBook book = ReadCsvAddresses(args[0], kMergeTextLimit);
     if (!book.Ok)
         return Fail(book.Error);
     const QStringList& captions = MergeFieldCaptions();
@@ -296,7 +306,7 @@ int RunFieldsCommand(const QStringList& args)
     for (const CsvAddress& row : book.Rows)
         marked += row.Marked ? 1 : 0;
     QString out = QStringLiteral("%1: %2、%3区切り、%4件（印刷の印 %5件）\n")
-                      .arg(args[0], book.Encoding,
+                      .arg(VisibleControls(args[0]), book.Encoding,
                           book.Separator == u'\t' ? QStringLiteral("タブ") : QStringLiteral("カンマ"))
                       .arg(book.Rows.size())
                       .arg(marked);
@@ -319,7 +329,7 @@ int RunFieldsCommand(const QStringList& args)
             target = captions[FieldName2] + QStringLiteral(" の敬称");
         else
             target = QStringLiteral("印刷の印（■全部の対象）");
-        out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(column.Header, target);
+        out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(VisibleControls(column.Header), target);
     }
     std::fputs(out.toUtf8().constData(), stdout);
     return 0;

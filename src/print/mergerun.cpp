@@ -1,9 +1,9 @@
 #include "print/mergerun.h"
 
+#include "common/outputfile.h"
 #include "render/pageoutput.h"
 
 #include <QPdfWriter>
-#include <QSaveFile>
 
 namespace kavrel {
 
@@ -80,20 +80,25 @@ MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, co
     bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress)
 {
     MergePdfResult result;
-    QSaveFile file(out);
-    if (!file.open(QIODevice::WriteOnly)) {
-        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
+    OutputFile file(out);
+    const QString name = OutputName(out);
+    if (!file.Open()) {
+        result.Error = name + QStringLiteral(": ") + file.Reason();
         return result;
     }
-    result = WriteMergePdf(doc, source, entries, honorific, copies, file, measurer, progress);
+    result = WriteMergePdf(doc, source, entries, honorific, copies, file.Device(), measurer, progress);
+    result.ToStandardOutput = file.IsStandardOutput();
     if (!result.Ok) {
-        file.cancelWriting();
-        result.Error = out + QStringLiteral(": ") + result.Error;
+        // A failed write says why better than the PDF writer can.
+        const QString reason = file.Reason().isEmpty() ? result.Error : file.Reason();
+        file.Cancel();
+        result.Ok = false;
+        result.Error = name + QStringLiteral(": ") + reason;
         return result;
     }
-    if (!file.commit()) {
+    if (!file.Commit()) {
         result.Ok = false;
-        result.Error = out + QStringLiteral(": 書き込めません（") + file.errorString() + u'）';
+        result.Error = name + QStringLiteral(": ") + file.Reason();
     }
     return result;
 }

@@ -28,13 +28,16 @@ struct MergePdfResult {
     QString Error;     // one line for the user
     int Records = 0;
     int Pages = 0;
+    bool ToStandardOutput = false;   // the PDF went to this process's standard output
 };
 
 // One vector PDF at the paper size, copies pages per record, frames at their own positions.
 MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, QIODevice& device, TextMeasurer& measurer, const MergeProgress& progress = {});
 
-// The same into a file that appears whole or not at all; a run stopped by progress writes nothing.
+// The same into an output file (common/outputfile.h): a regular file appears whole or not at
+// all, a device or FIFO is written into, "-" is standard output. A run stopped by progress
+// leaves no file.
 MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress = {});
 

@@ -35,6 +35,7 @@ bool AddressGroupSource::IsMarked(int index) const
 void AddressGroupSource::Read(int index, bool honorific, MergeTexts& texts) const
 {
     ReadAddressRecord(folder_ + u'/' + names_.value(index), honorific, texts);
+    LimitMergeTexts(texts);
 }
 
 CsvSource::CsvSource(CsvAddressBook book)
@@ -61,6 +62,7 @@ bool CsvSource::IsMarked(int index) const
 void CsvSource::Read(int index, bool honorific, MergeTexts& texts) const
 {
     texts = CsvMergeTexts(book_, static_cast<size_t>(index), honorific);
+    LimitMergeTexts(texts);
 }
 
 std::vector<int> MarkedEntries(const MergeSource& source)

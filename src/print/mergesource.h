@@ -19,8 +19,8 @@ public:
     // As the record list shows it (the address book: the file name, "■" included).
     virtual QString DisplayName(int index) const = 0;
     virtual bool IsMarked(int index) const = 0;
-    // Reads entry index into texts. The address book's older layout leaves some fields as they were,
-    // so texts carries the previous record's values on into the next.
+    // Reads entry index into texts, each cut to kMergeTextLimit. The address book's older layout
+    // leaves some fields as they were, so texts carries the previous record's values on into the next.
     virtual void Read(int index, bool honorific, MergeTexts& texts) const = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "render/pageexport.h"
 
+#include "common/outputfile.h"
 #include "render/exportlimits.h"
 #include "render/pageoutput.h"
 #include "render/pagerenderer.h"
@@ -7,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <functional>
 
@@ -27,20 +27,24 @@ ExportFormat ExportFormatOf(const QString& path)
 
 namespace {
 
-// Writes through a QSaveFile, so that the file appears whole or not at all. write fills the
-// device and on failure says why.
+// Writes through an output file, so that the file appears whole or not at all. write fills the
+// device and on failure says why; a failed write to the file itself gives the file's reason
+// ("空き容量が足りません"), which says more than the writer's.
 bool SaveWhole(const QString& path, QString* error, const std::function<bool(QIODevice&, QString&)>& write)
 {
-    QSaveFile file(path);
+    OutputFile file(path);
     QString reason;
-    if (!file.open(QIODevice::WriteOnly))
-        reason = file.errorString();
-    else if (!write(file, reason))
-        file.cancelWriting();
-    else if (!file.commit())
-        reason = file.errorString();
-    else
+    if (!file.Open()) {
+        reason = file.Reason();
+    } else if (!write(file.Device(), reason)) {
+        if (!file.Reason().isEmpty())
+            reason = file.Reason();
+        file.Cancel();
+    } else if (!file.Commit()) {
+        reason = file.Reason();
+    } else {
         return true;
+    }
     if (error)
         *error = reason;
     return false;
@@ -96,12 +100,16 @@ bool SavePagePdf(const Document& doc, const QString& path, QString* error)
 
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)
 {
+    return ExportDocument(doc, out, out == u"-" ? ExportFormat::Pdf : ExportFormatOf(out), dpi, error);
+}
+
+bool ExportDocument(const Document& doc, const QString& out, ExportFormat format, double dpi, QString* error)
+{
     const auto fail = [&](const QString& reason) {
         if (error)
-            *error = out + QStringLiteral(": ") + reason;
+            *error = OutputName(out) + QStringLiteral(": ") + reason;
         return false;
     };
-    const ExportFormat format = ExportFormatOf(out);
     if (format == ExportFormat::Unknown)
         return fail(QStringLiteral("unknown output type (use .bmp, .png or .pdf)"));
     QString reason;

@@ -14,7 +14,7 @@ enum class ExportFormat { Unknown, Bmp, Png, Pdf };
 ExportFormat ExportFormatOf(const QString& path);
 
 // Writes the 24-bit BMP file under exactly that name (no extension added, an existing file
-// replaced). Nothing is left behind on failure.
+// replaced). Nothing is left behind on failure. These writers take "-" for standard output.
 bool SaveBitmapFile(const QImage& image, const QString& path, QString* error = nullptr);
 
 // Writes a page bitmap under exactly that name as a BMP or PNG file, whatever its extension.
@@ -23,8 +23,12 @@ bool SavePageImage(const QImage& image, const QString& path, ExportFormat format
 // Writes the page as a one-page vector PDF under exactly that name.
 bool SavePagePdf(const Document& doc, const QString& path, QString* error = nullptr);
 
-// Draws the page of doc into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf.
-// The file appears whole or not at all. On failure error holds one line for the user.
+// Draws the page of doc into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf
+// (and for "-", standard output). Written as an output file (common/outputfile.h): a regular
+// file appears whole or not at all, a device or FIFO is written into. On failure error holds
+// one line for the user.
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error);
+// The same in the given format, whatever the name says.
+bool ExportDocument(const Document& doc, const QString& out, ExportFormat format, double dpi, QString* error);
 
 } // namespace kavrel

@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "common/outputfile.h"
 #include "common/regularfile.h"
 #include "document/documentjson.h"
 #include "document/frametable.h"
@@ -44,6 +45,26 @@ void StartUp(Document& doc)
     doc.UnderlayExtraHeightMm = state.Adjustments.ExtraHeightMm;
 }
 
+// JSON escapes the controls below 0x20 itself; DEL and the C1 controls it writes as they are,
+// which a terminal would obey. Inside a JSON string "\u009b" means the same character.
+QByteArray WithEscapedControls(const QByteArray& json)
+{
+    QByteArray out;
+    out.reserve(json.size());
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto c = static_cast<unsigned char>(json[i]);
+        if (c == 0x7F) {
+            out += "\\u007f";
+        } else if (c == 0xC2 && i + 1 < json.size() && static_cast<unsigned char>(json[i + 1]) >= 0x80
+            && static_cast<unsigned char>(json[i + 1]) <= 0x9F) {
+            out += "\\u00" + QByteArray::number(static_cast<unsigned char>(json[++i]), 16);
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int RunDumpCommand(const QStringList& args)
@@ -60,8 +81,9 @@ int RunDumpCommand(const QStringList& args)
     if (!read.Ok)
         return CommandFailed(read.Error);
 
-    const QByteArray json = QJsonDocument(DocumentToJson(doc, read.Layout, QFileInfo(path).absoluteFilePath()))
-                                .toJson(QJsonDocument::Indented);
+    const QByteArray json = WithEscapedControls(
+        QJsonDocument(DocumentToJson(doc, read.Layout, QFileInfo(FollowSymbolicLinks(path)).absoluteFilePath()))
+            .toJson(QJsonDocument::Indented));
     if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) != static_cast<size_t>(json.size())
         || std::fflush(stdout) != 0)
         return CommandFailed(QStringLiteral("standard output: write failed"));

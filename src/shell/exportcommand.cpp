@@ -1,5 +1,7 @@
 #include "shell/subcommand.h"
 
+#include "common/outputfile.h"
+#include "common/visibletext.h"
 #include "document/templatefile.h"
 #include "render/fonts.h"
 #include "render/pageexport.h"
@@ -8,20 +10,38 @@
 
 namespace kavrel {
 
-// `kavrel export TEMPLATE OUT [--dpi N]`: the template page as a bitmap or a PDF.
+namespace {
+
+int Fail(const QString& message)
+{
+    return CommandFailed(QStringLiteral("kavrel: ") + VisibleControls(message));
+}
+
+} // namespace
+
+// `kavrel export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]`: the template page as a bitmap
+// or a PDF. OUT "-" is standard output.
 int RunExportCommand(const QStringList& args)
 {
     QCommandLineParser parser;
     const QCommandLineOption dpiOption(QStringLiteral("dpi"), QString(), QStringLiteral("N"));
+    const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     parser.addOption(dpiOption);
+    parser.addOption(formatOption);
     if (!ParseSubCommandWords(parser, args))
         return kExitUsage;
     double dpi = 96;
-    // Given more than once, the last counts; each must be a resolution.
+    ExportFormat format = ExportFormat::Unknown;
+    // Given more than once, the last counts; each must be a resolution or a format.
     for (const QString& value : parser.values(dpiOption)) {
         bool ok = false;
         dpi = value.toDouble(&ok);
         if (!ok || !(dpi >= 1 && dpi <= 2400))
+            return kExitUsage;
+    }
+    for (const QString& value : parser.values(formatOption)) {
+        format = ExportFormatOf(QStringLiteral("page.") + value);
+        if (format == ExportFormat::Unknown)
             return kExitUsage;
     }
     const QStringList positional = parser.positionalArguments();
@@ -29,18 +49,21 @@ int RunExportCommand(const QStringList& args)
         return kExitUsage;
     const QString& templatePath = positional[0];
     const QString& out = positional[1];
-    if (ExportFormatOf(out) == ExportFormat::Unknown)
-        return CommandFailed(out + QStringLiteral(": unknown output type (use .bmp, .png or .pdf)"));
+    // The name tells the format unless --format does; standard output has no name and gets a PDF.
+    if (format == ExportFormat::Unknown)
+        format = out == u"-" ? ExportFormat::Pdf : ExportFormatOf(out);
+    if (format == ExportFormat::Unknown)
+        return Fail(out + QStringLiteral(": unknown output type (use .bmp, .png or .pdf, or --format)"));
 
     InstallFontSubstitutions();
 
     Document doc;
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
-        return CommandFailed(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+        return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
     QString error;
-    if (!ExportDocument(doc, out, dpi, &error))
-        return CommandFailed(error);
+    if (!ExportDocument(doc, out, format, dpi, &error))
+        return Fail(error);
     return kExitDone;
 }
 

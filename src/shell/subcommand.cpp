@@ -12,7 +12,8 @@ namespace {
 const SubCommand kSubCommands[] = {
     {"dump", "dump TEMPLATE", RunDumpCommand},
     {"build", "build JSON TEMPLATE   (JSON may be - for standard input)", RunBuildCommand},
-    {"export", "export TEMPLATE OUT [--dpi N]   (OUT ending in .bmp, .png or .pdf)", RunExportCommand},
+    {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
+        RunExportCommand},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
         RunMergeCommand},

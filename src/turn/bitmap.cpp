@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <csetjmp>
 #include <csignal>
+#include <dirent.h>
+#include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,13 +374,53 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
 
 } // namespace
 
+namespace {
+
+constexpr char kTemporaryStem[] = ".turnpic.bmp.";
+
+std::string FolderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The process id in a temporary's name ".turnpic.bmp.<pid>.XXXXXX", or 0 when it has none.
+pid_t OwnerOf(const char* name)
+{
+    const std::size_t stem = sizeof kTemporaryStem - 1;
+    if (std::strncmp(name, kTemporaryStem, stem) != 0)
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(name + stem, &end, 10);
+    if (errno != 0 || end == name + stem || *end != '.' || std::strlen(end + 1) != 6 || pid <= 0)
+        return 0;
+    return pid_t(pid);
+}
+
+} // namespace
+
+void RemoveStaleTemporaries(const std::string& outputPath)
+{
+    const std::string folder = FolderOf(outputPath);
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t owner = OwnerOf(entry->d_name);
+        // Only a run that is gone: a process that exists (even another user's) may still be writing.
+        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
 bool WriteTurned(const PixelView& s, bool clockwise, const std::string& outputPath)
 {
     // Written beside the target under another name, then renamed over it, so that nobody
-    // ever sees a half-written output.
-    const auto slash = outputPath.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : outputPath.substr(0, slash + 1);
-    std::string temporary = folder + ".turnpic.bmp.XXXXXX";
+    // ever sees a half-written output. The name carries the process id: a later run removes
+    // what a killed one left.
+    std::string temporary = FolderOf(outputPath) + kTemporaryStem + std::to_string(::getpid()) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
         return false;

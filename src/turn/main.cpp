@@ -65,6 +65,7 @@ int main(int argc, char** argv)
     if (!turn::HasBmpSuffix(request->Path))
         return NotABitmapName;
     const std::string output = turn::OutputPathFor(request->Path);
+    turn::RemoveStaleTemporaries(output);
 
     turn::FileBytes file;
     if (!file.Open(request->Path))

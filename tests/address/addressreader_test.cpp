@@ -4,6 +4,7 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -225,6 +226,28 @@ TEST(AddressGroups, GroupFoldersAndRecordLists)
     EXPECT_TRUE(ListAddressRecords(GroupFolder(root, 3)).isEmpty());
     EXPECT_TRUE(IsMarkedRecord("■a.txt"));
     EXPECT_FALSE(IsMarkedRecord("a■.txt"));
+}
+
+// Records are files inside the address data: a link is followed only when it leads to one.
+TEST(AddressGroups, LinksOutOfTheAddressDataAreNoRecords)
+{
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString root = dir.path() + "/";
+    const QString folder = GroupFolder(root, 0);
+    ASSERT_TRUE(test::WriteAll(folder + "/a.txt", "x"));
+    ASSERT_TRUE(test::WriteAll(GroupFolder(root, 1) + "/b.txt", "y"));
+    ASSERT_TRUE(test::WriteAll(elsewhere.filePath("secret"), "root:x:0:0"));
+    ASSERT_TRUE(QFile::link(GroupFolder(root, 1) + "/b.txt", folder + "/■inside.txt"));
+    ASSERT_TRUE(QFile::link("../Gro1/b.txt", folder + "/■relative.txt"));
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("secret"), folder + "/■passwd.txt"));
+    ASSERT_TRUE(QFile::link("../../../" + QDir(dir.path()).relativeFilePath(elsewhere.filePath("secret")),
+        folder + "/■climb.txt"));
+    EXPECT_EQ(ListAddressRecords(folder), (QStringList{"a.txt", "■inside.txt", "■relative.txt"}));
+
+    // A group folder that is itself a link out of the data has no records.
+    ASSERT_TRUE(QFile::link(elsewhere.path(), GroupFolder(root, 2)));
+    EXPECT_TRUE(ListAddressRecords(GroupFolder(root, 2)).isEmpty());
 }
 
 } // namespace

@@ -148,5 +148,39 @@ TEST(CsvAddresses, TheSamplesInBothEncodingsReadAlike)
     }
 }
 
+// For merging, a value is cut to what a frame can show: at a whole character, in either encoding;
+// without a limit every value is read whole.
+TEST(CsvAddresses, HugeValuesAreCutForMerging)
+{
+    const QString memo = QString(kMergeTextLimit - 1, u'あ') + QStringLiteral("𠮷𠮷") + QString(100000, u'x');
+    const QString lines = QString(kMergeTextLimit - 1, u'a') + QStringLiteral("\r\nb") + QString(100000, u'y');
+    const QString csv = QStringLiteral("氏名,メモ,住所\n山田,\"%1\",\"%2\"\n").arg(memo, lines);
+    for (const QByteArray& bytes : {csv.toUtf8(), EncodeCp932(QString(csv).remove(QStringLiteral("𠮷")))}) {
+        const bool cp932 = !bytes.contains("\xF0");
+        SCOPED_TRACE(cp932 ? "CP932" : "UTF-8");
+        const CsvAddressBook cut = ParseCsvAddresses(bytes, kMergeTextLimit);
+        ASSERT_TRUE(cut.Ok) << cut.Error.toStdString();
+        const MergeTexts texts = CsvMergeTexts(cut, 0, false);
+        // The pair is not split: the cut falls before it.
+        EXPECT_EQ(texts[FieldMemo], cp932 ? memo.left(kMergeTextLimit - 1) + u'x' : memo.left(kMergeTextLimit - 1));
+        // Nor are CR and LF.
+        EXPECT_EQ(texts[FieldAddress1], lines.left(kMergeTextLimit - 1));
+        EXPECT_EQ(texts[FieldName1], "山田");
+    }
+    const CsvAddressBook whole = ParseCsvAddresses(csv.toUtf8());
+    ASSERT_TRUE(whole.Ok);
+    EXPECT_EQ(CsvMergeTexts(whole, 0, false)[FieldMemo], memo);
+}
+
+TEST(CsvAddresses, UnnamedColumnsAreNamedOnlyWhenTheyHoldSomething)
+{
+    const CsvAddressBook trailing = ParseCsvAddresses("氏名,ふりがな,\n山田,やまだ,\n");
+    ASSERT_TRUE(trailing.Ok);
+    EXPECT_EQ(trailing.UnknownColumns, QStringList{"ふりがな"});
+    const CsvAddressBook filled = ParseCsvAddresses("氏名,,住所, \n山田,,東京,\n,x,,\n");
+    ASSERT_TRUE(filled.Ok);
+    EXPECT_EQ(filled.UnknownColumns, QStringList{"（2列目）"});
+}
+
 } // namespace
 } // namespace kavrel

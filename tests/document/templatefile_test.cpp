@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 #include "document/documenttesting.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -540,7 +541,7 @@ TEST_F(TemplateFile, AFailedSaveLeavesTheOldTemplateAsItWas)
     }
 }
 
-TEST_F(TemplateFile, ASaveKilledAtAnyStepRecovers)
+TEST_F(TemplateFile, ASaveKilledAtAnyStepIsReadWholeAndSettledByTheNextSave)
 {
     for (bool oldHadPictures : {true, false}) {
         Document old = RichDocument();
@@ -562,19 +563,22 @@ TEST_F(TemplateFile, ASaveKilledAtAnyStepRecovers)
             EXPECT_FALSE(WriteTemplateFile(Path(), ChangedDocument()).Ok);
             SetTemplateSaveFaultHook(nullptr);
 
-            // A save that got its text in place has happened; any other has not.
-            const bool done = step == TemplateSaveStep::RemoveOldFolder;
+            // A save that got its new text complete has happened; any other has not. Reading
+            // sees one whole version and changes nothing.
+            const bool done = step != TemplateSaveStep::WritePicture && step != TemplateSaveStep::WriteText;
+            const QStringList left = FolderListing(dir_.path());
             test::ExpectSameDocument(done ? ChangedDocument() : old, Read(Path()));
-            if (!done) {
-                EXPECT_EQ(FolderListing(dir_.path()), oldListing);
-            }
-            for (const QString& name : FolderListing(dir_.path()))
-                EXPECT_FALSE(name.startsWith(u'.')) << name.toStdString();
+            EXPECT_EQ(FolderListing(dir_.path()), left);
+
+            // The next save settles what was left.
+            ASSERT_TRUE(WriteTemplateFile(Path(), old).Ok);
+            test::ExpectSameDocument(old, Read(Path()));
+            EXPECT_EQ(FolderListing(dir_.path()), oldListing);
         }
     }
 }
 
-TEST_F(TemplateFile, RecoveryFromFilesLeftByAKill)
+TEST_F(TemplateFile, LeftoversOfAKilledSave)
 {
     const Document old = RichDocument();
     const Document changed = ChangedDocument();
@@ -595,27 +599,36 @@ TEST_F(TemplateFile, RecoveryFromFilesLeftByAKill)
         std::function<void()> leave;
         bool expectNew;
     } layouts[] = {
-        {"half-written text, half-filled folder",
+        {"text being written, folder half filled",
             [&] {
-                WriteAll(names.NewText, ReadAll(otherPath).left(1000));
+                WriteAll(names.TextTemporary, ReadAll(otherPath).left(1000));
                 copyFolder(otherPath + ".files", names.NewFolder);
                 QFile::remove(names.NewFolder + "/Image0.bmp");
             },
             false},
+        {"a cut text under the new text's name",
+            [&] { WriteAll(names.NewText, ReadAll(otherPath).left(1000)); },
+            false},
+        {"text complete, nothing moved yet",
+            [&] {
+                WriteAll(names.NewText, ReadAll(otherPath));
+                copyFolder(otherPath + ".files", names.NewFolder);
+            },
+            true},
         {"old folder aside, new one not yet placed",
             [&] {
                 WriteAll(names.NewText, ReadAll(otherPath));
                 copyFolder(otherPath + ".files", names.NewFolder);
                 QDir().rename(folder, names.OldFolder);
             },
-            false},
+            true},
         {"new folder placed, text not yet",
             [&] {
                 WriteAll(names.NewText, ReadAll(otherPath));
                 QDir().rename(folder, names.OldFolder);
                 copyFolder(otherPath + ".files", folder);
             },
-            false},
+            true},
         {"text placed, old folder not yet removed",
             [&] {
                 QDir().rename(folder, names.OldFolder);
@@ -629,17 +642,69 @@ TEST_F(TemplateFile, RecoveryFromFilesLeftByAKill)
         SCOPED_TRACE(l.what);
         ASSERT_TRUE(WriteTemplateFile(Path(), old).Ok);
         l.leave();
+        const QStringList left = FolderListing(dir_.path());
         test::ExpectSameDocument(l.expectNew ? changed : old, Read(Path()));
+        EXPECT_EQ(FolderListing(dir_.path()), left) << "a read changes nothing";
+        // The next save starts by settling them and leaves no hidden name behind.
+        ASSERT_TRUE(WriteTemplateFile(Path(), changed).Ok);
+        test::ExpectSameDocument(changed, Read(Path()));
         EXPECT_EQ(FolderListing(dir_.path()).filter(QRegularExpression("^\\.")), QStringList());
     }
+}
 
-    // The next save clears leftovers as well.
-    ASSERT_TRUE(WriteTemplateFile(Path(), old).Ok);
-    WriteAll(names.NewText, "garbage");
-    QDir().mkpath(names.NewFolder);
-    ASSERT_TRUE(WriteTemplateFile(Path(), changed).Ok);
-    test::ExpectSameDocument(changed, Read(Path()));
-    EXPECT_EQ(FolderListing(dir_.path()).filter(QRegularExpression("^\\.")), QStringList());
+// The leftovers of an interrupted save beside a template whose picture folder holds a file the
+// program did not write: reading (as dump, export, print, merge and the window do) changes
+// nothing, and the repair a save starts with keeps that folder: the save had got through, and the
+// folder in place is the one that went with it.
+TEST_F(TemplateFile, AReadNeverTouchesAPictureFolder)
+{
+    const Document changed = ChangedDocument();
+    const TemplateSaveNames names = SaveNamesFor(Path());
+    ASSERT_TRUE(WriteTemplateFile(Path(), RichDocument()).Ok);
+    QTemporaryDir other;
+    ASSERT_TRUE(WriteTemplateFile(other.filePath("x"), changed).Ok);
+    ASSERT_TRUE(WriteAll(names.NewText, ReadAll(other.filePath("x"))));
+    ASSERT_TRUE(QDir().mkpath(names.OldFolder));
+    ASSERT_TRUE(WriteAll(names.OldFolder + "/kavrWPic004.bmp", ReadAll(Path() + ".files/kavrWPic004.bmp")));
+    ASSERT_TRUE(WriteAll(Path() + ".files/私の写真.jpg", "mine"));
+    const QStringList before = FolderListing(dir_.path());
+
+    for (int round = 0; round < 2; ++round) {
+        Document doc;
+        NewDocument(doc, kTestFont);
+        ASSERT_TRUE(ReadTemplateFile(Path(), doc).Ok);
+        EXPECT_EQ(doc.Frames[1].Text, changed.Frames[1].Text);
+    }
+    EXPECT_EQ(FolderListing(dir_.path()), before);
+    EXPECT_EQ(ReadAll(Path() + ".files/私の写真.jpg"), "mine");
+
+    // What a save does first: the finished save is completed, the folder stays.
+    ASSERT_TRUE(RecoverTemplateSave(Path()));
+    EXPECT_EQ(ReadAll(Path() + ".files/私の写真.jpg"), "mine");
+    EXPECT_FALSE(QFileInfo::exists(names.NewText));
+    EXPECT_FALSE(QFileInfo::exists(names.OldFolder));
+    EXPECT_EQ(Read(Path()).Frames[1].Text, changed.Frames[1].Text);
+}
+
+TEST_F(TemplateFile, AFullDiskLeavesTheOldTemplateAsItWas)
+{
+    test::SmallDisk disk(64 * 1024);
+    ASSERT_TRUE(disk.Ok());
+    const QString path = disk.FilePath("テンプレ");
+    Document old = RichDocument();
+    ASSERT_TRUE(WriteTemplateFile(path, old).Ok);
+    ASSERT_TRUE(disk.Fill());
+    const QStringList before = disk.Listing();
+    const QByteArray text = ReadAll(path);
+    Document bigger = ChangedDocument();
+    bigger.UnderlayPicture = TestPicture(400, 300, Qt::blue);   // 360 KB: more than the room left
+    TemplateWriteResult w;
+    disk.Run([&] { w = WriteTemplateFile(path, bigger); });
+    EXPECT_FALSE(w.Ok);
+    EXPECT_TRUE(w.Error.contains(disk.Reason())) << w.Error.toStdString();
+    EXPECT_EQ(disk.Listing(), before);
+    EXPECT_EQ(ReadAll(path), text);
+    test::ExpectSameDocument(old, Read(path));
 }
 
 TEST_F(TemplateFile, UnwritablePlacesAreReported)

@@ -2,6 +2,7 @@
 
 #include "images/quarterturn.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -130,6 +131,19 @@ TEST_F(QuarterTurn, FailuresLeaveNothingBehind)
     }
     EXPECT_EQ(TurnFailedMessage().Text, "画像を回転できませんでした");
     EXPECT_EQ(TurnFailedMessage().Icon, MessageIcon::Warning);
+}
+
+TEST_F(QuarterTurn, AHandOverThatDoesNotFitLeavesNothing)
+{
+    test::SmallDisk disk;
+    ASSERT_TRUE(disk.Ok());
+    ASSERT_TRUE(disk.Fill());
+    TurnResult result;
+    disk.Run([&] { result = RunQuarterTurn(RandomPicture(300, 200, false), disk.FilePath(kPictureHandOverName), true); });
+    EXPECT_EQ(result.Failure, TurnFailure::HandOverNotWritten);
+    QStringList left = disk.Listing();
+    left.removeAll("turn.lock");
+    EXPECT_EQ(left, QStringList());
 }
 
 TEST_F(QuarterTurn, OneTurnAtATime)

@@ -7,6 +7,7 @@
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
 #include "print/printfixtures.h"
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace kavrel {
 namespace {
@@ -121,11 +124,15 @@ struct ProgramRun {
     int Exit = -1;
     QString Out;
     QString Err;
+    QByteArray Bytes;   // standard output as it came
 };
 
-ProgramRun Program(const QString& program, const QStringList& args, const QString& home = QString())
+ProgramRun Program(const QString& program, const QStringList& args, const QString& home = QString(),
+    const test::SmallDisk* disk = nullptr)
 {
     QProcess p;
+    if (disk)
+        disk->Prepare(p);
     if (!home.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home);
@@ -137,7 +144,8 @@ ProgramRun Program(const QString& program, const QStringList& args, const QStrin
     if (!p.waitForFinished(120000))
         return r;
     r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
+    r.Bytes = p.readAllStandardOutput();
+    r.Out = QString::fromUtf8(r.Bytes);
     r.Err = QString::fromUtf8(p.readAllStandardError());
     return r;
 }
@@ -189,7 +197,10 @@ TEST_F(MergeCycle, AMemoOnlyTemplatePrintsEachRecordsMemoLines)
 
 class MergeCommand : public testing::Test {
 protected:
-    ProgramRun Kavrel(const QStringList& args) { return Program(test::BuiltProgram("kavrel"), args, home_.path()); }
+    ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
+    {
+        return Program(test::BuiltProgram("kavrel"), args, home_.path(), disk);
+    }
     QString Out(const QString& name) const { return out_.filePath(name); }
     QStringList OutFiles() const
     {
@@ -326,6 +337,78 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
     ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
     EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
     EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
+}
+
+TEST_F(MergeCommand, ColumnNamesReachTheTerminalWithTheirControlsShown)
+{
+    QTemporaryDir scratch;
+    const QString csv = scratch.filePath("a.csv");
+    // A header that would retitle the terminal and clear it, and a comma at its end.
+    ASSERT_TRUE(test::WriteAll(csv, "氏名,\x1b]0;pwned\x07ふりがな\xc2\x9b" "2J,\n山田 太郎,やまだ,\n"));
+    const ProgramRun fields = Kavrel({"fields", csv});
+    ASSERT_EQ(fields.Exit, 0) << fields.Err.toStdString();
+    EXPECT_TRUE(fields.Out.contains("2\t\\x1b]0;pwned\\x07ふりがな\\u009b2J\t→ 使いません")) << fields.Out.toStdString();
+    const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
+    ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
+    // The unnamed, empty last column is not worth a word.
+    EXPECT_EQ(merge.Err, "kavrel: " + csv + ": 使わない列: \\x1b]0;pwned\\x07ふりがな\\u009b2J\n");
+    for (const QString& text : {fields.Out, merge.Err, merge.Out})
+        for (QChar c : text) {
+            const int u = c.unicode();
+            const bool visible = u >= 0x20 ? !(u >= 0x7F && u <= 0x9F) : (u == '\n' || u == '\t');
+            EXPECT_TRUE(visible) << "control " << u;
+        }
+}
+
+TEST_F(MergeCommand, PdfOnAFullDiskOnStandardOutputAndIntoDevices)
+{
+    const QStringList merge = {"merge", kPostcard, "--csv", kSamples + "address/sample.csv", "--row", "1", "--pdf"};
+    for (bool older : {false, true}) {
+        SCOPED_TRACE(older ? "over an older file" : "new");
+        test::SmallDisk disk(1024);   // less than the page takes
+        ASSERT_TRUE(disk.Ok());
+        const QString out = disk.FilePath("宛名.pdf");
+        if (older) {
+            ASSERT_TRUE(test::WriteAll(out, "older"));
+        }
+        ASSERT_TRUE(disk.Fill());
+        const QStringList before = disk.Listing();
+        const ProgramRun r = Kavrel(merge + QStringList{out}, &disk);
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(r.Err, "kavrel: " + out + ": " + disk.Reason() + "\n");
+        EXPECT_EQ(disk.Listing(), before);
+        EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
+    }
+
+    // Standard output gets the PDF and nothing else.
+    const ProgramRun piped = Kavrel(QStringList{"merge", kPostcard, "--csv", kSamples + "address/sample.csv", "--all",
+        "--pdf", "-"});
+    ASSERT_EQ(piped.Exit, 0) << piped.Err.toStdString();
+    ASSERT_TRUE(piped.Bytes.startsWith("%PDF-"));
+    EXPECT_TRUE(piped.Bytes.trimmed().endsWith("%%EOF"));
+    ASSERT_TRUE(test::WriteAll(Out("piped.pdf"), piped.Bytes));
+    EXPECT_EQ(PdfPages(Out("piped.pdf")), 4);
+
+    const QString fifo = Out("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        test::FifoReader reader(fifo);
+        const ProgramRun r = Kavrel(merge + QStringList{fifo});
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        EXPECT_TRUE(reader.Bytes().startsWith("%PDF-"));
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const QString full = test::MakeCharacterDevice(out_.path(), "full", 1, 7);
+    if (full.isEmpty())
+        GTEST_SKIP() << "no device nodes of our own here";
+    const ProgramRun r = Kavrel(merge + QStringList{full});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "kavrel: " + full + ": 空き容量が足りません\n");
+    ASSERT_EQ(::lstat(QFile::encodeName(full).constData(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(MergeCommand, PrinterGetsOneJobPerRecordAtTheTemplatesOffsets)

@@ -1,5 +1,6 @@
 #include "document/templatefile.h"
 #include "print/ui/printjob.h"
+#include "print/ui/spooler.h"
 
 #include "print/cupspdf.h"
 #include "print/printfixtures.h"
@@ -12,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cups/ipp.h>
 
 // Printing on the real CUPS queue "PDF" and reading back what cups-pdf wrote. cups-pdf passes
 // the job through Ghostscript, which turns the text into glyph drawings that poppler cannot read
@@ -202,6 +205,16 @@ TEST_F(Spooler, AJobTheSpoolerRefusesOrWhosePrinterIsGoneIsReported)
     const Message message = PrintFailure(error);
     EXPECT_EQ(message.Icon, MessageIcon::Warning);
     EXPECT_EQ(message.Text, QStringLiteral("印刷できませんでした\r\n") + error);
+}
+
+// CUPS words a connection lost half way as the system error of the moment, often "Success".
+TEST(SpoolerReason, TheSpoolersOwnWordsOrWhatItsStatusMeans)
+{
+    EXPECT_EQ(SpoolerReason(IPP_STATUS_ERROR_INTERNAL, "Success"),
+        "印刷システム（CUPS）との接続が切れました（server-error-internal-error）");
+    EXPECT_EQ(SpoolerReason(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, ""),
+        "印刷システム（CUPS）との接続が切れました（server-error-service-unavailable）");
+    EXPECT_EQ(SpoolerReason(IPP_STATUS_ERROR_NOT_POSSIBLE, "Printer \"PDF\" is stopped."), "Printer \"PDF\" is stopped.");
 }
 
 struct ProgramRun {

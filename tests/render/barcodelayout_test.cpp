@@ -2,6 +2,7 @@
 #include "document/frametable.h"
 #include "render/barcodelayout.h"
 #include "render/framerenderer.h"
+#include "render/pageoutput.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 

@@ -2,6 +2,7 @@
 #include "document/templatefile.h"
 #include "render/textlayout.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -12,13 +13,22 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace kavrel {
 namespace {
 
 struct ProgramRun {
     int Exit = -1;
     QString Err;
+    QByteArray Out;
 };
+
+mode_t KindOf(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
 
 // `kavrel export` run as a separate program on a template written as saving would.
 class ExportCommand : public testing::Test {
@@ -63,9 +73,11 @@ protected:
         ASSERT_TRUE(WriteTemplateFile(templatePath_, doc).Ok);
     }
 
-    ProgramRun Kavrel(const QStringList& args)
+    ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
     {
         QProcess p;
+        if (disk)
+            disk->Prepare(p);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
         env.insert("XDG_DATA_HOME", home_.filePath("data"));
@@ -77,6 +89,7 @@ protected:
             return r;
         r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
         r.Err = QString::fromUtf8(p.readAllStandardError());
+        r.Out = p.readAllStandardOutput();
         return r;
     }
 
@@ -145,6 +158,82 @@ TEST_F(ExportCommand, FailuresExitOneWithOneLineAndNoFile)
         }
     }
     EXPECT_TRUE(OutFiles().isEmpty()) << OutFiles().join(' ').toStdString();
+}
+
+TEST_F(ExportCommand, AFullDiskFailsWithItsReasonAndLeavesTheOlderFile)
+{
+    for (const char* type : {"pdf", "png", "bmp"}) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(testing::Message() << type << (older ? ", over an older file" : ", new"));
+            test::SmallDisk disk(1024);   // less than the smallest page takes
+            ASSERT_TRUE(disk.Ok());
+            const QString out = disk.FilePath(QStringLiteral("card.") + type);
+            if (older) {
+                ASSERT_TRUE(test::WriteAll(out, "older"));
+            }
+            ASSERT_TRUE(disk.Fill());
+            const QStringList before = disk.Listing();
+            const ProgramRun r = Kavrel({"export", templatePath_, out}, &disk);
+            EXPECT_EQ(r.Exit, 1);
+            EXPECT_EQ(r.Err, "kavrel: " + out + ": " + disk.Reason() + "\n");
+            EXPECT_EQ(disk.Listing(), before);
+            EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
+        }
+    }
+}
+
+TEST_F(ExportCommand, StandardOutputFifosDevicesFoldersAndLinks)
+{
+    // "-" is standard output: a PDF unless --format says otherwise.
+    const struct {
+        QStringList extra;
+        QByteArray start;
+    } streams[] = {{{}, "%PDF-"}, {{"--format", "png"}, "\x89PNG\r\n"}, {{"--format", "bmp"}, "BM"}};
+    for (const auto& c : streams) {
+        const ProgramRun r = Kavrel(QStringList{"export", templatePath_, "-"} + c.extra);
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        EXPECT_TRUE(r.Out.startsWith(c.start)) << r.Out.left(8).toHex().toStdString();
+        EXPECT_GT(r.Out.size(), 1000);
+    }
+
+    // A FIFO is written into and stays a FIFO; --format serves a name without a type.
+    const QString fifo = Out("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    {
+        test::FifoReader reader(fifo);
+        const ProgramRun r = Kavrel({"export", templatePath_, fifo, "--format", "png"});
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        const QImage page = QImage::fromData(reader.Bytes(), "PNG");
+        EXPECT_EQ(page.width(), qRound(100 * 0.03937 * 96));
+    }
+    EXPECT_EQ(KindOf(fifo), S_IFIFO);
+
+    // A folder is refused and left alone.
+    ASSERT_TRUE(QDir().mkpath(Out("folder.pdf/inside")));
+    const ProgramRun folder = Kavrel({"export", templatePath_, Out("folder.pdf")});
+    EXPECT_EQ(folder.Exit, 1);
+    EXPECT_EQ(folder.Err, "kavrel: " + Out("folder.pdf") + ": フォルダには書き込めません\n");
+    EXPECT_TRUE(QFileInfo(Out("folder.pdf/inside")).isDir());
+
+    // A link: the file it leads to is replaced, the link stays.
+    ASSERT_TRUE(test::WriteAll(Out("real.pdf"), "older"));
+    ASSERT_TRUE(QFile::link(Out("real.pdf"), Out("link.pdf")));
+    const ProgramRun linked = Kavrel({"export", templatePath_, Out("link.pdf")});
+    ASSERT_EQ(linked.Exit, 0) << linked.Err.toStdString();
+    EXPECT_TRUE(test::ReadAll(Out("real.pdf")).startsWith("%PDF-"));
+    EXPECT_EQ(KindOf(Out("link.pdf")), S_IFLNK);
+    EXPECT_EQ(QDir(out_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+        QStringList({"folder.pdf", "link.pdf", "pipe", "real.pdf"}));
+
+    // A device node of the test's own with the numbers of /dev/full: written into, it says why
+    // it failed, and stays a device.
+    const QString full = test::MakeCharacterDevice(out_.path(), "full.pdf", 1, 7);
+    if (full.isEmpty())
+        GTEST_SKIP() << "no device nodes of our own here";
+    const ProgramRun r = Kavrel({"export", templatePath_, full});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "kavrel: " + full + ": 空き容量が足りません\n");
+    EXPECT_EQ(KindOf(full), S_IFCHR);
 }
 
 } // namespace

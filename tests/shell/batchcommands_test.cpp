@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -218,6 +222,68 @@ TEST_F(BatchCommands, BuildRefusesWhatCannotBeStored)
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err.count(u'\n'), 1) << r.Err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(work_.filePath("t")));
+}
+
+// A save and reads of one template at the same time, as two programs do them: every run
+// succeeds and every read sees the old template or the new one whole, its picture included.
+TEST_F(BatchCommands, SavesAndReadsOfOneTemplateAtTheSameTime)
+{
+    // Two versions of the page with the picture frame in another colour each; large pictures, so
+    // that a save takes a while.
+    QStringList versions;
+    for (const QColor color : {QColor(Qt::red), QColor(Qt::blue)}) {
+        Document doc;
+        NewDocument(doc, test::kTestFont);
+        doc.PaperWidthMm = 100;
+        doc.PaperHeightMm = 148;
+        FrameRecord& frame = doc.Frames[5];
+        frame.Text = PictureMarker(5);
+        frame.LeftMm = 20;
+        frame.TopMm = 20;
+        frame.WidthMm = 60;
+        frame.HeightMm = 60;
+        frame.InUse = true;
+        QImage picture(1500, 1500, QImage::Format_RGB32);
+        picture.fill(color);
+        doc.Frames.FramePicture(5) = picture;
+        doc.UnderlayPicture = picture;
+        const QString source = work_.filePath(color.name().mid(1));
+        ASSERT_TRUE(WriteTemplateFile(source, doc).Ok);
+        const QString json = source + ".json";
+        ASSERT_TRUE(WriteAll(json, QJsonDocument(DocumentToJson(doc, TemplateLayout::Current, source)).toJson()));
+        versions << json;
+    }
+    const QString path = work_.filePath("同時");
+    ASSERT_EQ(Kavrel({"build", versions[0], path}).Exit, 0);
+
+    const auto start = [&](const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env_);
+        p->start(test::BuiltProgram("kavrel"), args);
+        return p;
+    };
+    constexpr int kRounds = 60;
+    constexpr int kReaders = 2;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::unique_ptr<QProcess>> runs;
+        runs.push_back(start({"build", versions[(round + 1) % 2], path}));
+        for (int k = 0; k < kReaders; ++k)
+            runs.push_back(start({"export", path, work_.filePath(QStringLiteral("page%1.png").arg(k))}));
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(60000));
+            EXPECT_EQ(run->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(run->exitCode(), 0) << run->arguments().join(' ').toStdString() << ": "
+                                          << run->readAllStandardError().toStdString();
+        }
+        for (int k = 0; k < kReaders; ++k) {
+            const QImage page(work_.filePath(QStringLiteral("page%1.png").arg(k)));
+            const QRgb centre = page.pixel(qRound(50 * 0.03937 * 96), qRound(50 * 0.03937 * 96));
+            EXPECT_TRUE(centre == qRgb(255, 0, 0) || centre == qRgb(0, 0, 255)) << QColor(centre).name().toStdString();
+        }
+    }
+    // Nothing of the saves is left beside the template.
+    EXPECT_EQ(QDir(work_.path()).entryList({".*"}, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 } // namespace

@@ -16,10 +16,14 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -92,10 +96,10 @@ TEST_F(MainWindowTest, StartsWithTheEmptyDocumentAndItsReadOuts)
     EXPECT_EQ(window->ToolbarStrip()->x(), (800 - window->ToolbarStrip()->width()) / 2);
 }
 
-TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettings)
+TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndWritesTheSettingsWhenItCloses)
 {
-    const struct { int dirty; MessageAnswer answer; size_t questions; } cases[] = {
-        {0, MessageAnswer::Yes, 0}, {1, MessageAnswer::Yes, 1}, {1, MessageAnswer::No, 1},
+    const struct { int dirty; MessageAnswer answer; size_t questions; bool closes; } cases[] = {
+        {0, MessageAnswer::Yes, 0, true}, {1, MessageAnswer::Yes, 1, true}, {1, MessageAnswer::No, 1, false},
     };
     for (const auto& c : cases) {
         QFile::remove(settingsFile);
@@ -106,13 +110,13 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettin
         test::SetDirty(window->Session(), c.dirty > 0);
         MessageRecorder messages;
         messages.Answers = {c.answer};
-        // No opens the save dialog; closing it without saving still lets the window close.
+        // No opens the save dialog; closing it without saving cancels the close.
         TemplateDialog& saveDialog = window->TemplateFiles();
         test::ModalAnswer cancel(&saveDialog, [&] {
             EXPECT_EQ(saveDialog.windowTitle(), "保存");
             saveDialog.close();
         });
-        EXPECT_TRUE(window->close());
+        EXPECT_EQ(window->close(), c.closes);
         EXPECT_EQ(cancel.Shown(), c.answer == MessageAnswer::No && c.dirty > 0);
         ASSERT_EQ(messages.Messages.size(), c.questions) << c.dirty;
         if (c.questions > 0) {
@@ -122,11 +126,63 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndAlwaysWritesTheSettin
             EXPECT_EQ(q.Buttons, MessageButtons::YesNo);
             EXPECT_EQ(q.Default, MessageAnswer::No);
         }
+        if (!c.closes) {
+            // The window stays with its design; the settings are written when it really closes.
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_EQ(window->Session().IsDirty(), c.dirty > 0);
+            EXPECT_EQ(ReadTextFile(settingsFile).Lines, QStringList({"kavrel Ver. 5.03   ", "45", "-99"}));
+            messages.Answers = {MessageAnswer::Yes};
+            EXPECT_TRUE(window->close());
+        }
         const TextFileResult written = ReadTextFile(settingsFile);
         ASSERT_TRUE(written.Ok);
         EXPECT_EQ(written.Lines, QStringList({"kavrel Ver. 5.03   ", "30", "-30"}));
         window.reset();
     }
+}
+
+TEST_F(MainWindowTest, ClosingAfterAFailedSaveKeepsTheWindowAndTheDesign)
+{
+    Open();
+    window->RunCommand(CommandAddTextFrame);
+    ASSERT_TRUE(window->Doc().Frames[4].InUse);
+    test::SetDirty(window->Session(), true);
+    const QString text = window->Doc().Frames[4].Text;
+    QTemporaryDir dir;
+    TemplateDialog& dialog = window->TemplateFiles();
+    const auto saveAs = [&](const QString& name) {
+        return std::make_unique<test::ModalAnswer>(&dialog, [&dialog, name] {
+            test::TypeInto(test::Child<QLineEdit>(&dialog, "TextFile"), name);
+            QTest::mouseClick(test::Child<QPushButton>(&dialog, "CommandFile_0"), Qt::LeftButton);
+        });
+    };
+
+    // A folder that is not there: the save fails, says why, and the window stays.
+    dialog.SetTemplateFolder(dir.filePath("消えたフォルダ"));
+    {
+        MessageRecorder messages;
+        messages.Answers = {MessageAnswer::No};
+        const auto save = saveAs("カード");
+        EXPECT_FALSE(window->close());
+        EXPECT_TRUE(save->Shown());
+        ASSERT_EQ(messages.Messages.size(), 2u);
+        EXPECT_TRUE(messages.Messages[1].Text.startsWith("保存できませんでした\r\n")) << messages.Messages[1].Text.toStdString();
+        EXPECT_TRUE(messages.Messages[1].Text.contains("フォルダがありません")) << messages.Messages[1].Text.toStdString();
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Session().IsDirty());
+    EXPECT_TRUE(window->Doc().Frames[4].InUse);
+    EXPECT_EQ(window->Doc().Frames[4].Text, text);
+
+    // Saved where it can be: the window closes.
+    dialog.SetTemplateFolder(dir.path());
+    MessageRecorder messages;
+    messages.Answers = {MessageAnswer::No};
+    const auto save = saveAs("カード");
+    EXPECT_TRUE(window->close());
+    EXPECT_TRUE(save->Shown());
+    EXPECT_EQ(messages.Messages.size(), 1u);
+    EXPECT_TRUE(QFileInfo(dir.filePath("カード")).isFile());
 }
 
 TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)

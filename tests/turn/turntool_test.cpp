@@ -2,6 +2,7 @@
 
 #include "bmpfiles.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QImage>
 #include <QRandomGenerator>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace kavrel::test {
@@ -302,6 +306,59 @@ TEST_F(TurnTool, ReadOnlyFolderLeavesNothing)
     QFile::setPermissions(locked.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_GT(lockedRun.ExitCode, 0);
     EXPECT_EQ(QDir(locked.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pic.bmp"});
+}
+
+TEST_F(TurnTool, AFullDiskLeavesNoOutputAndNoTemporary)
+{
+    SmallDisk disk;
+    ASSERT_TRUE(disk.Ok());
+    ASSERT_TRUE(RandomPicture(200, 100).save(disk.FilePath("pic.bmp"), "BMP"));
+    ASSERT_TRUE(disk.Fill());
+    QProcess tool;
+    disk.Prepare(tool);
+    tool.start(BuiltProgram("turn"), {disk.FilePath("pic.bmp")});
+    ASSERT_TRUE(tool.waitForFinished(30000));
+    EXPECT_EQ(tool.exitStatus(), QProcess::NormalExit);
+    EXPECT_GT(tool.exitCode(), 0);
+    EXPECT_EQ(disk.Listing(), QStringList{"pic.bmp"});
+}
+
+// A run killed while it writes leaves its temporary file; the next run in that folder removes it.
+TEST_F(TurnTool, AKilledRunLeavesNothingForTheNextRun)
+{
+    // A plain bitmap of 72 MB (zero pixels, stored sparsely): its turn is written long enough to
+    // be caught at it.
+    const QString big = Path("big.bmp");
+    constexpr int kWidth = 6000;
+    constexpr int kHeight = 4000;
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(BmpHeader(kWidth, kHeight, 24, 0, 0)), 54);
+        ASSERT_TRUE(file.resize(54 + qint64(kWidth) * 3 * kHeight));
+    }
+    const auto temporaries = [&] {
+        return QDir(dir.path()).entryList({".turnpic.bmp.*"}, QDir::Files | QDir::Hidden);
+    };
+    bool caught = false;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+        QProcess tool;
+        tool.start(BuiltProgram("turn"), {big});
+        ASSERT_TRUE(tool.waitForStarted());
+        while (tool.state() == QProcess::Running && temporaries().isEmpty())
+            QThread::usleep(200);
+        ::kill(pid_t(tool.processId()), SIGKILL);
+        tool.waitForFinished();
+        caught = !temporaries().isEmpty() && !QFile::exists(Path(kOutput));
+        QFile::remove(Path(kOutput));
+    }
+    ASSERT_TRUE(caught) << "the tool was never caught writing";
+
+    const QImage small = RandomPicture(3, 2);
+    ASSERT_TRUE(small.save(Path("small.bmp"), "BMP"));
+    const TurnRun next = RunTurn({Path("small.bmp")});
+    EXPECT_EQ(next.ExitCode, 0);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"big.bmp", "small.bmp", kOutput}));
 }
 
 } // namespace

@@ -182,7 +182,7 @@ void MergePrintDialog::ChooseCsvFile()
 
 bool MergePrintDialog::OpenCsvFile(const QString& path)
 {
-    CsvAddressBook book = ReadCsvAddresses(path);
+    CsvAddressBook book = ReadCsvAddresses(path, kMergeTextLimit);
     if (!book.Ok) {
         ShowMessage(this,
             Notice(MessageIcon::Warning, kMergeDialogCaption,

@@ -213,8 +213,12 @@ void PrintDialog::PrinterChosen(int index)
 {
     if (index < 0)
         return;
-    // A failed write leaves the previous file whole; the choice still holds for this run.
-    WritePrinterFile(printerFilePath_, printers_->itemText(index));
+    // A failed write leaves the previous file whole and says so; the choice still holds for this run.
+    QString error;
+    if (!WritePrinterFile(printerFilePath_, printers_->itemText(index), &error))
+        ShowMessage(this,
+            Notice(MessageIcon::Warning, windowTitle(),
+                TwoLines(QStringLiteral("保存できませんでした"), printerFilePath_ + QStringLiteral(": ") + error)));
 }
 
 void PrintDialog::Finish(const QString& result)

@@ -12,6 +12,10 @@ namespace kavrel {
 // spooler not reachable), or nothing when it would.
 std::optional<QString> SpoolerRefusal(const QString& printerName);
 
+// The spooler's own words for an error of the given IPP status; when they say nothing (CUPS
+// reports a lost connection as "Success"), what the status means, with its name.
+QString SpoolerReason(int status, const QString& text);
+
 // The spooler's error for the job just submitted on this thread, or nothing when it took it.
 std::optional<QString> LastSpoolerError();
 

@@ -1,5 +1,6 @@
 #include "shell/ui/designer.h"
 
+#include "common/outputfile.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "shell/qttranslation.h"
@@ -10,9 +11,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
@@ -50,10 +51,10 @@ public:
     {
         if (dumpPath_.isEmpty())
             return;
-        QSaveFile file(dumpPath_);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        OutputFile file(dumpPath_);
+        if (!file.Open())
             return;
-        QTextStream out(&file);
+        QTextStream out(&file.Device());
         const QPoint origin = window_.mapToGlobal(QPoint(0, 0));
         out << "window " << window_.winId() << ' ' << origin.x() << ' ' << origin.y() << ' ' << window_.width()
             << ' ' << window_.height() << '\n';
@@ -88,7 +89,7 @@ public:
             out << "text " << slot << " :" << QString::fromLatin1(QUrl::toPercentEncoding(r.Text)) << '\n';
         }
         out.flush();
-        file.commit();
+        file.Commit();
     }
 
 protected:
@@ -124,7 +125,10 @@ private:
             picture = screen->grabWindow(window_.winId());
         if (picture.isNull())
             picture = window_.grab();
-        picture.save(screenshotPath_);
+        const QByteArray format = QFileInfo(screenshotPath_).suffix().toLower().toLatin1();
+        OutputFile file(screenshotPath_);
+        if (file.Open() && picture.save(&file.Device(), format.isEmpty() ? "PNG" : format.constData()))
+            file.Commit();
     }
 
     MainWindow& window_;

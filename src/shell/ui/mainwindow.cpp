@@ -276,17 +276,34 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
+    // A close request while the question or the save dialog is up waits for their outcome.
+    if (askingToSave_) {
+        event->ignore();
+        return;
+    }
+    if (session_.IsDirty()) {
+        askingToSave_ = true;
+        const bool save =
+            ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
+            == MessageAnswer::No;
+        if (save)
+            RunCommand(CommandSave);
+        askingToSave_ = false;
+        // The save dialog closed without saving, or the save failed: the window stays with the design.
+        if (save && session_.IsDirty()) {
+            event->ignore();
+            return;
+        }
+    }
     closing_ = true;
     qApp->removeEventFilter(this);
 
-    if (session_.IsDirty()
-        && ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
-            == MessageAnswer::No)
-        RunCommand(CommandSave);
-
-    // Written whatever was answered and whatever the save dialog did.
-    WriteSettingsFile(startup_.Paths.SettingsFile,
-        {session_.Doc().UnderlayExtraWidthMm, session_.Doc().UnderlayExtraHeightMm});
+    QString error;
+    const Document& doc = session_.Doc();
+    if (!WriteSettingsFile(startup_.Paths.SettingsFile, {doc.UnderlayExtraWidthMm, doc.UnderlayExtraHeightMm}, &error))
+        ShowMessage(this,
+            Notice(MessageIcon::Warning, kMainWindowCaption,
+                TwoLines(QStringLiteral("保存できませんでした"), startup_.Paths.SettingsFile + QStringLiteral(": ") + error)));
     event->accept();
 }
 

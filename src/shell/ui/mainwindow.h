@@ -130,6 +130,7 @@ private:
     StartupState startup_;
     ToolbarHover hover_;
     bool closing_ = false;
+    bool askingToSave_ = false;
 
     CanvasWidget* view_ = nullptr;
     QWidget* topBar_ = nullptr;

@@ -1,0 +1,35 @@
+#include "common/visibletext.h"
+
+namespace kavrel {
+
+namespace {
+
+bool IsControl(char16_t c)
+{
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+}
+
+} // namespace
+
+QString VisibleControls(QStringView text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && !IsControl(text[first].unicode()))
+        ++first;
+    if (first == text.size())
+        return text.toString();
+    QString out = text.left(first).toString();
+    out.reserve(text.size() + 8);
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (!IsControl(c))
+            out += QChar(c);
+        else if (c < 0x80)
+            out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));
+        else
+            out += QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0'));
+    }
+    return out;
+}
+
+} // namespace kavrel
