@@ -546,23 +546,16 @@ TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWitho
     ASSERT_TRUE(ClickAt(start->Buttons[2].center()));
     ASSERT_TRUE(Drive({"sleep", "0.3", "key", "--clearmodifiers", "Down", "sleep", "0.2", "key", "--clearmodifiers",
         "Return", "sleep", "0.5"}));
-    quint32 files = 0;
-    clock.restart();
-    while (files == 0 && clock.elapsed() < 15000) {
-        QString windows;
-        Drive({"search", "--onlyvisible", "--name", "."}, &windows);
-        for (const QString& id : windows.split('\n', Qt::SkipEmptyParts)) {
-            QString name;
-            Drive({"getwindowname", id}, &name);
-            if (id != main && !name.trimmed().isEmpty() && !name.contains("Mirandol"))
-                files = id.toUInt();
-        }
-        if (files == 0)
-            QThread::msleep(100);
-    }
+    // Qt's own file dialog, titled by Qt's translation of "Open".
+    const QString fileDialog = QStringLiteral("^(開く|Open)$");
+    const quint32 files = WaitForWindow(fileDialog);
     ASSERT_NE(files, 0u) << "no file dialog";
     ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(files), "sleep", "0.5", "type", "--delay", "20", scan,
-        "sleep", "0.3", "key", "--clearmodifiers", "Return"}));
+        "sleep", "0.5"}));
+    // The name box's completion list takes the first Return when it is showing.
+    for (int press = 0; press < 3 && !WaitUntilGone(fileDialog, press == 0 ? 0 : 2000); ++press)
+        ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(files), "key", "--clearmodifiers", "Return"}));
+    ASSERT_TRUE(WaitUntilGone(fileDialog)) << "the file dialog stayed";
     ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("underlay") == 1; }));
     EXPECT_EQ(now->Values["dirty"], 1);
     ASSERT_TRUE(keys({"ctrl+z"}));
