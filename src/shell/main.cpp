@@ -1,14 +1,24 @@
 #include "shell/commandline.h"
+#include "address/ui/addressbookwindow.h"
+#include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
 
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    // `kavrel address` alone is the address book window; with more words it is a batch command.
+    if (argc == 2 && std::strcmp(argv[1], "address") == 0)
+        return kavrel::RunAddressBook(argc, argv);
     static const kavrel::SubCommand printing[] = {
         {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
             kavrel::RunPrintCommand},
     };
     kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
+    kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
+        kavrel::OpenAddressBookWindow(parent, std::move(changed));
+    });
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

@@ -1,5 +1,7 @@
 #include "shell/subcommand.h"
 
+#include "address/addresscommand.h"
+#include "address/postcodecommand.h"
 #include "print/mergecommand.h"
 
 #include <cstdio>
@@ -18,6 +20,14 @@ const SubCommand kSubCommands[] = {
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)",
         RunMergeCommand},
     {"fields", "fields FILE", RunFieldsCommand},
+    {"address", "address   (the address book window)\n"
+                "       kavrel address list [--data ROOT] [--group N]\n"
+                "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
+                "       kavrel address export --group N [--data ROOT] OUT.csv",
+        RunAddressCommand},
+    {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
+                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
+        RunPostcodeCommand},
 };
 
 // The built-in rows, then those the program adds from libraries the core cannot name.

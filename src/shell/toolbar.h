@@ -28,6 +28,7 @@ enum ToolbarCommand {
     CommandMergeFieldMenu = 12,
     CommandAddShapeFrame = 20,
     CommandAddPictureFrame = 21,
+    CommandAddressBook = 22,
 };
 
 // The keyboard shortcuts of toolbar commands; a shortcut runs its command as the button does.

@@ -309,4 +309,24 @@ void DrawPictureFrame(QPainter& p)
     Landscape(p, QRectF(10, 14, 28, 20));
 }
 
+void DrawAddressBook(QPainter& p)
+{
+    // A bound address book with index tabs and the postal mark on its cover.
+    p.setPen(Ink());
+    p.setBrush(QColor(200, 120, 90));
+    p.drawRoundedRect(QRectF(9, 5, 28, 38), 2.5, 2.5);
+    p.setBrush(QColor(120, 70, 55));
+    p.drawRect(QRectF(9, 5, 5, 38));
+    const QColor tabs[] = {QColor(90, 130, 200), QColor(110, 170, 110), QColor(230, 190, 80)};
+    for (int i = 0; i < 3; ++i) {
+        p.setBrush(tabs[i]);
+        p.drawRoundedRect(QRectF(36, 9 + i * 10, 6, 8), 1.5, 1.5);
+    }
+    // 〒: two bars and a stem.
+    p.setPen(QPen(kPaper, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(18, 16), QPointF(32, 16));
+    p.drawLine(QPointF(18, 21), QPointF(32, 21));
+    p.drawLine(QPointF(25, 21), QPointF(25, 33));
+}
+
 } // namespace kavrel

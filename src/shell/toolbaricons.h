@@ -26,5 +26,6 @@ void DrawTextFrame(QPainter& p);
 void DrawMergeFrame(QPainter& p);
 void DrawShapeFrame(QPainter& p);
 void DrawPictureFrame(QPainter& p);
+void DrawAddressBook(QPainter& p);
 
 } // namespace kavrel

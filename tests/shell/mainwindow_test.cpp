@@ -416,7 +416,7 @@ TEST(ToolbarCommands, EveryCommandIsEnabledAndADisabledOneDrawsGreyed)
         EXPECT_NE(working, button->grab().toImage()) << entry.Index;
         button->setEnabled(true);
     }
-    EXPECT_EQ(buttons, 14);
+    EXPECT_EQ(buttons, 15);
 }
 
 } // namespace

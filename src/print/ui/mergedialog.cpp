@@ -52,6 +52,15 @@ MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRo
 
 MergePrintDialog::~MergePrintDialog() = default;
 
+namespace {
+AddressBookOpener addressBookOpener = nullptr;
+} // namespace
+
+void SetAddressBookOpener(AddressBookOpener opener)
+{
+    addressBookOpener = opener;
+}
+
 void MergePrintDialog::Build()
 {
     groups_ = new QComboBox(this);
@@ -92,6 +101,13 @@ void MergePrintDialog::Build()
     auto* groupRow = new QHBoxLayout;
     groupRow->addWidget(groupLabel);
     groupRow->addWidget(groups_, 1);
+    if (addressBookOpener) {
+        auto* book = new QPushButton(QStringLiteral("住所録…"), this);
+        book->setObjectName(QStringLiteral("AddressBook"));
+        book->setAutoDefault(false);
+        groupRow->addWidget(book);
+        connect(book, &QPushButton::clicked, this, [this] { addressBookOpener(this, [this] { RefreshAddressData(); }); });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(groupRow);
@@ -169,6 +185,30 @@ void MergePrintDialog::ChooseGroup(int position)
     groupShown_ = position;
     groups_->setCurrentIndex(position);
     ShowSource(std::make_unique<AddressGroupSource>(GroupFolder(root_, position)));
+}
+
+void MergePrintDialog::RefreshAddressData()
+{
+    if (root_.isEmpty())
+        return;
+    const int selected = SelectedEntry();
+    const QString selectedName = selected >= 0 ? records_->item(selected)->text() : QString();
+    const AddressGroups groups = LoadAddressGroups(root_);
+    {
+        const QSignalBlocker block(groups_);
+        groups_->clear();
+        groups_->addItems(groups.Names);
+        groups_->addItem(kCsvSourceEntry);
+    }
+    groupCount_ = static_cast<int>(groups.Names.size());
+    if (usingCsv_) {
+        groups_->setCurrentIndex(groupCount_);
+        return;
+    }
+    ChooseGroup(groupShown_ < groupCount_ ? groupShown_ : -1);
+    const QList<QListWidgetItem*> same = records_->findItems(selectedName, Qt::MatchExactly);
+    if (!selectedName.isEmpty() && !same.isEmpty())
+        records_->setCurrentItem(same.first());
 }
 
 void MergePrintDialog::ChooseCsvFile()

@@ -6,6 +6,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -21,6 +23,11 @@ inline const QString kMergeDialogCaption = QStringLiteral("Vandrelアプリシ�
 inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデータを選択して下さい");
 // The last entry of the group list: addresses from a CSV file instead of a group.
 inline const QString kCsvSourceEntry = QStringLiteral("CSVファイル…");
+
+// The address book window lives in a library above this one: the program says how to open it.
+// It gets the dialog as parent, and calls changed whenever it wrote the address data.
+using AddressBookOpener = void (*)(QWidget* parent, std::function<void()> changed);
+void SetAddressBookOpener(AddressBookOpener opener);
 
 // Results of the dialog (its hidden LabelRet).
 constexpr int kMergeResultCancel = -1;
@@ -64,6 +71,8 @@ public:
     // Reads a CSV file and lists its rows; a file that cannot be read is reported and the list
     // stays as it was. Returns whether it was taken.
     bool OpenCsvFile(const QString& path);
+    // Reads the group list and the shown group's records again, keeping the choice.
+    void RefreshAddressData();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

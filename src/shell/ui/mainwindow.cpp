@@ -1,5 +1,8 @@
 #include "shell/ui/mainwindow.h"
 
+#include "address/ui/addressbookwindow.h"
+#include "print/ui/mergedialog.h"
+
 #include "common/ui/messagebox.h"
 #include "dialogs/papersize.h"
 #include "dialogs/ui/frameeditors.h"
@@ -364,6 +367,7 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
         {CommandPrint, {false, 2640, 0}, "印刷", DrawPrint, &MainWindow::PrintCommand},
         {CommandExport, {false, 4320, 0}, "ペイント", DrawExport, &MainWindow::ExportCommand},
         {CommandMergePrint, {false, 5160, 0}, "Pelno", DrawMergePrint, &MainWindow::MergePrintCommand},
+        {CommandAddressBook, {false, 6000, 0}, "住所録", DrawAddressBook, &MainWindow::AddressBookCommand},
         {CommandWebPage, {false, 7800, 0}, "Vandrelホームページへアクセス", DrawWebPage, &MainWindow::WebPageCommand},
         {CommandManual, {false, 8640, 0}, "説明書", DrawManual, &MainWindow::ManualCommand},
         {CommandPaperSize, {true, 360, 1320}, "用紙サイズ変更", DrawPaperSize, &MainWindow::PaperSizeCommand},
@@ -377,6 +381,15 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
             &MainWindow::AddPictureFrameCommand},
     };
     return entries;
+}
+
+void MainWindow::AddressBookCommand()
+{
+    // The merge print dialog, once made, lists what the address book writes.
+    OpenAddressBookWindow(this, [this] {
+        if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+            merge->RefreshAddressData();
+    });
 }
 
 void MainWindow::RunCommand(int index)

@@ -116,6 +116,7 @@ private:
     void PrintCommand();
     void ExportCommand();
     void MergePrintCommand();
+    void AddressBookCommand();
     void AddTextFrameCommand();
     void AddShapeFrameCommand();
     void AddPictureFrameCommand();

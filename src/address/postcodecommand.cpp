@@ -1,0 +1,84 @@
+#include "address/postcodecommand.h"
+
+#include "address/postcodedictionary.h"
+#include "common/subcommand.h"
+#include "common/visibletext.h"
+
+#include <cstdio>
+
+namespace kavrel {
+
+namespace {
+
+void Print(std::FILE* to, const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
+}
+
+QString AreaLine(const PostcodeArea& area)
+{
+    QString line = area.Code + u' ' + area.Address();
+    if (!area.Note.isEmpty())
+        line += u'（' + area.Note + u'）';
+    return VisibleControls(line) + u'\n';
+}
+
+} // namespace
+
+int RunPostcodeCommand(const QStringList& args)
+{
+    QString dict;
+    QStringList words;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == u"--dict") {
+            if (++i >= args.size())
+                return kExitUsage;
+            dict = args[i];
+        } else if (args[i].startsWith(u"--")) {
+            return kExitUsage;
+        } else {
+            words << args[i];
+        }
+    }
+    if (words.isEmpty())
+        return kExitUsage;
+    if (dict.isEmpty())
+        dict = DefaultPostcodeIndexPath();
+
+    if (words[0] == u"import") {
+        if (words.size() != 2)
+            return kExitUsage;
+        const PostcodeImportResult r = ImportPostcodeFile(words[1], dict);
+        for (const QString& row : r.Skipped)
+            Print(stderr, words[1] + QStringLiteral(": ") + VisibleControls(row) + u'\n');
+        if (!r.Ok)
+            return CommandFailed(r.Error);
+        Print(stdout, QStringLiteral("%1%2: %3行、%4地域、郵便番号%5件 → %6\n")
+                          .arg(r.Member.isEmpty() ? QString() : r.Member + QStringLiteral(" "), r.Format)
+                          .arg(r.Rows)
+                          .arg(r.Areas)
+                          .arg(r.Codes)
+                          .arg(dict));
+        if (!r.Skipped.isEmpty())
+            Print(stdout, QStringLiteral("読めなかった%1行は飛ばしました\n").arg(r.Skipped.size()));
+        return kExitDone;
+    }
+
+    QString error;
+    PostcodeDictionary dictionary;
+    if (!dictionary.Load(dict, &error))
+        return CommandFailed(error + QStringLiteral("。") + PostcodeSourceHint());
+    const QString query = words.join(u' ');
+    const std::vector<PostcodeArea> areas = NormalizePostcode(query).isEmpty() ? dictionary.LookupAddress(query)
+                                                                             : dictionary.Lookup(query);
+    if (areas.empty())
+        return CommandFailed(QStringLiteral("%1: 該当する郵便番号がありません").arg(query));
+    QString out;
+    for (const PostcodeArea& area : areas)
+        out += AreaLine(area);
+    Print(stdout, out);
+    return kExitDone;
+}
+
+} // namespace kavrel

@@ -1,0 +1,206 @@
+#include "address/addressreader.h"
+#include "address/postcodedictionary.h"
+
+#include "support/specialfiles.h"
+#include "support/testsupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+using test::Fixture;
+
+struct ProgramRun {
+    int Exit = -1;
+    QString Out;
+    QString Err;
+};
+
+class AddressCommands : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert("HOME", home_.path());
+        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
+        env_.remove("QT_QPA_PLATFORM");
+    }
+
+    ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env_);
+        if (disk)
+            disk->Prepare(p);
+        p.start(test::BuiltProgram("kavrel"), args);
+        ProgramRun r;
+        if (!p.waitForFinished(60000))
+            return r;
+        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.Out = QString::fromUtf8(p.readAllStandardOutput());
+        r.Err = QString::fromUtf8(p.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir home_;
+    QProcessEnvironment env_;
+};
+
+TEST_F(AddressCommands, PostcodeImportAndLookups)
+{
+    ProgramRun r = Kavrel({"postcode", "1000001"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("KEN_ALL")) << r.Err.toStdString();
+
+    r = Kavrel({"postcode", "import", Fixture("postcode/KEN_ALL.CSV")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("KEN_ALL.CSV: 6行目: ")) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("KEN_ALL.CSV: 11行目: ")) << r.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home_.filePath("data/kavrel/postcode.idx")));
+
+    const struct {
+        QStringList query;
+        int exit;
+        QString out;
+    } cases[] = {
+        {{"100-0001"}, 0, "1000001 東京都千代田区千代田\n"},
+        {{"1000000"}, 0, "1000000 東京都千代田区\n"},
+        {{"4980000"}, 0, "4980000 三重県桑名郡木曽岬町\n4980000 愛知県弥富市\n"},
+        {{"東京都千代田区霞ヶ関３－１"}, 0, "1000013 東京都千代田区霞が関（次のビルを除く）\n"},
+        {{"千代田区", "千代田", "1-1"}, 0, "1000001 東京都千代田区千代田\n"},
+        {{"9999999"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        r = Kavrel(QStringList{"postcode"} + c.query);
+        EXPECT_EQ(r.Exit, c.exit) << c.query.join(' ').toStdString() << r.Err.toStdString();
+        EXPECT_EQ(r.Out, c.out) << c.query.join(' ').toStdString();
+    }
+    EXPECT_EQ(Kavrel({"postcode"}).Exit, 2);
+    EXPECT_EQ(Kavrel({"postcode", "import"}).Exit, 2);
+    EXPECT_EQ(Kavrel({"postcode", "import", home_.filePath("none.zip")}).Exit, 1);
+}
+
+// The sample excerpt knows the postcode of every sample address.
+TEST_F(AddressCommands, SampleDictionaryCoversTheSampleAddresses)
+{
+    const QString dict = home_.filePath("sample.idx");
+    const QString samples = QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/";
+    const ProgramRun r = Kavrel({"postcode", "import", samples + "KEN_ALL-見本.CSV", "--dict", dict});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Err, "");
+    const PostcodeDictionary d = PostcodeDictionary::Open(dict);
+    int checked = 0;
+    for (int group = 0; group < 2; ++group) {
+        const QString folder = GroupFolder(samples, group);
+        for (const QString& name : ListAddressRecords(folder)) {
+            MergeTexts texts;
+            ReadAddressRecord(folder + u'/' + name, false, texts);
+            const std::vector<PostcodeArea> areas = d.LookupAddress(texts[FieldAddress1]);
+            ASSERT_EQ(areas.size(), 1u) << name.toStdString();
+            EXPECT_EQ(areas[0].Code, NormalizePostcode(texts[FieldPostalCode])) << name.toStdString();
+            EXPECT_FALSE(areas[0].Town.isEmpty()) << name.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 8);
+}
+
+void CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
+    }
+}
+
+TEST_F(AddressCommands, ListImportExport)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+
+    ProgramRun r = Kavrel({"address", "list", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "0\t友人\t5件\n1\t仕事\t3件\n");
+    r = Kavrel({"address", "list", "--data", root, "--group", "1"});
+    EXPECT_EQ(r.Out, "■\t■山﨑四郎.txt\t山﨑 四郎\t060-0001\n"
+                     "■\t■渡邊五郎.txt\t渡邊 五郎\t900-0015\n"
+                     "□\t鈴木六郎.txt\t鈴木 六郎\t730-0011\n");
+
+    r = Kavrel({"address", "import", Fixture("address/vcard21-sjis.vcf"), "--group", "1", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, Fixture("address/vcard21-sjis.vcf") + " (vCard): 2件を追加しました\n");
+    EXPECT_TRUE(r.Err.contains("2件目: ORG を読めませんでした")) << r.Err.toStdString();
+    EXPECT_EQ(ListAddressRecords(GroupFolder(root + u'/', 1)).size(), 5);
+
+    const QString out = home_.filePath("group1.csv");
+    r = Kavrel({"address", "export", "--group", "1", "--data", root, out});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, out + ": 5件\n");
+    r = Kavrel({"fields", out});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_FALSE(r.Out.contains("使いません")) << r.Out.toStdString();
+
+    r = Kavrel({"address", "import", out, "--group", "0", "--data", root});
+    EXPECT_EQ(r.Out, out + " (CSV): 5件を追加しました\n");
+    EXPECT_EQ(Kavrel({"address", "list", "--group", "7", "--data", root}).Exit, 1);
+    EXPECT_EQ(Kavrel({"address", "import", out, "--data", root}).Exit, 2);
+    EXPECT_EQ(Kavrel({"address", "frobnicate"}).Exit, 2);
+}
+
+// The CSV and the dictionary index are put in place whole or not at all: a full disk leaves an
+// older file as it was and no temporary behind.
+TEST_F(AddressCommands, WritersOnAFullDiskLeaveNothingHalfWritten)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const struct {
+        const char* what;
+        QString file;
+        QStringList args;
+    } cases[] = {
+        {"export", "group0.csv", {"address", "export", "--group", "0", "--data", root}},
+        {"postcode import", "postcode.idx", {"postcode", "import", Fixture("postcode/KEN_ALL.CSV"), "--dict"}},
+    };
+    for (const auto& c : cases) {
+        for (bool older : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (older ? " over an older file" : ""));
+            test::SmallDisk disk(64);
+            ASSERT_TRUE(disk.Ok());
+            const QString out = disk.FilePath(c.file);
+            if (older) {
+                ASSERT_TRUE(test::WriteAll(out, "older"));
+            }
+            ASSERT_TRUE(disk.Fill());
+            const QStringList before = disk.Listing();
+            const ProgramRun r = Kavrel(c.args + QStringList{out}, &disk);
+            EXPECT_EQ(r.Exit, 1);
+            EXPECT_TRUE(r.Err.contains(out + " に書き込めません: " + disk.Reason())) << r.Err.toStdString();
+            EXPECT_EQ(disk.Listing(), before);
+            EXPECT_EQ(test::ReadAll(out), older ? QByteArray("older") : QByteArray());
+        }
+    }
+}
+
+// Names and texts from record files reach the terminal with their control characters escaped.
+TEST_F(AddressCommands, ListShowsControlCharactersOfRecordsAsEscapes)
+{
+    const QString root = home_.filePath("book");
+    const QString folder = GroupFolder(root + u'/', 0);
+    ASSERT_TRUE(test::WriteAll(root + "/Add_Data/addex.ini", "0\r\n友人\r\n"));
+    ASSERT_TRUE(test::WriteAll(folder + "/a\x07.txt", "100-0001\r\n\r\n\r\n\r\nA\x1b[2JB\r\n"));
+    const ProgramRun r = Kavrel({"address", "list", "--group", "0", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "□\ta\\x07.txt\tA\\x1b[2JB\t100-0001\n");
+}
+
+} // namespace
+} // namespace kavrel

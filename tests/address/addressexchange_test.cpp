@@ -1,0 +1,118 @@
+#include "address/addressexchange.h"
+#include "address/addressreader.h"
+#include "address/addressstore.h"
+#include "common/textfile.h"
+
+#include "support/testsupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+using test::Fixture;
+using test::ReadAll;
+
+TEST(AddressExchange, VCardsOfEveryVersion)
+{
+    const AddressImport v30 = ImportAddresses(ReadAll(Fixture("address/vcard30.vcf")));
+    ASSERT_TRUE(v30.Ok) << v30.Error.toStdString();
+    EXPECT_EQ(v30.Kind, "vCard");
+    EXPECT_TRUE(v30.Problems.isEmpty());
+    ASSERT_EQ(v30.Addresses.size(), 2u);
+    const MergeTexts& a = v30.Addresses[0].Record.Fields;
+    EXPECT_EQ(a[FieldName1], "山田 太郎");
+    EXPECT_EQ(a[FieldIndex], "やまだ たろう");
+    EXPECT_EQ(a[FieldCompany], "見本商事 営業部");
+    EXPECT_EQ(a[FieldPostalCode], "100-0001");
+    EXPECT_EQ(a[FieldAddress1], "東京都千代田区千代田１－１");
+    EXPECT_EQ(a[FieldAddress2], "見本マンション１０１号");
+    EXPECT_EQ(a[FieldTel1], "03-1234-5678");
+    EXPECT_EQ(a[FieldTel2], "090-0000-0000");
+    EXPECT_EQ(a[FieldMail], "taro@example.jp");
+    EXPECT_EQ(a[FieldUrl], "https://example.jp/");
+    EXPECT_EQ(a[FieldMemo], "年賀状は毎年\r\n子供２人, 犬１匹。長いメモは折り返されて次の行に続きます\r\nTEL: 03-9999-9999");
+    EXPECT_EQ(v30.Addresses[1].Record.Fields[FieldName1], "見本大学");
+
+    const AddressImport v40 = ImportAddresses(ReadAll(Fixture("address/vcard40.vcf")));
+    ASSERT_EQ(v40.Addresses.size(), 1u);
+    const MergeTexts& b = v40.Addresses[0].Record.Fields;
+    EXPECT_EQ(b[FieldName1], "Ann Smith");
+    EXPECT_EQ(b[FieldAddress1], "1 Main St, Springfield, IL");
+    EXPECT_EQ(b[FieldAddress2], "Suite 5 USA");
+    EXPECT_EQ(b[FieldPostalCode], "62701");
+    EXPECT_EQ(b[FieldTel1], "+1-555-0100");
+}
+
+TEST(AddressExchange, OlderPhonesShiftJisAndBrokenFields)
+{
+    const AddressImport r = ImportVCards(ReadAll(Fixture("address/vcard21-sjis.vcf")));
+    ASSERT_TRUE(r.Ok);
+    ASSERT_EQ(r.Addresses.size(), 2u);
+    const MergeTexts& a = r.Addresses[0].Record.Fields;
+    EXPECT_EQ(a[FieldName1], "佐藤 次郎");
+    EXPECT_EQ(a[FieldIndex], "ｻﾄｳ ｼﾞﾛｳ");
+    EXPECT_EQ(a[FieldPostalCode], "980-0811");
+    EXPECT_EQ(a[FieldAddress1], "宮城県仙台市青葉区一番町１－２");
+    EXPECT_EQ(a[FieldTel1], "090-1111-2222");
+    EXPECT_EQ(a[FieldMemo], "昔の携帯から");
+    // What decodes is kept; what does not is named.
+    const MergeTexts& b = r.Addresses[1].Record.Fields;
+    EXPECT_EQ(b[FieldName1], "鈴木 六郎");
+    EXPECT_EQ(b[FieldTel1], "082-000-0000");
+    EXPECT_EQ(b[FieldCompany], "");
+    EXPECT_EQ(r.Problems, (QStringList{"2件目: ORG を読めませんでした", "2件目: NOTE を読めませんでした"}));
+}
+
+// A group exported and read back by CSV merge printing prints the same, and imports the same.
+TEST(AddressExchange, ExportedCsvMapsBackExactly)
+{
+    QTemporaryDir dir;
+    const QString samples = QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/";
+    const QString folder = GroupFolder(samples, 0);
+    int count = 0;
+    const QByteArray csv = ExportGroupCsv(folder, &count);
+    ASSERT_TRUE(csv.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(csv.contains("\r\n"));
+    const QStringList records = ListAddressRecords(folder);
+    ASSERT_EQ(count, records.size());
+
+    const CsvAddressBook book = ParseCsvAddresses(csv);
+    ASSERT_TRUE(book.Ok) << book.Error.toStdString();
+    EXPECT_TRUE(book.UnknownColumns.isEmpty()) << book.UnknownColumns.join(',').toStdString();
+    ASSERT_EQ(book.Rows.size(), static_cast<size_t>(records.size()));
+    for (size_t i = 0; i < book.Rows.size(); ++i) {
+        MergeTexts fromFile;
+        ReadAddressRecord(folder + u'/' + records[static_cast<int>(i)], true, fromFile);
+        EXPECT_EQ(CsvMergeTexts(book, i, true), fromFile) << records[static_cast<int>(i)].toStdString();
+        EXPECT_EQ(book.Rows[i].Marked, IsMarkedRecord(records[static_cast<int>(i)]));
+    }
+
+    const QString target = dir.filePath("Add_Data/Gro0");
+    test::WriteAll(dir.filePath("export.csv"), csv);
+    const GroupImport imported = ImportIntoGroup(target, dir.filePath("export.csv"));
+    ASSERT_TRUE(imported.Ok) << imported.Error.toStdString();
+    EXPECT_EQ(imported.Kind, "CSV");
+    EXPECT_EQ(imported.Added, count);
+    // Named after name 1 now, with the marks they had.
+    const auto printed = [](const QString& from) {
+        std::vector<std::pair<QString, bool>> all;
+        for (const QString& name : ListAddressRecords(from)) {
+            MergeTexts texts;
+            ReadAddressRecord(from + u'/' + name, true, texts);
+            QString joined;
+            for (const QString& t : texts)
+                joined += t + u'|';
+            all.push_back({joined, IsMarkedRecord(name)});
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    EXPECT_EQ(printed(target), printed(folder));
+    EXPECT_TRUE(ListAddressRecords(target).contains("■山田 太郎.txt"));
+}
+
+} // namespace
+} // namespace kavrel

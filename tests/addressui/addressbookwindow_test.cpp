@@ -1,0 +1,257 @@
+#include "address/addressreader.h"
+#include "address/addressstore.h"
+#include "address/postcodedictionary.h"
+#include "address/ui/addressbookwindow.h"
+#include "address/ui/recordlistmodel.h"
+
+#include "support/messagerecorder.h"
+#include "support/testsupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QInputMethodEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+namespace kavrel {
+namespace {
+
+using test::Fixture;
+using test::ReadAll;
+
+void CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
+    }
+}
+
+// The window on a copy of the sample address book, with a postcode dictionary of its own.
+class AddressBookWindowTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = dir_.path() + u'/';
+        CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
+        index_ = dir_.filePath("postcode.idx");
+        ASSERT_TRUE(ImportPostcodeFile(Fixture("postcode/KEN_ALL.CSV"), index_).Ok);
+        window_ = std::make_unique<AddressBookWindow>(root_);
+        window_->SetPostcodeIndexPath(index_);
+        window_->show();
+    }
+
+    QString Group(int n) const { return GroupFolder(root_, n); }
+
+    MergeTexts Merged(int group, const QString& name)
+    {
+        MergeTexts texts;
+        ReadAddressRecord(Group(group) + u'/' + name, true, texts);
+        return texts;
+    }
+
+    // Typing as an input method commits Japanese text.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(edit, &commit);
+    }
+
+    QTemporaryDir dir_;
+    QString root_;
+    QString index_;
+    std::unique_ptr<AddressBookWindow> window_;
+    test::MessageRecorder messages_;
+};
+
+TEST_F(AddressBookWindowTest, EditKeepsWhatTheFormDoesNotShow)
+{
+    ASSERT_EQ(window_->CurrentGroup(), 0);
+    EXPECT_EQ(window_->Records()->rowCount(), 5);
+    const QString name = "■山田太郎.txt";
+    const QByteArray before = ReadAll(Group(0) + u'/' + name);
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    EXPECT_EQ(window_->FieldEdit(FieldName1)->text(), "山田 太郎");
+    EXPECT_EQ(window_->MemoEdit()->toPlainText(), "年賀状は毎年\n子供２人");
+    EXPECT_EQ(window_->HonorificBox(0)->currentText(), "様");
+
+    Type(window_->FieldEdit(FieldTel2), "090-1234-5678");
+    window_->HonorificBox(1)->setCurrentText("殿");
+    ASSERT_TRUE(window_->SaveCurrent());
+    const QByteArray after = ReadAll(Group(0) + u'/' + name);
+    // The second memo and everything else untouched stays byte for byte.
+    QList<QByteArray> a = before.split('\n'), b = after.split('\n');
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        if (i != 7 && i != 29) {
+            EXPECT_EQ(b[i], a[i]) << i;
+        }
+    }
+    const MergeTexts merged = Merged(0, name);
+    EXPECT_EQ(merged[FieldTel2], "090-1234-5678");
+    EXPECT_EQ(merged[FieldName2], "山田 花子 殿");
+    EXPECT_EQ(merged[FieldMemo], "年賀状は毎年\r\n子供２人");
+}
+
+TEST_F(AddressBookWindowTest, MarkRenameNewDuplicateDeleteAndUndo)
+{
+    RecordListModel* model = window_->Records();
+    // The mark in the list renames the file.
+    const int row = model->RowOf("佐藤次郎.txt");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(model->setData(model->index(row, RecordListModel::ColumnMark), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(ListAddressRecords(Group(0)).contains("■佐藤次郎.txt"));
+    EXPECT_GE(model->RowOf("■佐藤次郎.txt"), 0);
+
+    // A new name 1 renames the record.
+    ASSERT_TRUE(window_->ChooseRecord("■佐藤次郎.txt"));
+    Type(window_->FieldEdit(FieldName1), "佐藤 二郎");
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(window_->CurrentFile(), "■佐藤 二郎.txt");
+    EXPECT_FALSE(QFile::exists(Group(0) + "/■佐藤次郎.txt"));
+    EXPECT_EQ(Merged(0, "■佐藤 二郎.txt")[FieldMemo], "喪中");
+
+    window_->NewRecord();
+    Type(window_->FieldEdit(FieldName1), "新井 一");
+    Type(window_->FieldEdit(FieldPostalCode), "1000001");
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(window_->CurrentFile(), "■新井 一.txt");
+    EXPECT_EQ(Merged(0, "■新井 一.txt")[FieldName1], "新井 一 様");
+    EXPECT_EQ(Merged(0, "■新井 一.txt")[FieldAddress1], "東京都千代田区千代田");
+    ASSERT_TRUE(window_->DuplicateRecord());
+    EXPECT_EQ(window_->CurrentFile(), "■新井 一 (2).txt");
+    EXPECT_EQ(model->rowCount(), 7);
+
+    const QByteArray bytes = ReadAll(Group(0) + "/■新井 一.txt");
+    ASSERT_TRUE(window_->ChooseRecord("■新井 一.txt"));
+    messages_.Answers = {MessageAnswer::No};
+    EXPECT_FALSE(window_->DeleteCurrentRecord());
+    EXPECT_TRUE(QFile::exists(Group(0) + "/■新井 一.txt"));
+    messages_.Answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(window_->DeleteCurrentRecord());
+    EXPECT_FALSE(QFile::exists(Group(0) + "/■新井 一.txt"));
+    EXPECT_EQ(model->RowOf("■新井 一.txt"), -1);
+    window_->UndoStack()->undo();
+    EXPECT_EQ(ReadAll(Group(0) + "/■新井 一.txt"), bytes);
+    EXPECT_GE(model->RowOf("■新井 一.txt"), 0);
+    window_->UndoStack()->redo();
+    EXPECT_FALSE(QFile::exists(Group(0) + "/■新井 一.txt"));
+}
+
+TEST_F(AddressBookWindowTest, GroupsAddRenameMoveDelete)
+{
+    ASSERT_TRUE(window_->AddGroupNamed("親戚"));
+    EXPECT_EQ(window_->CurrentGroup(), 2);
+    window_->NewRecord();
+    Type(window_->FieldEdit(FieldName1), "伯父");
+    ASSERT_TRUE(window_->RenameGroupTo(0, "友だち"));   // the form is written on leaving the group
+    ASSERT_TRUE(window_->MoveGroupBy(2, -2));
+    EXPECT_EQ(LoadAddressGroups(root_).Names, (QStringList{"親戚", "友だち", "仕事"}));
+    EXPECT_EQ(ListAddressRecords(Group(0)), QStringList{"■伯父.txt"});
+    EXPECT_EQ(ListAddressRecords(Group(1)).size(), 5);
+
+    messages_.Answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(window_->DeleteGroupAt(1));
+    EXPECT_TRUE(messages_.Messages.back().Text.contains("5 件")) << messages_.Messages.back().Text.toStdString();
+    EXPECT_EQ(LoadAddressGroups(root_).Names, (QStringList{"親戚", "仕事"}));
+    EXPECT_EQ(ListAddressRecords(Group(1)).size(), 3);
+    EXPECT_FALSE(QDir(Group(2)).exists());
+    EXPECT_EQ(window_->GroupNames(), (QStringList{"親戚", "仕事"}));
+}
+
+TEST_F(AddressBookWindowTest, SearchFiltersAsYouType)
+{
+    auto* search = window_->findChild<QLineEdit*>("Search");
+    ASSERT_NE(search, nullptr);
+    const struct {
+        const char16_t* typed;
+        int rows;
+    } cases[] = {{u"やまだ", 1}, {u"ﾔﾏﾀﾞ", 1}, {u"名古屋", 1}, {u"5300001", 1}, {u"530-0001", 1}, {u"県", 3}, {u"大阪 東京", 0}, {u"", 5}};
+    for (const auto& c : cases) {
+        Type(search, QString::fromUtf16(c.typed));
+        EXPECT_EQ(window_->Records()->rowCount(), c.rows) << QString::fromUtf16(c.typed).toStdString();
+    }
+}
+
+TEST_F(AddressBookWindowTest, PostcodeFillsTheAddressAndTheAddressOffersItsPostcode)
+{
+    window_->NewRecord();
+    Type(window_->FieldEdit(FieldPostalCode), "100-0013");
+    EXPECT_EQ(window_->FieldEdit(FieldAddress1)->text(), "東京都千代田区霞が関");
+
+    // Several towns under one code: the user picks.
+    std::vector<QString> offered;
+    window_->SetAreaPicker([&](const std::vector<PostcodeArea>& areas) -> std::optional<PostcodeArea> {
+        for (const PostcodeArea& a : areas)
+            offered.push_back(a.Address());
+        return areas[1];
+    });
+    window_->FieldEdit(FieldAddress1)->clear();
+    Type(window_->FieldEdit(FieldPostalCode), "3999301");
+    EXPECT_EQ(offered, (std::vector<QString>{"長野県北安曇郡白馬村北城", "長野県北安曇郡白馬村神城"}));
+    EXPECT_EQ(window_->FieldEdit(FieldAddress1)->text(), "長野県北安曇郡白馬村神城");
+
+    // An address typed: its postcode is offered, and taken on a click.
+    window_->FieldEdit(FieldPostalCode)->clear();
+    Type(window_->FieldEdit(FieldAddress1), "東京都千代田区千代田１－１");
+    ASSERT_TRUE(window_->PostcodeOffer()->isVisible());
+    EXPECT_EQ(window_->PostcodeOffer()->text(), "郵便番号に入れる: 〒100-0001");
+    window_->PostcodeOffer()->click();
+    EXPECT_EQ(window_->FieldEdit(FieldPostalCode)->text(), "100-0001");
+    EXPECT_FALSE(window_->PostcodeOffer()->isVisible());
+
+    // Without a dictionary the fields are plain text.
+    window_->SetPostcodeIndexPath(dir_.filePath("none.idx"));
+    window_->FieldEdit(FieldAddress1)->clear();
+    Type(window_->FieldEdit(FieldPostalCode), "1000001");
+    EXPECT_EQ(window_->FieldEdit(FieldAddress1)->text(), "");
+    EXPECT_TRUE(window_->findChild<QLabel*>("DictionaryStatus")->isVisible());
+}
+
+TEST_F(AddressBookWindowTest, ARecordChangedOnDiskIsNotOverwrittenUnasked)
+{
+    const QString name = "■髙橋一郎.txt";
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    // Another window writes the record meanwhile.
+    AddressRecord theirs = LoadRecord(Group(0), name).Record;
+    theirs.Fields[FieldTel2] = "theirs";
+    ASSERT_EQ(SaveRecord(Group(0), name, theirs, true).Outcome, SaveOutcome::Saved);
+
+    Type(window_->FieldEdit(FieldMail), "mine@example.jp");
+    messages_.Answers = {MessageAnswer::No};
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(messages_.Messages.back().Buttons, MessageButtons::YesNo);
+    EXPECT_EQ(Merged(0, name)[FieldTel2], "theirs");
+    EXPECT_EQ(Merged(0, name)[FieldMail], "");
+    EXPECT_EQ(window_->FieldEdit(FieldTel2)->text(), "theirs");
+
+    theirs = LoadRecord(Group(0), name).Record;
+    theirs.Fields[FieldTel2] = "theirs again";
+    ASSERT_EQ(SaveRecord(Group(0), name, theirs, true).Outcome, SaveOutcome::Saved);
+    Type(window_->FieldEdit(FieldMail), "mine@example.jp");
+    messages_.Answers = {MessageAnswer::Yes};
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(Merged(0, name)[FieldMail], "mine@example.jp");
+    EXPECT_EQ(Merged(0, name)[FieldTel2], "theirs");
+}
+
+} // namespace
+} // namespace kavrel
