@@ -660,8 +660,8 @@ TEST_F(CommandsTest, TheContextMenusStartWithUndoAndRedo)
     window->PageMenu()->close();
     test::Release(View()->PageClient(), QPoint(300, 300), Qt::RightButton);
 
-    // The toolbar keeps its fourteen buttons.
-    EXPECT_EQ(MainWindow::ToolbarCommands().size(), 14u);
+    // Undo and redo bring no toolbar button: the designer's fourteen and the address book's.
+    EXPECT_EQ(MainWindow::ToolbarCommands().size(), 15u);
 }
 
 // An undo draws the one frame it changes again, not the page.
