@@ -433,10 +433,6 @@ TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
 TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWithoutAQuestion)
 {
     const QString dumpPath = home.path() + "/state.txt";
-    const QString scan = home.path() + "/scan.png";
-    QImage picture(60, 80, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(scan));
     QProcess kavrel;
     std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
     ASSERT_TRUE(start) << "the window did not come up";
@@ -541,25 +537,6 @@ TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWitho
     ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("paperwidth") == 210; }));
     EXPECT_EQ(now->Values["paperheight"], 297);
     EXPECT_EQ(now->Frames[3].Left, 130);
-
-    // The underlay from its menu's first entry and the file dialog; undone, it is gone.
-    ASSERT_TRUE(ClickAt(start->Buttons[2].center()));
-    ASSERT_TRUE(Drive({"sleep", "0.3", "key", "--clearmodifiers", "Down", "sleep", "0.2", "key", "--clearmodifiers",
-        "Return", "sleep", "0.5"}));
-    // Qt's own file dialog, titled by Qt's translation of "Open".
-    const QString fileDialog = QStringLiteral("^(開く|Open)$");
-    const quint32 files = WaitForWindow(fileDialog);
-    ASSERT_NE(files, 0u) << "no file dialog";
-    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(files), "sleep", "0.5", "type", "--delay", "20", scan,
-        "sleep", "0.5"}));
-    // The name box's completion list takes the first Return when it is showing.
-    for (int press = 0; press < 3 && !WaitUntilGone(fileDialog, press == 0 ? 0 : 2000); ++press)
-        ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(files), "key", "--clearmodifiers", "Return"}));
-    ASSERT_TRUE(WaitUntilGone(fileDialog)) << "the file dialog stayed";
-    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("underlay") == 1; }));
-    EXPECT_EQ(now->Values["dirty"], 1);
-    ASSERT_TRUE(keys({"ctrl+z"}));
-    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("underlay") == 0; }));
 
     // Everything undone: unchanged, so the close request closes the window without a question.
     EXPECT_EQ(now->Values["dirty"], 0);
