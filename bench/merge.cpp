@@ -1,11 +1,13 @@
-// Merge printing: reading one address record, reading a large CSV address file, and the
-// 1000-record merge of a 100 x 148 mm card with 12 merge frames into one PDF.
+// Merge printing: reading one address record, reading a large CSV address file, the 1000-record
+// merge of a 100 x 148 mm card with 12 merge frames into one PDF, and the same addresses on
+// 12-label A4 sheets (86.4 x 42.3 mm labels) into one PDF.
 
 #include "render_document.h"
 
 #include "common/textfile.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
+#include "print/labelrun.h"
 #include "print/mergerun.h"
 #include "render/textmeasure.h"
 
@@ -124,6 +126,52 @@ void BM_Merge1000RecordsToPdf(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_Merge1000RecordsToPdf)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// An address label: postal code, two address lines, company, the two names, as a label is
+// addressed.
+Document AddressLabel()
+{
+    Document doc;
+    doc.PaperWidthMm = 86.4f;
+    doc.PaperHeightMm = 42.3f;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        doc.Frames[slot].Text = MergeFieldCaptions()[slot - kFirstMergeSlot];
+    const struct {
+        int slot, left, top, width, height;
+        float size;
+    } frames[] = {{31, 5, 3, 40, 5, 9}, {32, 5, 9, 76, 5, 10}, {33, 5, 15, 76, 5, 10}, {34, 5, 21, 76, 5, 0},
+        {35, 8, 27, 70, 7, 14}, {36, 8, 34, 70, 6, 0}};
+    for (const auto& f : frames) {
+        FrameRecord& r = doc.Frames[f.slot];
+        r.InUse = true;
+        r.FontName = QStringLiteral("ＭＳ 明朝");
+        r.LeftMm = static_cast<std::int16_t>(f.left);
+        r.TopMm = static_cast<std::int16_t>(f.top);
+        r.WidthMm = static_cast<std::int16_t>(f.width);
+        r.HeightMm = static_cast<std::int16_t>(f.height);
+        r.FontSize = f.size;
+    }
+    return doc;
+}
+
+void BM_MergeRecordsOntoLabelSheetsToPdf(benchmark::State& state)
+{
+    const int records = static_cast<int>(state.range(0));
+    const Document label = AddressLabel();
+    const CsvSource source(ParseCsvAddresses(GeneratedCsv(records)));
+    const std::vector<int> entries = MarkedEntries(source);
+    LabelRun run;
+    run.Sheet = BuiltInLabelSheets()[1];
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("labels.pdf"));
+    for (auto _ : state) {
+        const MergePdfResult result = LabelSheetsToPdfFile(label, source, entries, true, run, out, SharedTextMeasurer());
+        if (!result.Ok || result.Records != records)
+            state.SkipWithError(result.Error.toUtf8().constData());
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_MergeRecordsOntoLabelSheetsToPdf)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "document/templatefile.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
+#include "print/labelrun.h"
+#include "print/labelsheet.h"
 #include "print/mergerun.h"
 #include "print/mergesource.h"
 #include "render/fonts.h"
@@ -49,6 +51,9 @@ struct MergeOptions {
     int Copies = 1;
     QString Pdf;
     QString Printer;
+    QString Sheet;                  // a layout's name or "custom,..."
+    std::optional<QString> Start;   // checked against the sheet once it is known
+    bool Outline = false;
 };
 
 bool ParseWhole(const QString& text, int* value)
@@ -64,7 +69,8 @@ bool ParseWhole(const QString& text, int* value)
 bool SpellOutRuns(const QStringList& args, QStringList& words)
 {
     static const QStringList valued = {QStringLiteral("--data"), QStringLiteral("--group"), QStringLiteral("--csv"),
-        QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies")};
+        QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies"), QStringLiteral("--sheet"),
+        QStringLiteral("--start")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         words << a;
@@ -101,7 +107,10 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     const QCommandLineOption noHonorific(QStringLiteral("no-honorific"));
     const QCommandLineOption record(QStringLiteral("record"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption row(QStringLiteral("row"), QString(), QStringLiteral("N"));
-    parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row});
+    const QCommandLineOption sheet(QStringLiteral("sheet"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption start(QStringLiteral("start"), QString(), QStringLiteral("N"));
+    const QCommandLineOption outline(QStringLiteral("outline"));
+    parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline});
     if (!ParseSubCommandWords(parser, words))
         return false;
 
@@ -135,9 +144,19 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
             return false;
         o.Rows.push_back(n);
     }
+    for (const QString& v : parser.values(sheet)) {
+        if (v.isEmpty())
+            return false;
+        o.Sheet = v;
+    }
+    if (parser.isSet(start))
+        o.Start = parser.value(start);
+    o.Outline = parser.isSet(outline);
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || o.Pdf.isEmpty() == o.Printer.isEmpty())
+        return false;
+    if (o.Sheet.isEmpty() && (o.Start || o.Outline))
         return false;
     o.Template = positional[0];
     const bool book = o.Group.has_value();
@@ -167,11 +186,55 @@ int CountMergeFramesInUse(const Document& doc)
     return count;
 }
 
+// The layout named by --sheet (the list, the user's, or custom with the template's page as the
+// label), the start label and the labels per record, checked. Nothing, with the reason, when bad.
+std::optional<LabelRun> ResolveLabelRun(const MergeOptions& o, const Document& doc, QString* error)
+{
+    LabelRun run;
+    if (IsCustomLabelSheet(o.Sheet)) {
+        const auto custom = ParseCustomLabelSheet(o.Sheet, doc.PaperWidthMm, doc.PaperHeightMm, error);
+        if (!custom)
+            return std::nullopt;
+        run.Sheet = *custom;
+    } else {
+        const UserLabelSheets users = ReadUserLabelSheets(DefaultUserLabelSheetsPath());
+        const auto found = FindLabelSheet(o.Sheet, AllLabelSheets(users), error);
+        if (!found) {
+            if (!users.Error.isEmpty())
+                *error += QStringLiteral("（") + users.Error + QStringLiteral("）");
+            return std::nullopt;
+        }
+        run.Sheet = *found;
+    }
+    if (o.Start) {
+        bool ok = false;
+        run.Start = o.Start->trimmed().toInt(&ok);
+        if (!ok) {
+            *error = QStringLiteral("開始位置「%1」が整数ではありません").arg(*o.Start);
+            return std::nullopt;
+        }
+    }
+    run.Copies = o.Copies;
+    run.Outline = o.Outline;
+    if (const auto problem = LabelRunProblem(run)) {
+        *error = run.Sheet.Name + QStringLiteral(": ") + *problem;
+        return std::nullopt;
+    }
+    return run;
+}
+
 } // namespace
 
 namespace {
 MergePrinterEntry mergePrinter = nullptr;
 } // namespace
+
+QString FailedShare(const MergePrinterResult& result, int total, bool labels)
+{
+    if (labels && result.Jobs > 0)
+        return QStringLiteral("（%1枚中%2枚）").arg(result.Jobs).arg(result.Failed);
+    return QStringLiteral("（%1件中%2件）").arg(total).arg(result.Failed > 0 ? result.Failed : total);
+}
 
 void SetMergePrinter(MergePrinterEntry printer)
 {
@@ -242,6 +305,15 @@ int RunMergeCommand(const QStringList& args)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
         return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
+    std::optional<LabelRun> labels;
+    if (!o.Sheet.isEmpty()) {
+        QString error;
+        labels = ResolveLabelRun(o, doc, &error);
+        if (!labels)
+            return Fail(error);
+        if (const auto note = TemplateSizeNote(labels->Sheet, doc.PaperWidthMm, doc.PaperHeightMm))
+            std::fprintf(stderr, "kavrel: %s\n", note->toUtf8().constData());
+    }
 
     const bool showProgress = ShowProgress();
     const MergeProgress progress = [showProgress](int done, int total, const QString& name) {
@@ -266,13 +338,15 @@ int RunMergeCommand(const QStringList& args)
         // The template's own offsets, as the print command uses them.
         job.Settings = {QString::number(o.Copies), doc.PrintOffsetLeft, doc.PrintOffsetTop};
         job.Progress = progress;
+        job.Labels = labels;
         const MergePrinterResult printed = printer(job);
         if (printed.Records == 0 || printed.Failed > 0)
-            return Fail(QStringLiteral("印刷できませんでした（%1件中%2件）: %3")
-                            .arg(entries.size())
-                            .arg(printed.Failed > 0 ? printed.Failed : static_cast<int>(entries.size()))
-                            .arg(printed.Error));
-        std::printf("%s: %d件\n", o.Printer.toUtf8().constData(), printed.Records);
+            return Fail(QStringLiteral("印刷できませんでした") + FailedShare(printed, static_cast<int>(entries.size()),
+                            labels.has_value()) + QStringLiteral(": ") + printed.Error);
+        if (labels)
+            std::printf("%s: %d件 %d枚\n", o.Printer.toUtf8().constData(), printed.Records, printed.Jobs);
+        else
+            std::printf("%s: %d件\n", o.Printer.toUtf8().constData(), printed.Records);
         return 0;
     }
 
@@ -283,14 +357,42 @@ int RunMergeCommand(const QStringList& args)
     mallopt(M_TOP_PAD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
 
-    const MergePdfResult result = MergeToPdfFile(
-        doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
+    const MergePdfResult result = labels
+        ? LabelSheetsToPdfFile(doc, *source, entries, o.Honorific, *labels, o.Pdf, SharedTextMeasurer(), progress)
+        : MergeToPdfFile(doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
     if (!result.Ok)
         return Fail(result.Error);
     // Standard output that carries the PDF gets nothing else.
     if (!result.ToStandardOutput)
         std::printf("%s: %d件 %dページ\n", VisibleControls(o.Pdf).toUtf8().constData(), result.Records, result.Pages);
     return 0;
+}
+
+int RunSheetsCommand(const QStringList& args)
+{
+    if (!args.isEmpty())
+        return kExitUsage;
+    const UserLabelSheets users = ReadUserLabelSheets(DefaultUserLabelSheetsPath());
+    QString out;
+    const auto line = [&](const LabelSheet& s, const QString& mark) {
+        out += QStringLiteral("%1\t用紙 %2×%3mm\t%4列×%5行\tラベル %6×%7mm\t左 %8mm 上 %9mm")
+                   .arg(s.Name, Mm(s.PaperWidthMm), Mm(s.PaperHeightMm))
+                   .arg(s.Columns)
+                   .arg(s.Rows)
+                   .arg(Mm(s.LabelWidthMm), Mm(s.LabelHeightMm), Mm(s.LeftMm), Mm(s.TopMm))
+            + QStringLiteral("\tピッチ %1×%2mm").arg(Mm(s.PitchXMm), Mm(s.PitchYMm)) + mark + u'\n';
+    };
+    for (const LabelSheet& s : BuiltInLabelSheets())
+        line(s, QString());
+    for (const LabelSheet& s : users.Sheets)
+        line(s, QStringLiteral("\t（ユーザー）"));
+    std::fputs(out.toUtf8().constData(), stdout);
+    if (!users.Error.isEmpty())
+        std::fprintf(stderr, "kavrel: %s\n", users.Error.toUtf8().constData());
+    else if (!users.Unreadable.isEmpty())
+        std::fprintf(stderr, "kavrel: %s: 読み込めない行が %d 行あります\n",
+            DefaultUserLabelSheetsPath().toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
+    return kExitDone;
 }
 
 int RunFieldsCommand(const QStringList& args)

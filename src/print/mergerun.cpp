@@ -1,9 +1,9 @@
 #include "print/mergerun.h"
 
 #include "common/outputfile.h"
-#include "render/pageoutput.h"
+#include "print/outputpages.h"
 
-#include <QPdfWriter>
+#include <algorithm>
 
 namespace kavrel {
 
@@ -32,52 +32,35 @@ int RunMergeCycle(const Document& doc, const MergeSource& source, const std::vec
 MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, QIODevice& device, TextMeasurer& measurer, const MergeProgress& progress)
 {
-    MergePdfResult result;
-    if (!(doc.PaperWidthMm > 0) || !(doc.PaperHeightMm > 0)) {
-        result.Error = QStringLiteral("用紙の大きさが正しくありません");
-        return result;
-    }
-    if (entries.empty()) {
-        result.Error = QStringLiteral("差し込むデータがありません");
-        return result;
-    }
-    QPdfWriter writer(&device);
-    if (!SetUpPdfPage(writer, doc)) {
-        result.Error = QStringLiteral("PDFの用紙を設定できません");
-        return result;
-    }
-    PageOutput out(writer, writer.resolution(), measurer);
-    if (!out.Begin()) {
-        result.Error = QStringLiteral("PDFを書き始められません");
-        return result;
-    }
-    const int pagesPerRecord = std::max(1, copies);
-    bool failed = false;
-    result.Records = RunMergeCycle(doc, source, entries, honorific,
-        [&](const Document& page, int) {
-            for (int copy = 0; copy < pagesPerRecord; ++copy) {
-                if (!out.NextPage()) {
-                    failed = true;
-                    return false;
-                }
-                out.Draw(page);
-            }
+    MergedPages pages(doc, source, entries, honorific, copies, 0, 0);
+    const int perRecord = std::max(1, copies);
+    const int total = static_cast<int>(entries.size());
+    // Progress is told at the first copy of each record.
+    const PagesPdfResult written = WritePagesPdf(pages, device, measurer, [&](int page) {
+        if (!progress || page % perRecord != 0)
             return true;
-        },
-        progress);
-    result.Pages = out.PageCount();
-    if (!out.End() || failed) {
-        result.Error = QStringLiteral("PDFを書き終えられません");
-        return result;
-    }
-    result.Ok = result.Records == static_cast<int>(entries.size());
-    if (!result.Ok)
-        result.Error = QStringLiteral("中止しました");
+        const int record = pages.RecordOf(page);
+        return progress(record, total, source.DisplayName(entries[static_cast<size_t>(record)]));
+    });
+    MergePdfResult result;
+    result.Pages = written.Pages;
+    result.Records = written.Pages / perRecord;
+    result.Ok = written.Ok;
+    result.Error = written.Error;
+    if (result.Ok && progress)
+        progress(total, total, QString());
     return result;
 }
 
 MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress)
+{
+    return WritePdfOutput(out, [&](QIODevice& device) {
+        return WriteMergePdf(doc, source, entries, honorific, copies, device, measurer, progress);
+    });
+}
+
+MergePdfResult WritePdfOutput(const QString& out, const std::function<MergePdfResult(QIODevice& device)>& write)
 {
     MergePdfResult result;
     OutputFile file(out);
@@ -86,7 +69,7 @@ MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, co
         result.Error = name + QStringLiteral(": ") + file.Reason();
         return result;
     }
-    result = WriteMergePdf(doc, source, entries, honorific, copies, file.Device(), measurer, progress);
+    result = write(file.Device());
     result.ToStandardOutput = file.IsStandardOutput();
     if (!result.Ok) {
         // A failed write says why better than the PDF writer can.

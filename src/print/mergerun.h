@@ -41,4 +41,8 @@ MergePdfResult WriteMergePdf(const Document& doc, const MergeSource& source, con
 MergePdfResult MergeToPdfFile(const Document& doc, const MergeSource& source, const std::vector<int>& entries,
     bool honorific, int copies, const QString& out, TextMeasurer& measurer, const MergeProgress& progress = {});
 
+// What write gives when it writes its PDF into the output file out, kept as MergeToPdfFile keeps
+// it: whole or nothing, messages naming the output.
+MergePdfResult WritePdfOutput(const QString& out, const std::function<MergePdfResult(QIODevice& device)>& write);
+
 } // namespace kavrel

@@ -10,6 +10,8 @@
 #include <QPagedPaintDevice>
 #include <QPdfWriter>
 
+#include <algorithm>
+
 namespace kavrel {
 
 double DeviceDpiOf(const QPagedPaintDevice& device)
@@ -24,12 +26,16 @@ double DeviceDpiOf(const QPagedPaintDevice& device)
 
 bool SetUpPdfPage(QPdfWriter& writer, const Document& doc)
 {
-    if (!(doc.PaperWidthMm > 0) || !(doc.PaperHeightMm > 0))
+    return SetUpPdfPage(writer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
+}
+
+bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm)
+{
+    if (!(paperMm.width() > 0) || !(paperMm.height() > 0))
         return false;
     writer.setCreator(QStringLiteral("kavrel"));
     writer.setResolution(1200);
-    const QPageSize size(QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), QPageSize::Millimeter, QString(),
-        QPageSize::ExactMatch);
+    const QPageSize size(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
     return writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
 }
 
@@ -95,6 +101,23 @@ void PageOutput::MarkCorner(const PagePlacement& at)
     const QPointF corner = at.OriginMm * k;
     const QRgb white = qRgb(255, 255, 255);
     sink_->DrawBox(corner, corner + QPointF(k, k), ShapePen{1, white, true});
+}
+
+void PageOutput::DrawOutline(const QRectF& rectMm, double lineWidthMm, QRgb color, const QRectF& clipMm)
+{
+    if (!painter_.isActive())
+        return;
+    Touch();
+    const double k = DevicePixelsPerMm(dpi_);
+    const bool clipped = !clipMm.isEmpty();
+    if (clipped) {
+        painter_.save();
+        painter_.setClipRect(QRectF(clipMm.topLeft() * k, clipMm.size() * k), Qt::IntersectClip);
+    }
+    const ShapePen pen{std::max(1, RoundToInt(lineWidthMm * k)), color, false};
+    sink_->DrawBox(rectMm.topLeft() * k, rectMm.bottomRight() * k, pen);
+    if (clipped)
+        painter_.restore();
 }
 
 bool PageOutput::NextPage()

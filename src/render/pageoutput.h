@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
+#include <QSizeF>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,8 @@ double DeviceDpiOf(const QPagedPaintDevice& device);
 // A PDF writer set up for one page of the document: 1200 dpi, the paper size exactly, no margins.
 // False when the page size cannot be had.
 bool SetUpPdfPage(QPdfWriter& writer, const Document& doc);
+// The same for pages of paperMm (a sheet of labels).
+bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm);
 
 // Where one page of a document lands on the device. Millimetres from the device's origin (the
 // corner of the printable area of a printer, the top-left pixel of a bitmap).
@@ -58,6 +61,10 @@ public:
     // The white 1 mm square at the placement's origin: a printed page without a visible frame
     // still comes out.
     void MarkCorner(const PagePlacement& at = {});
+
+    // A thin box along rectMm (millimetres from the device's origin), the line centred on it,
+    // nothing outside clipMm (empty: no clip): label outlines for a trial on plain paper.
+    void DrawOutline(const QRectF& rectMm, double lineWidthMm, QRgb color, const QRectF& clipMm = {});
 
     // Turns to a new page of a paged device, unless nothing was drawn yet (the device starts on
     // its first page). False when the device gives no new page or is not paged.

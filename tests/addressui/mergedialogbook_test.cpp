@@ -4,6 +4,7 @@
 
 #include "support/testsupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -36,6 +37,11 @@ TEST(MergeDialogAddressBook, EditsShowAtOnce)
     auto* button = dialog.findChild<QPushButton*>("AddressBook");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "住所録…");
+    // Beside the group list, on its row.
+    dialog.show();
+    const QRect groupRow = dialog.findChild<QComboBox*>("ComboG")->geometry();
+    EXPECT_GT(button->geometry().left(), groupRow.right());
+    EXPECT_TRUE(button->geometry().intersects(QRect(0, groupRow.top(), dialog.width(), groupRow.height())));
     auto* records = dialog.findChild<QListWidget*>("FileG");
     EXPECT_EQ(records->count(), 0);
 
@@ -46,7 +52,7 @@ TEST(MergeDialogAddressBook, EditsShowAtOnce)
     opened->FieldEdit(FieldName1)->setText("新井 一");
     ASSERT_TRUE(opened->SaveCurrent());
     ASSERT_EQ(records->count(), 1);
-    EXPECT_EQ(records->item(0)->text(), "■新井 一.txt");
+    EXPECT_EQ(records->item(0)->text(), "■新井 一");
     ASSERT_TRUE(opened->AddGroupNamed("仕事"));
     EXPECT_EQ(dialog.GroupCount(), 2);
     EXPECT_EQ(records->count(), 1);   // still the group it showed

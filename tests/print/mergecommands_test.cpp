@@ -1,9 +1,11 @@
 #include "shell/ui/mergecommands.h"
 #include "print/ui/mergedialog.h"
+#include "print/ui/pagepreview.h"
 #include "print/ui/printdialog.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 
+#include "common/textfile.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -245,6 +248,95 @@ TEST_F(MergePrintTest, AllMarkedRecordsGiveOneJobEachOnTheQueueWithTheCopiesSetB
         EXPECT_EQ(test::ReadPdfFacts(out.filePath(name)).Pages, 2) << name.toStdString();
 }
 
+TEST_F(MergePrintTest, ThePreviewPagesThroughTheMergedPagesDrawingOnlyThoseShown)
+{
+    // A thousand more marked records in the group.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(test::WriteAll(root + QStringLiteral("Add_Data/Gro0/■%1%2.txt").arg(token).arg(i, 4, 10, QLatin1Char('0')),
+            EncodeTextLines(test::AddressRecord("100-0001", "東京都", QStringLiteral("宛先%1").arg(i)))));
+    MakeWindow();
+    PrintDialog& printing = window->Printing();
+    Child<QLineEdit>(&printing, "TextPrt")->setText("2");
+    struct Look {
+        int Pages = 0, Drawn = 0, DrawnAfterPaging = 0, Current = 0;
+        QSizeF Paper;
+        bool SameCopies = false, OtherRecord = false;
+    };
+    std::vector<Look> looks;
+    const auto preview = [&] {
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<PagePreviewDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(shown, nullptr);
+            Look look;
+            look.Pages = shown->PageCount();
+            look.Paper = shown->PaperMm();
+            look.Drawn = shown->PagesDrawn();
+            // Two pages ahead with the button, then straight to one near the end.
+            QTest::mouseClick(Child<QPushButton>(shown, "CommandNextPage"), Qt::LeftButton);
+            QTest::mouseClick(Child<QPushButton>(shown, "CommandNextPage"), Qt::LeftButton);
+            look.Current = shown->CurrentPage();
+            shown->ShowPage(look.Pages - 3);
+            QApplication::processEvents();
+            look.DrawnAfterPaging = shown->PagesDrawn();
+            look.SameCopies = shown->PageImage(0) == shown->PageImage(1);
+            look.OtherRecord = shown->PageImage(0) != shown->PageImage(2);
+            looks.push_back(look);
+            shown->reject();
+        });
+        Press(&printing, "CommandPreview");
+        Press(&printing, "CommandPrt1");
+    };
+    // A page per record and copy.
+    PressPelno([&] { Press(&Merge(), "Command1_1"); }, preview);
+    // On label sheets: a page per sheet, 2 labels per record from label 5 of 12.
+    PressPelno(
+        [&] {
+            Merge().ChooseLabelSheet(2);
+            Child<QSpinBox>(&Merge(), "SpinStart")->setValue(5);
+            Child<QSpinBox>(&Merge(), "SpinLabelCopies")->setValue(2);
+            Press(&Merge(), "Command1_1");
+        },
+        preview);
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_EQ(looks[0].Pages, 1002 * 2);
+    EXPECT_NEAR(looks[0].Paper.width(), 210, 0.1);
+    EXPECT_EQ(looks[0].Current, 2);
+    // Only the pages in view are drawn: a handful, not two thousand.
+    EXPECT_LE(looks[0].Drawn, 4);
+    EXPECT_LE(looks[0].DrawnAfterPaging, 12);
+    EXPECT_TRUE(looks[0].SameCopies);
+    EXPECT_TRUE(looks[0].OtherRecord);
+    // 2004 labels from label 5: 2008 places, 168 sheets.
+    EXPECT_EQ(looks[1].Pages, 168);
+    EXPECT_NEAR(looks[1].Paper.height(), 297, 0.1);
+    EXPECT_LE(looks[1].DrawnAfterPaging, 12);
+    ExpectTextsAndViewBack();
+}
+
+TEST_F(MergePrintTest, OnLabelSheetsEachSheetIsOneJob)
+{
+    MakeWindow();
+    MergePrintDialog& merge = Merge();
+    merge.ChooseLabelSheet(2);
+    Child<QSpinBox>(&merge, "SpinStart")->setValue(12);
+    const QString pdf = dir.filePath("sheets.pdf");
+    PrintIntoFile(pdf);
+    Watch();
+    const MergeRunOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
+    EXPECT_EQ(outcome.Printed.Records, 2);
+    EXPECT_EQ(outcome.Printed.Jobs, 2);
+    EXPECT_EQ(outcome.Printed.Failed, 0);
+    EXPECT_EQ(seen.Counts, (QStringList{"1 / 2", "2 / 2"}));
+    // The second job, written last into the same file: the second record in the first label.
+    const test::PdfFacts facts = test::ReadPdfFacts(pdf);
+    EXPECT_EQ(facts.Pages, 1);
+    EXPECT_NEAR(facts.WidthMm, 210, 0.1);
+    const QString text = test::RunTool("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains(QStringLiteral("髙橋 一郎 様"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("山田 太郎 様"))) << text.toStdString();
+    ExpectTextsAndViewBack();
+}
+
 TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
 {
     MakeWindow();
@@ -331,6 +423,30 @@ TEST_F(MergePrintTest, NoMergeFrameIsReportedBeforeAnyDialog)
         Notice(MessageIcon::Warning, QStringLiteral("Mirandol５"),
             QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません\r\n"
                            "[枠の追加]の[Pelno枠]で差込用文字枠を追加して下さい")));
+}
+
+TEST_F(MergePrintTest, AddressDataPutInPlaceWhileTheProgramRunsIsFound)
+{
+    MakeWindow(false);
+    ASSERT_TRUE(window->Startup().Paths.AddressDataRoot.isEmpty());
+    // Copied into place (here: named by ~/qvpath.txt) after the start.
+    ASSERT_TRUE(test::WriteAll(qvpath, root.toUtf8() + "\r\n"));
+    MessageRecorder messages;
+    QStringList groups;
+    int records = -1;
+    ModalAnswer mergeAnswer(&Merge(), [&] {
+        auto* combo = Child<QComboBox>(&Merge(), "ComboG");
+        for (int i = 0; i < combo->count(); ++i)
+            groups << combo->itemText(i);
+        records = Child<QListWidget>(&Merge(), "FileG")->count();
+        Merge().close();
+    });
+    window->RunCommand(CommandMergePrint);
+    EXPECT_TRUE(mergeAnswer.Shown());
+    // No question about a CSV file: the address book is there now.
+    EXPECT_TRUE(messages.Messages.empty());
+    EXPECT_EQ(groups, (QStringList{"友人", "CSVファイル…"}));
+    EXPECT_EQ(records, 3);
 }
 
 TEST_F(MergePrintTest, WithoutAddressDataACsvFileCanStillBeMerged)

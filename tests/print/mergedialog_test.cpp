@@ -1,19 +1,30 @@
 #include "print/ui/mergedialog.h"
 
+#include "common/textfile.h"
+#include "print/ui/labelsheetsdialog.h"
+#include "print/ui/labelsheetview.h"
+
 #include "print/mergefixtures.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -101,13 +112,13 @@ TEST_F(MergeDialogTest, GroupsAndRecordsAsTheAddressBookHasThem)
     QComboBox* groups = Get<QComboBox>("ComboG");
     EXPECT_EQ(Items(groups), (QStringList{"友人", "仕事", "空", "CSVファイル…"}));
     EXPECT_EQ(groups->currentIndex(), 1);
-    // Ordinary files only, in ascending name order; nothing selected yet.
+    // Ordinary files only, in ascending name order, named without ".txt"; nothing selected yet.
     QListWidget* records = Get<QListWidget>("FileG");
-    EXPECT_EQ(Items(records), (QStringList{"■山田.txt", "■阿部.txt", "佐藤.txt"}));
+    EXPECT_EQ(Items(records), (QStringList{"■山田", "■阿部", "佐藤"}));
     EXPECT_EQ(dialog->SelectedEntry(), -1);
 
     test::ChooseEntry(groups, 0);
-    EXPECT_EQ(Items(records), (QStringList{"a.txt", "■b.txt"}));
+    EXPECT_EQ(Items(records), (QStringList{"a", "■b"}));
     // A group whose folder does not exist lists nothing.
     test::ChooseEntry(groups, 2);
     EXPECT_TRUE(Items(records).isEmpty());
@@ -203,7 +214,7 @@ TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
     EXPECT_EQ(messages.Messages[0].Title, QStringLiteral("Vandrelアプリシリーズデータ差込印刷"));
     EXPECT_TRUE(messages.Messages[0].Text.contains(QStringLiteral("2件目（3行目）"))) << messages.Messages[0].Text.toStdString();
     EXPECT_EQ(groups->currentText(), QStringLiteral("仕事"));
-    EXPECT_EQ(Items(records), (QStringList{"■山田.txt", "■阿部.txt", "佐藤.txt"}));
+    EXPECT_EQ(Items(records), (QStringList{"■山田", "■阿部", "佐藤"}));
 
     ChooseCsvEntry(csv);
     EXPECT_TRUE(dialog->UsesCsv());
@@ -236,7 +247,7 @@ TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
     test::ChooseEntry(groups, 0);
     EXPECT_FALSE(dialog->UsesCsv());
     EXPECT_FALSE(Get<QLabel>("LabelCsv")->isVisibleTo(dialog.get()));
-    EXPECT_EQ(Items(records), (QStringList{"a.txt", "■b.txt"}));
+    EXPECT_EQ(Items(records), (QStringList{"a", "■b"}));
     EXPECT_EQ(messages.Messages.size(), 1u);
 }
 
@@ -248,6 +259,214 @@ TEST(MergeDialogWithoutAddressBook, OffersOnlyTheCsvFile)
     EXPECT_EQ(groups->currentIndex(), -1);
     EXPECT_EQ(dialog.Source(), nullptr);
     EXPECT_TRUE(dialog.Entries(kMergeResultAll).empty());
+}
+
+} // namespace
+} // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+using test::Child;
+using test::ModalAnswer;
+
+QStringList ListItems(const QListWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+// The label-sheet part of the dialog, with a layouts file of the test's own.
+class MergeDialogLabels : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = test::WriteAddressBook(dir.filePath("book"), 0, {"友人"}, {{0, "■a.txt", "安藤 一"}});
+        sheetsFile = dir.filePath("app/labelsheets.txt");
+        dialog = std::make_unique<MergePrintDialog>(nullptr, root, sheetsFile);
+    }
+    template <typename T>
+    T* Get(const char* name)
+    {
+        return Child<T>(dialog.get(), QString::fromLatin1(name));
+    }
+
+    QTemporaryDir dir;
+    QString root;
+    QString sheetsFile;
+    std::unique_ptr<MergePrintDialog> dialog;
+};
+
+TEST_F(MergeDialogLabels, ALayoutTheStartLabelCopiesAndOutlinesMakeTheRun)
+{
+    auto* sheets = Get<QComboBox>("ComboSheet");
+    ASSERT_EQ(sheets->count(), 7);
+    EXPECT_EQ(sheets->itemText(0), QStringLiteral("なし（1件を1ページに）"));
+    EXPECT_EQ(sheets->itemText(2), QStringLiteral("A4 12面 86.4×42.3mm"));
+    EXPECT_EQ(Get<QGroupBox>("FrameLabels")->title(), QStringLiteral("ラベル用紙"));
+    EXPECT_EQ(Get<QCheckBox>("CheckOutline")->text(), QStringLiteral("枠線を印刷"));
+    // None: a page per record, the label controls idle.
+    EXPECT_FALSE(dialog->Labels().has_value());
+    EXPECT_FALSE(Get<QSpinBox>("SpinStart")->isEnabled());
+
+    dialog->SetTemplateSize(QSizeF(86.4, 42.3));
+    test::ChooseEntry(sheets, 2);
+    auto* start = Get<QSpinBox>("SpinStart");
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_EQ(start->maximum(), 12);
+    // The first free label is pointed at on the picture of the sheet: the third row's first.
+    auto* view = Get<LabelSheetView>("LabelSheetView");
+    QTest::mouseClick(view, Qt::LeftButton, {}, view->LabelArea(5).center().toPoint());
+    EXPECT_EQ(start->value(), 5);
+    test::TypeInto(Get<QSpinBox>("SpinLabelCopies"), QStringLiteral("2"));
+    auto* outline = Get<QCheckBox>("CheckOutline");
+    QTest::mouseClick(outline, Qt::LeftButton, {}, QPoint(8, outline->height() / 2));
+    const auto run = dialog->Labels();
+    ASSERT_TRUE(run.has_value());
+    EXPECT_EQ(run->Sheet, BuiltInLabelSheets()[1]);
+    EXPECT_EQ(run->Start, 5);
+    EXPECT_EQ(run->Copies, 2);
+    EXPECT_TRUE(run->Outline);
+    EXPECT_TRUE(dialog->SizeNote().isEmpty());
+    EXPECT_FALSE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
+
+    // A 44-label sheet keeps the start label; a postcard template is told where it goes.
+    dialog->SetTemplateSize(QSizeF(100, 148));
+    test::ChooseEntry(sheets, 6);
+    EXPECT_EQ(dialog->Labels()->Start, 5);
+    EXPECT_TRUE(dialog->SizeNote().startsWith(QStringLiteral("テンプレートの大きさ 100×148mm がラベル 48.3×25.4mm と違います")))
+        << dialog->SizeNote().toStdString();
+    EXPECT_TRUE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
+    test::ChooseEntry(sheets, 0);
+    EXPECT_FALSE(dialog->Labels().has_value());
+    EXPECT_FALSE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
+}
+
+TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
+{
+    test::MessageRecorder messages;
+    auto* sheets = Get<QComboBox>("ComboSheet");
+    test::ChooseEntry(sheets, 2);
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<LabelSheetsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        shown = true;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("ラベル用紙の登録"));
+        // It starts from the layout chosen in the merge dialog.
+        EXPECT_EQ(form->FormSheet().Count(), 12);
+        // Wider labels than the pitch: refused, naming the values.
+        test::TypeInto(Child<QDoubleSpinBox>(form, "SpinLabelWidth"), QStringLiteral("90"));
+        QTest::mouseClick(Child<QPushButton>(form, "CommandAddSheet"), Qt::LeftButton);
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Text, QStringLiteral("横のピッチ 86.4mm がラベルの幅 90mm より小さく、ラベルが重なります"));
+        EXPECT_EQ(Child<QLabel>(form, "LabelProblem")->text(), messages.Messages[0].Text);
+        // Labels with gaps, centred by the button, under a name of the user's.
+        test::TypeInto(Child<QDoubleSpinBox>(form, "SpinLabelWidth"), QStringLiteral("80"));
+        test::TypeInto(Child<QDoubleSpinBox>(form, "SpinLabelHeight"), QStringLiteral("40"));
+        QTest::mouseClick(Child<QPushButton>(form, "CommandCentre"), Qt::LeftButton);
+        test::TypeInto(Child<QLineEdit>(form, "TextSheetName"), QStringLiteral("宛名ラベル"));
+        QTest::mouseClick(Child<QPushButton>(form, "CommandAddSheet"), Qt::LeftButton);
+        EXPECT_EQ(messages.Messages.size(), 1u);
+        ASSERT_EQ(ReadUserLabelSheets(sheetsFile).Sheets.size(), 1u);
+        const LabelSheet added = ReadUserLabelSheets(sheetsFile).Sheets[0];
+        EXPECT_EQ(added.Name, QStringLiteral("宛名ラベル"));
+        EXPECT_NEAR(added.LeftMm, 21.8, 1e-9);   // (210 - 86.4 - 80) / 2
+        EXPECT_NEAR(added.TopMm, 22.75, 1e-9);   // (297 - 5 * 42.3 - 40) / 2
+        // Changed: the list's entry, read back from the file.
+        test::TypeInto(Child<QSpinBox>(form, "SpinRows"), QStringLiteral("5"));
+        QTest::mouseClick(Child<QPushButton>(form, "CommandReplaceSheet"), Qt::LeftButton);
+        EXPECT_EQ(ReadUserLabelSheets(sheetsFile).Sheets.at(0).Rows, 5);
+        // A second one under the same name is refused.
+        QTest::mouseClick(Child<QPushButton>(form, "CommandAddSheet"), Qt::LeftButton);
+        ASSERT_EQ(messages.Messages.size(), 2u);
+        EXPECT_EQ(messages.Messages[1].Text, QStringLiteral("名前「宛名ラベル」はもうあります"));
+        QTest::mouseClick(Child<QPushButton>(form, "CommandCloseSheets"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
+    EXPECT_TRUE(shown);
+    ASSERT_EQ(sheets->count(), 8);
+    EXPECT_EQ(sheets->itemText(7), QStringLiteral("宛名ラベル"));
+    // The layout chosen before is still the chosen one.
+    EXPECT_EQ(sheets->currentIndex(), 2);
+
+    // Deleted, after the question.
+    messages.Answers = {MessageAnswer::Yes};
+    QTimer::singleShot(0, [&] {
+        auto* form = qobject_cast<LabelSheetsDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        auto* list = Child<QListWidget>(form, "ListLabelSheets");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        QTest::mouseClick(Child<QPushButton>(form, "CommandDeleteSheet"), Qt::LeftButton);
+        form->accept();
+    });
+    QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
+    EXPECT_TRUE(ReadUserLabelSheets(sheetsFile).Sheets.empty());
+    EXPECT_EQ(sheets->count(), 7);
+}
+
+TEST(MergeDialogGroups, AreReadAgainWhenTheAddressDataChangesKeepingTheChoice)
+{
+    QTemporaryDir dir;
+    // No address data when the dialog is made: only the CSV entry.
+    MergePrintDialog dialog(nullptr, QString(), dir.filePath("sheets.txt"));
+    auto* groups = Child<QComboBox>(&dialog, "ComboG");
+    auto* records = Child<QListWidget>(&dialog, "FileG");
+    EXPECT_EQ(groups->count(), 1);
+
+    const auto show = [&](const std::function<void()>& act) {
+        ModalAnswer answer(&dialog, [&] {
+            act();
+            dialog.close();
+        });
+        dialog.Run();
+        EXPECT_TRUE(answer.Shown());
+    };
+    // Copied into place while the program runs.
+    const QString root = test::WriteAddressBook(dir.filePath("book"), 1, {"友人", "仕事"},
+        {{0, "a.txt", "安藤 一"}, {1, "■佐藤.txt", "佐藤 次郎"}, {1, "■山田.txt", "山田 太郎"}});
+    dialog.SetAddressDataRoot(root);
+    show([&] {
+        EXPECT_EQ(test::Text(groups), QStringLiteral("仕事"));
+        EXPECT_EQ(groups->count(), 3);
+        EXPECT_EQ(ListItems(records), (QStringList{"■佐藤", "■山田"}));
+        QTest::mouseClick(records->viewport(), Qt::LeftButton, {}, records->visualItemRect(records->item(1)).center());
+    });
+    EXPECT_EQ(dialog.SelectedEntry(), 1);
+
+    // A group put in front: 仕事 is now the third and stays chosen, with its record; a record
+    // added meanwhile shows too.
+    QThread::msleep(20);   // a new modification time
+    ASSERT_TRUE(WriteTextFile(root + "Add_Data/addex.ini", {"0", "家族", "友人", "仕事"}));
+    QDir().rename(root + "Add_Data/Gro1", root + "Add_Data/Gro2");
+    QDir().rename(root + "Add_Data/Gro0", root + "Add_Data/Gro1");
+    ASSERT_TRUE(WriteTextFile(root + "Add_Data/Gro2/■伊藤.txt", test::AddressRecord("100-0003", "東京都", "伊藤 三郎")));
+    show([&] {
+        EXPECT_EQ(groups->count(), 4);
+        EXPECT_EQ(groups->currentIndex(), 2);
+        EXPECT_EQ(test::Text(groups), QStringLiteral("仕事"));
+        EXPECT_EQ(ListItems(records), (QStringList{"■伊藤", "■佐藤", "■山田"}));
+        EXPECT_EQ(dialog.SelectedEntry(), 2);
+        EXPECT_EQ(dialog.Source()->DisplayName(2), QStringLiteral("■山田.txt"));
+    });
+
+    // The chosen group gone: the file's own choice.
+    ASSERT_TRUE(WriteTextFile(root + "Add_Data/addex.ini", {"0", "家族", "友人"}));
+    show([&] {
+        EXPECT_EQ(groups->count(), 3);
+        EXPECT_EQ(test::Text(groups), QStringLiteral("家族"));
+    });
+}
+
+TEST(MergeDialogLooks, TheRecordListUsesTheDialogsFont)
+{
+    QTemporaryDir dir;
+    MergePrintDialog dialog(nullptr, QString(), dir.filePath("sheets.txt"));
+    auto* records = Child<QListWidget>(&dialog, "FileG");
+    EXPECT_EQ(records->font().pointSizeF(), dialog.font().pointSizeF());
+    EXPECT_EQ(records->font().pixelSize(), dialog.font().pixelSize());
 }
 
 } // namespace

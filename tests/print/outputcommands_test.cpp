@@ -5,7 +5,9 @@
 
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "print/cupspdf.h"
 #include "print/pdfreading.h"
+#include "print/ui/pagepreview.h"
 #include "print/printfixtures.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -13,13 +15,17 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +115,57 @@ TEST_F(OutputCommands, PrintRunsTheJobAndLeavesTheViewAlone)
     const QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
     EXPECT_NEAR(red.left(), 28, 0.1);
     EXPECT_NEAR(red.top(), 38, 0.1);
+}
+
+TEST_F(OutputCommands, PrintingFromThePreviewSendsTheJobOfTheDialogToTheQueue)
+{
+    ASSERT_TRUE(test::EnsurePdfQueue()) << "the CUPS queue PDF is missing";
+    test::Given(window->Session(), [](Document& doc) {
+        doc.PaperWidthMm = 100;
+        doc.PaperHeightMm = 148;
+    });
+    const QDir out(test::CupsPdfOutputFolder());
+    const QStringList before = out.entryList({"kavrel*.pdf"}, QDir::Files);
+    PrintDialog& dialog = window->Printing();
+    int previewPages = 0;
+    QSizeF previewPaper;
+    test::ModalAnswer answer(&dialog, [&] {
+        auto* printers = test::Child<QComboBox>(&dialog, "ComboPrt");
+        test::ChooseEntry(printers, printers->findText(test::kPdfQueue));
+        test::TypeInto(test::Child<QLineEdit>(&dialog, "TextPrt"), QStringLiteral("2"));
+        test::TypeInto(test::Child<QComboBox>(&dialog, "ComboPLeft"), QStringLiteral("2"));
+        test::TypeInto(test::Child<QComboBox>(&dialog, "ComboPTop"), QStringLiteral("2"));
+        QTimer::singleShot(0, [&] {
+            auto* preview = qobject_cast<PagePreviewDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(preview, nullptr);
+            previewPages = preview->PageCount();
+            previewPaper = preview->PaperMm();
+            QTest::mouseClick(test::Child<QPushButton>(preview, "CommandPreviewPrint"), Qt::LeftButton);
+        });
+        QTest::mouseClick(test::Child<QPushButton>(&dialog, "CommandPreview"), Qt::LeftButton);
+    });
+    window->RunCommand(CommandPrint);
+    ASSERT_TRUE(answer.Shown());
+    EXPECT_EQ(previewPages, 2);
+    EXPECT_NEAR(previewPaper.width(), 100, 0.1);
+    EXPECT_NEAR(previewPaper.height(), 148, 0.1);
+
+    // The queue's file of this job: a postcard, not A4, two copies, the box where the offsets put it.
+    QString pdf;
+    for (int tick = 0; tick < 360 && pdf.isEmpty(); ++tick) {
+        QThread::msleep(250);
+        for (const QString& name : out.entryList({"kavrel*.pdf"}, QDir::Files))
+            if (!before.contains(name) && test::ReadPdfFacts(out.filePath(name)).Pages == 2)
+                pdf = out.filePath(name);
+    }
+    ASSERT_FALSE(pdf.isEmpty());
+    const test::PdfFacts facts = test::ReadPdfFacts(pdf);
+    EXPECT_NEAR(facts.WidthMm, 100, 0.5);
+    EXPECT_NEAR(facts.HeightMm, 148, 0.5);
+    const QRectF red = test::RedArea(test::RasterizePdfPage(pdf));
+    EXPECT_NEAR(red.left(), 30, 0.3);
+    EXPECT_NEAR(red.top(), 40, 0.3);
+    QFile::remove(pdf);
 }
 
 TEST_F(OutputCommands, CancelledPrintPrintsNothing)

@@ -1,4 +1,5 @@
 #include "print/printerfile.h"
+#include "print/ui/pagepreview.h"
 #include "print/ui/printdialog.h"
 
 #include "print/printfixtures.h"
@@ -11,8 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +66,23 @@ protected:
             timer->stop();
             act(modal);
             modal->reject();
+            timer->deleteLater();
+        });
+        timer->start();
+    }
+
+    // Runs act once a modal window of type T is up; act ends it.
+    template <typename T>
+    void WhenModalDo(const std::function<void(T*)>& act)
+    {
+        auto* timer = new QTimer(dialog.get());
+        timer->setInterval(5);
+        QObject::connect(timer, &QTimer::timeout, [timer, act] {
+            auto* modal = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (!modal || !modal->isVisible())
+                return;
+            timer->stop();
+            act(modal);
             timer->deleteLater();
         });
         timer->start();
@@ -258,13 +274,18 @@ TEST_F(PrintDialogTest, PreviewShowsThePagesTheJobWouldPrint)
     test::PutBox(doc, 3, 10, 10, 20, 20);
     int pages = -1;
     QSizeF paper;
+    QImage first;
     Run(true, [&] {
         test::TypeInto(Get<QLineEdit>("TextPrt"), QStringLiteral("３"));
-        WhenModal<QPrintPreviewDialog>([&](QPrintPreviewDialog* preview) {
-            auto* widget = preview->findChild<QPrintPreviewWidget*>();
-            ASSERT_NE(widget, nullptr);
-            pages = widget->pageCount();
-            paper = preview->printer()->pageLayout().fullRect(QPageLayout::Millimeter).size();
+        test::TypeInto(Get<QComboBox>("ComboPLeft"), QStringLiteral("7"));
+        WhenModal<PagePreviewDialog>([&](PagePreviewDialog* preview) {
+            EXPECT_EQ(preview->windowTitle(), QStringLiteral("プレビュー"));
+            pages = preview->PageCount();
+            paper = preview->PaperMm();
+            // At twice the real size, fine enough to tell millimetres apart.
+            auto* zoom = Child<QComboBox>(preview, "ComboZoom");
+            test::ChooseEntry(zoom, zoom->findText(QStringLiteral("200%")));
+            first = preview->PageImage(0);
         });
         Press("CommandPreview");
         Press("CommandPrt1");
@@ -272,6 +293,27 @@ TEST_F(PrintDialogTest, PreviewShowsThePagesTheJobWouldPrint)
     EXPECT_EQ(pages, 3);
     EXPECT_NEAR(paper.width(), 210, 0.1);
     EXPECT_NEAR(paper.height(), 297, 0.1);
+    // The box where the job puts it: 7 - 2 mm to the right of its place, 2 mm up.
+    ASSERT_FALSE(first.isNull());
+    const double perMm = first.width() / 210.0;
+    EXPECT_EQ(first.pixel(qRound(16 * perMm), qRound(9 * perMm)), qRgb(255, 0, 0));
+    EXPECT_EQ(first.pixel(qRound(14 * perMm), qRound(9 * perMm)), qRgb(255, 255, 255));
+}
+
+TEST_F(PrintDialogTest, ThePreviewsPrintButtonStartsTheDialogsOwnJob)
+{
+    Make();
+    bool previewed = false;
+    const QString result = Run(true, [&] {
+        WhenModalDo<PagePreviewDialog>([&](PagePreviewDialog* preview) {
+            previewed = true;
+            QTest::mouseClick(Child<QPushButton>(preview, "CommandPreviewPrint"), Qt::LeftButton);
+        });
+        Press("CommandPreview");
+    });
+    EXPECT_TRUE(previewed);
+    EXPECT_EQ(result, kPrintResultStart);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(PrintDialogTest, PropertiesOpenThePrintersOwnSettings)

@@ -4,6 +4,8 @@
 #include "common/ui/messagebox.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
+#include "print/ui/labelsheetsdialog.h"
+#include "print/ui/labelsheetview.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -11,12 +13,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <utility>
@@ -26,28 +32,35 @@ namespace kavrel {
 namespace {
 
 constexpr int kScreenMargin = 480 / 15;   // 480 twips from the screen's left and top edges
+constexpr int kMaxLabelCopies = 999;
+
+// What the group list files are now: changed files give another stamp.
+QString GroupFilesStamp(const QString& root)
+{
+    QString stamp;
+    for (const char* name : {"Add_Data/addex.ini", "Add_Data/add.ini"}) {
+        const QFileInfo info(root + QLatin1String(name));
+        stamp += info.exists() ? QStringLiteral("%1:%2;").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size())
+                               : QStringLiteral("-;");
+    }
+    return stamp;
+}
 
 } // namespace
 
-MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRoot)
+MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRoot, const QString& labelSheetsPath)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , root_(addressDataRoot)
+    , labelSheetsPath_(labelSheetsPath)
 {
     setObjectName(QStringLiteral("FormPelno"));
     setWindowTitle(kMergeDialogCaption);
     setModal(true);
     Build();
-
-    // LoadAddressGroups: once per run.
-    AddressGroups groups;
-    if (!root_.isEmpty())
-        groups = LoadAddressGroups(root_);
-    groupCount_ = static_cast<int>(groups.Names.size());
-    groups_->addItems(groups.Names);
+    LoadLabelSheets(QString());
     groups_->addItem(kCsvSourceEntry);
     groups_->setCurrentIndex(-1);
-    if (groups.Selected >= 0)
-        ChooseGroup(groups.Selected);
+    RefreshAddressData();
 }
 
 MergePrintDialog::~MergePrintDialog() = default;
@@ -79,6 +92,8 @@ void MergePrintDialog::Build()
     records_->setObjectName(QStringLiteral("FileG"));
     records_->setSelectionMode(QAbstractItemView::SingleSelection);
     records_->setFixedSize(320, 280);
+    // The dialog's own font and size: item views may get a smaller one from the platform.
+    records_->setFont(font());
 
     one_ = new QPushButton(QStringLiteral("選択したデータのみを差し込み印刷"), this);
     one_->setObjectName(QStringLiteral("Command1_0"));
@@ -98,22 +113,29 @@ void MergePrintDialog::Build()
     result_->setObjectName(QStringLiteral("LabelRet"));
     result_->hide();
 
-    auto* groupRow = new QHBoxLayout;
-    groupRow->addWidget(groupLabel);
-    groupRow->addWidget(groups_, 1);
+    groupRow_ = new QHBoxLayout;
+    groupRow_->addWidget(groupLabel);
+    groupRow_->addWidget(groups_, 1);
     if (addressBookOpener) {
         auto* book = new QPushButton(QStringLiteral("住所録…"), this);
         book->setObjectName(QStringLiteral("AddressBook"));
         book->setAutoDefault(false);
-        groupRow->addWidget(book);
+        groupRow_->addWidget(book);
         connect(book, &QPushButton::clicked, this, [this] { addressBookOpener(this, [this] { RefreshAddressData(); }); });
     }
 
+    auto* left = new QVBoxLayout;
+    left->addLayout(groupRow_);
+    left->addWidget(csvLabel_);
+    left->addWidget(records_);
+    left->addWidget(honorific_);
+    left->addStretch();
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addWidget(BuildLabelBox(), 0, Qt::AlignTop);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(groupRow);
-    layout->addWidget(csvLabel_);
-    layout->addWidget(records_);
-    layout->addWidget(honorific_);
+    layout->addLayout(columns);
     layout->addWidget(one_);
     layout->addWidget(all_);
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -123,8 +145,210 @@ void MergePrintDialog::Build()
     connect(all_, &QPushButton::clicked, this, [this] { Finish(kMergeResultAll); });
 }
 
+QWidget* MergePrintDialog::BuildLabelBox()
+{
+    labelBox_ = new QGroupBox(QStringLiteral("ラベル用紙"), this);
+    labelBox_->setObjectName(QStringLiteral("FrameLabels"));
+    sheetList_ = new QComboBox(labelBox_);
+    sheetList_->setObjectName(QStringLiteral("ComboSheet"));
+    sheetList_->setMinimumWidth(230);
+    editSheets_ = new QPushButton(QStringLiteral("登録…"), labelBox_);
+    editSheets_->setObjectName(QStringLiteral("CommandEditSheets"));
+    editSheets_->setToolTip(QStringLiteral("自分のラベル用紙を追加・変更・削除します"));
+    editSheets_->setAutoDefault(false);
+    start_ = new QSpinBox(labelBox_);
+    start_->setObjectName(QStringLiteral("SpinStart"));
+    start_->setRange(1, 1);
+    labelCopies_ = new QSpinBox(labelBox_);
+    labelCopies_->setObjectName(QStringLiteral("SpinLabelCopies"));
+    labelCopies_->setRange(1, kMaxLabelCopies);
+    labelCopies_->setSuffix(QStringLiteral(" 枚"));
+    outline_ = new QCheckBox(QStringLiteral("枠線を印刷"), labelBox_);
+    outline_->setObjectName(QStringLiteral("CheckOutline"));
+    outline_->setToolTip(QStringLiteral("ラベルの輪郭を細い線で印刷します（普通紙での試し刷りに）"));
+    sheetView_ = new LabelSheetView(labelBox_);
+    sheetView_->setFixedSize(150, 200);
+    sizeNote_ = new QLabel(labelBox_);
+    sizeNote_->setObjectName(QStringLiteral("LabelSizeNote"));
+    sizeNote_->setWordWrap(true);
+    sizeNote_->setMaximumWidth(300);
+    sizeNote_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    sizeNote_->hide();
+
+    auto* sheetRow = new QHBoxLayout;
+    sheetRow->addWidget(sheetList_, 1);
+    sheetRow->addWidget(editSheets_);
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("開始位置"), labelBox_), 0, 0);
+    grid->addWidget(start_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("1件の枚数"), labelBox_), 1, 0);
+    grid->addWidget(labelCopies_, 1, 1);
+    grid->addWidget(outline_, 2, 0, 1, 2);
+    grid->setRowStretch(3, 1);
+    auto* body = new QHBoxLayout;
+    body->addLayout(grid);
+    body->addWidget(sheetView_);
+    auto* box = new QVBoxLayout(labelBox_);
+    box->addLayout(sheetRow);
+    box->addLayout(body);
+    box->addWidget(sizeNote_);
+
+    connect(sheetList_, &QComboBox::currentIndexChanged, this, &MergePrintDialog::LabelSheetChosen);
+    connect(editSheets_, &QPushButton::clicked, this, &MergePrintDialog::EditLabelSheets);
+    connect(start_, &QSpinBox::valueChanged, sheetView_, &LabelSheetView::SetStart);
+    connect(sheetView_, &LabelSheetView::StartChosen, start_, &QSpinBox::setValue);
+    return labelBox_;
+}
+
+void MergePrintDialog::LoadLabelSheets(const QString& keep)
+{
+    const UserLabelSheets users = ReadUserLabelSheets(labelSheetsPath_);
+    sheets_ = AllLabelSheets(users);
+    const QSignalBlocker block(sheetList_);
+    sheetList_->clear();
+    sheetList_->addItem(kNoLabelSheetEntry);
+    int chosen = 0;
+    for (size_t i = 0; i < sheets_.size(); ++i) {
+        sheetList_->addItem(sheets_[i].Name);
+        if (sheets_[i].Name == keep)
+            chosen = static_cast<int>(i) + 1;
+    }
+    sheetList_->setCurrentIndex(chosen);
+    LabelSheetChosen();
+}
+
+void MergePrintDialog::ChooseLabelSheet(int entry)
+{
+    sheetList_->setCurrentIndex(entry);
+}
+
+void MergePrintDialog::LabelSheetChosen()
+{
+    const int entry = sheetList_->currentIndex();
+    const bool chosen = entry >= 1 && entry <= static_cast<int>(sheets_.size());
+    for (QWidget* w : std::initializer_list<QWidget*>{start_, labelCopies_, outline_, sheetView_})
+        w->setEnabled(chosen);
+    if (!chosen) {
+        sheetView_->SetSheet(std::nullopt);
+        sizeNote_->hide();
+        sizeNote_->clear();
+        return;
+    }
+    const LabelSheet& sheet = sheets_[static_cast<size_t>(entry - 1)];
+    start_->setRange(1, sheet.Count());
+    sheetView_->SetSheet(sheet);
+    sheetView_->SetStart(start_->value());
+    const auto note = templateMm_.isValid() && !templateMm_.isEmpty()
+        ? TemplateSizeNote(sheet, templateMm_.width(), templateMm_.height())
+        : std::nullopt;
+    sizeNote_->setText(note.value_or(QString()));
+    sizeNote_->setVisible(note.has_value());
+}
+
+void MergePrintDialog::SetTemplateSize(QSizeF mm)
+{
+    templateMm_ = mm;
+    LabelSheetChosen();
+}
+
+std::optional<LabelRun> MergePrintDialog::Labels() const
+{
+    const int entry = sheetList_->currentIndex();
+    if (entry < 1 || entry > static_cast<int>(sheets_.size()))
+        return std::nullopt;
+    LabelRun run;
+    run.Sheet = sheets_[static_cast<size_t>(entry - 1)];
+    run.Start = start_->value();
+    run.Copies = labelCopies_->value();
+    run.Outline = outline_->isChecked();
+    return run;
+}
+
+QString MergePrintDialog::SizeNote() const
+{
+    return sizeNote_->text();
+}
+
+void MergePrintDialog::EditLabelSheets()
+{
+    const std::optional<LabelRun> chosen = Labels();
+    LabelSheetsDialog editor(this, labelSheetsPath_, chosen ? std::optional<LabelSheet>(chosen->Sheet) : std::nullopt);
+    editor.exec();
+    LoadLabelSheets(chosen ? chosen->Sheet.Name : QString());
+}
+
+void MergePrintDialog::SetAddressDataRoot(const QString& root)
+{
+    root_ = root;
+}
+
+void MergePrintDialog::RefreshGroups()
+{
+    if (root_ != groupsReadFrom_ || (!root_.isEmpty() && GroupFilesStamp(root_) != groupsStamp_))
+        RefreshAddressData();
+    else if (!usingCsv_ && groupShown_ >= 0)
+        ListGroupRecords(SelectedEntry() >= 0 && source_ ? source_->DisplayName(SelectedEntry()) : QString());
+}
+
+void MergePrintDialog::RefreshAddressData()
+{
+    const QString keptGroup = groupShown_ >= 0 ? groups_->itemText(groupShown_) : QString();
+    const QString keptRecord =
+        !usingCsv_ && source_ && SelectedEntry() >= 0 ? source_->DisplayName(SelectedEntry()) : QString();
+    AddressGroups groups;
+    if (!root_.isEmpty())
+        groups = LoadAddressGroups(root_);
+    groupsReadFrom_ = root_;
+    groupsStamp_ = root_.isEmpty() ? QString() : GroupFilesStamp(root_);
+    {
+        const QSignalBlocker block(groups_);
+        // The CSV entry stays last.
+        while (groups_->count() > 1)
+            groups_->removeItem(0);
+        groups_->insertItems(0, groups.Names);
+    }
+    groupCount_ = static_cast<int>(groups.Names.size());
+    int position = keptGroup.isEmpty() ? -1 : static_cast<int>(groups.Names.indexOf(keptGroup));
+    if (position < 0)
+        position = groups.Selected;
+    if (usingCsv_) {
+        groupShown_ = position;
+        ShowCurrentChoice();
+        return;
+    }
+    if (position >= 0 && position < groupCount_) {
+        groupShown_ = position;
+        groups_->setCurrentIndex(position);
+        ListGroupRecords(position == groups.Names.indexOf(keptGroup) ? keptRecord : QString());
+    } else {
+        groupShown_ = -1;
+        groups_->setCurrentIndex(-1);
+        ShowSource(nullptr);
+    }
+}
+
+void MergePrintDialog::ListGroupRecords(const QString& keepSelected)
+{
+    ShowSource(std::make_unique<AddressGroupSource>(GroupFolder(root_, groupShown_)));
+    if (keepSelected.isEmpty())
+        return;
+    const int row = static_cast<AddressGroupSource*>(source_.get())->IndexOf(keepSelected);
+    if (row >= 0)
+        records_->setCurrentRow(row);
+}
+
+QString MergePrintDialog::ListName(int index) const
+{
+    QString name = source_->DisplayName(index);
+    // A record's file name stays its key; the list shows the name alone.
+    if (!usingCsv_ && name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
 int MergePrintDialog::Run()
 {
+    RefreshGroups();
     ReloadChangedCsv();
     result_->setText(QString::number(kMergeResultCancel));
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
@@ -184,31 +408,7 @@ void MergePrintDialog::ChooseGroup(int position)
     }
     groupShown_ = position;
     groups_->setCurrentIndex(position);
-    ShowSource(std::make_unique<AddressGroupSource>(GroupFolder(root_, position)));
-}
-
-void MergePrintDialog::RefreshAddressData()
-{
-    if (root_.isEmpty())
-        return;
-    const int selected = SelectedEntry();
-    const QString selectedName = selected >= 0 ? records_->item(selected)->text() : QString();
-    const AddressGroups groups = LoadAddressGroups(root_);
-    {
-        const QSignalBlocker block(groups_);
-        groups_->clear();
-        groups_->addItems(groups.Names);
-        groups_->addItem(kCsvSourceEntry);
-    }
-    groupCount_ = static_cast<int>(groups.Names.size());
-    if (usingCsv_) {
-        groups_->setCurrentIndex(groupCount_);
-        return;
-    }
-    ChooseGroup(groupShown_ < groupCount_ ? groupShown_ : -1);
-    const QList<QListWidgetItem*> same = records_->findItems(selectedName, Qt::MatchExactly);
-    if (!selectedName.isEmpty() && !same.isEmpty())
-        records_->setCurrentItem(same.first());
+    ListGroupRecords(QString());
 }
 
 void MergePrintDialog::ChooseCsvFile()
@@ -259,7 +459,7 @@ void MergePrintDialog::ShowSource(std::unique_ptr<MergeSource> source)
     QStringList names;
     names.reserve(source_->Count());
     for (int i = 0; i < source_->Count(); ++i)
-        names << source_->DisplayName(i);
+        names << ListName(i);
     records_->addItems(names);
 }
 

@@ -1,23 +1,32 @@
 #pragma once
 
+#include "print/labelsheet.h"
 #include "print/mergesource.h"
+#include "print/outputpages.h"
 
 #include <QDateTime>
 #include <QDialog>
+#include <QSizeF>
 #include <QString>
 
 #include <functional>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 
 namespace kavrel {
+
+class LabelSheetView;
 
 inline const QString kMergeDialogCaption = QStringLiteral("Vandrelアプリシリーズデータ差込印刷");
 inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデータを選択して下さい");
@@ -34,16 +43,22 @@ constexpr int kMergeResultCancel = -1;
 constexpr int kMergeResultOne = 0;   // the selected record only
 constexpr int kMergeResultAll = 1;   // every marked record
 
+// The entry of the label-sheet list for a page per record.
+inline const QString kNoLabelSheetEntry = QStringLiteral("なし（1件を1ページに）");
+
 // The merge print dialog: a group of the address book (or a CSV file) and one record of it, or
-// all marked records, and whether the names get their honorifics. Made once per run on first use;
-// the groups are read then. The group, the list, the selection, the honorific box and a chosen
-// CSV file keep their state between showings.
+// all marked records, whether the names get their honorifics, and the label sheet to print on
+// (none: a page per record). Made once per run on first use. The groups are read then and again
+// at a showing when the group list files (or the address data's folder) changed; the record list
+// is read again at every showing. The group, the list, the selection, the honorific box, a chosen
+// CSV file and the label settings keep their state between showings.
 class MergePrintDialog : public QDialog {
     Q_OBJECT
 public:
     // addressDataRoot ends in "/"; empty when there is no address data, and then only the CSV
-    // source is offered.
-    MergePrintDialog(QWidget* parent, const QString& addressDataRoot);
+    // source is offered. labelSheetsPath is the user's layouts file.
+    MergePrintDialog(QWidget* parent, const QString& addressDataRoot,
+        const QString& labelSheetsPath = DefaultUserLabelSheetsPath());
     ~MergePrintDialog() override;
 
     // Shows the dialog modally and returns its result: kMergeResultCancel, kMergeResultOne or
@@ -71,8 +86,26 @@ public:
     // Reads a CSV file and lists its rows; a file that cannot be read is reported and the list
     // stays as it was. Returns whether it was taken.
     bool OpenCsvFile(const QString& path);
-    // Reads the group list and the shown group's records again, keeping the choice.
+    // The address data in use from the next showing on (the caller looks for it at each command,
+    // so data put in place while the program runs is found).
+    void SetAddressDataRoot(const QString& root);
+    // Reads the group list and the shown group's records again now, keeping the chosen group (by
+    // name) and record (by file name) where they are still there. A showing does this by itself
+    // when the group list files changed; the address book calls it when it wrote the data.
     void RefreshAddressData();
+
+    // The template's page size, for the note when it is not the label's.
+    void SetTemplateSize(QSizeF mm);
+    // The layouts offered: the built-in ones, then the user's.
+    const std::vector<LabelSheet>& LabelSheets() const { return sheets_; }
+    // 0 for none, otherwise 1 + the index in LabelSheets().
+    void ChooseLabelSheet(int entry);
+    // The run onto label sheets as chosen, or nothing for a page per record.
+    std::optional<LabelRun> Labels() const;
+    // The note shown when the template's size is not the label's ("" when none).
+    QString SizeNote() const;
+    // Opens the user's layouts for editing; the list is read again afterwards.
+    void EditLabelSheets();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,6 +115,12 @@ public slots:
 
 private:
     void Build();
+    QWidget* BuildLabelBox();
+    void LoadLabelSheets(const QString& keep);
+    void LabelSheetChosen();
+    void RefreshGroups();
+    void ListGroupRecords(const QString& keepSelected);
+    QString ListName(int index) const;
     void SourceChosen(int index);
     void ShowSource(std::unique_ptr<MergeSource> source);
     void ShowCurrentChoice();
@@ -90,6 +129,8 @@ private:
     void PrintSelected();
 
     QString root_;
+    QString groupsReadFrom_;   // the root the group list was read from
+    QString groupsStamp_;      // the group list files as they were then
     int groupCount_ = 0;
     int groupShown_ = -1;   // the group whose records the list shows when not the CSV file
     bool usingCsv_ = false;
@@ -105,6 +146,19 @@ private:
     QPushButton* all_ = nullptr;        // Command1(1)
     QCheckBox* honorific_ = nullptr;    // CheckKeisyou
     QLabel* result_ = nullptr;          // LabelRet
+    QHBoxLayout* groupRow_ = nullptr;
+
+    QString labelSheetsPath_;
+    std::vector<LabelSheet> sheets_;
+    QSizeF templateMm_;
+    QGroupBox* labelBox_ = nullptr;
+    QComboBox* sheetList_ = nullptr;    // ラベル用紙
+    QPushButton* editSheets_ = nullptr;
+    QSpinBox* start_ = nullptr;         // 開始位置
+    QSpinBox* labelCopies_ = nullptr;   // labels per record
+    QCheckBox* outline_ = nullptr;      // 枠線を印刷
+    LabelSheetView* sheetView_ = nullptr;
+    QLabel* sizeNote_ = nullptr;
 };
 
 } // namespace kavrel

@@ -1,5 +1,6 @@
 #include "print/ui/mergeprint.h"
 
+#include "print/labelrun.h"
 #include "print/ui/printjob.h"
 
 #include <QPrinter>
@@ -24,6 +25,7 @@ MergePrinterResult PrintMergeRecords(QPrinter& printer, const Document& doc, con
             // A title of its own per job: spoolers and PDF printers name their output by it.
             printer.setDocName(QStringLiteral("%1-%2 %3").arg(title).arg(++number).arg(source.DisplayName(entry)));
             QString error;
+            ++result.Jobs;
             if (!PrintPage(page, printer, settings, &error)) {
                 ++result.Failed;
                 if (result.Error.isEmpty())
@@ -35,6 +37,48 @@ MergePrinterResult PrintMergeRecords(QPrinter& printer, const Document& doc, con
     return result;
 }
 
+MergePrinterResult PrintLabelSheets(QPrinter& printer, const Document& doc, const MergeSource& source,
+    const std::vector<int>& entries, bool honorific, const LabelRun& run, const PrintSettings& settings,
+    const QString& title, const MergeProgress& progress, const MergePageShown& shown)
+{
+    MergePrinterResult result;
+    if (const auto problem = LabelRunProblem(run)) {
+        result.Error = *problem;
+        return result;
+    }
+    if (const auto refusal = PrinterRefusal(printer)) {
+        result.Error = *refusal;
+        return result;
+    }
+    LabelSheetPages pages(doc, source, entries, honorific, run, PrintOffsetMm(settings.OffsetLeft),
+        PrintOffsetMm(settings.OffsetTop));
+    const int total = static_cast<int>(entries.size());
+    const int sheets = pages.Count();
+    for (int sheet = 0; sheet < sheets; ++sheet) {
+        const int done = sheet == 0 ? 0 : pages.RecordsThrough(sheet - 1);
+        const int first = pages.FirstRecordOn(sheet);
+        if (progress && !progress(done, total, source.DisplayName(pages.Texts().Entry(first))))
+            break;
+        printer.setDocName(QStringLiteral("%1-%2").arg(title).arg(sheet + 1));
+        QString error;
+        if (!PrintPages(pages, sheet, sheet + 1, printer, &error)) {
+            ++result.Failed;
+            if (result.Error.isEmpty())
+                result.Error = error;
+        }
+        ++result.Jobs;
+        result.Records = pages.RecordsThrough(sheet);
+        if (shown) {
+            Document page = doc;
+            SetMergeTexts(page.Frames, pages.Texts().At(std::max(0, result.Records - 1)));
+            shown(page);
+        }
+    }
+    if (progress && result.Records == total)
+        progress(total, total, QString());
+    return result;
+}
+
 MergePrinterResult PrintMergeJob(const MergePrinterJob& job)
 {
     QPrinter printer(QPrinter::HighResolution);
@@ -43,6 +87,9 @@ MergePrinterResult PrintMergeJob(const MergePrinterJob& job)
         result.Error = *problem;
         return result;
     }
+    if (job.Labels)
+        return PrintLabelSheets(printer, *job.Doc, *job.Source, job.Entries, job.Honorific, *job.Labels, job.Settings,
+            job.Title, job.Progress);
     return PrintMergeRecords(printer, *job.Doc, *job.Source, job.Entries, job.Honorific, job.Settings, job.Title,
         job.Progress);
 }

@@ -27,7 +27,15 @@ MergePrinterResult PrintMergeRecords(QPrinter& printer, const Document& doc, con
     const std::vector<int>& entries, bool honorific, const PrintSettings& settings, const QString& title,
     const MergeProgress& progress = {}, const MergePageShown& shown = {});
 
-// `kavrel merge --printer NAME`: the named printer, then PrintMergeRecords.
+// The run onto label sheets: a print job per sheet, titled title + "-" + the sheet's number, at
+// the settings' offsets (its copies are the run's labels per record). progress is told before
+// each sheet with the records done and may stop the run there; shown gets the page of the last
+// record drawn on each sheet.
+MergePrinterResult PrintLabelSheets(QPrinter& printer, const Document& doc, const MergeSource& source,
+    const std::vector<int>& entries, bool honorific, const LabelRun& run, const PrintSettings& settings,
+    const QString& title, const MergeProgress& progress = {}, const MergePageShown& shown = {});
+
+// `kavrel merge --printer NAME`: the named printer, then PrintMergeRecords or PrintLabelSheets.
 MergePrinterResult PrintMergeJob(const MergePrinterJob& job);
 
 } // namespace kavrel

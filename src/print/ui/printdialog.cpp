@@ -1,8 +1,9 @@
 #include "print/ui/printdialog.h"
 
 #include "common/ui/messagebox.h"
+#include "print/outputpages.h"
 #include "print/printerfile.h"
-#include "render/pageoutput.h"
+#include "print/ui/pagepreview.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QValidator>
@@ -269,21 +269,23 @@ void PrintDialog::ShowPreview()
 {
     if (!doc_)
         return;
-    const Document& doc = *doc_;
-    QPrinter& device = Device(printers_->currentText());
-    SetUpPrinter(device, doc);
     const PrintSettings settings{NormalizeCopiesText(copies_->text()), offsetLeft_->currentText(),
         offsetTop_->currentText()};
-    QPrintPreviewDialog preview(&device, this);
-    preview.setWindowTitle(QStringLiteral("プレビュー"));
-    connect(&preview, &QPrintPreviewDialog::paintRequested, &preview, [&](QPrinter* printer) {
-        PageOutput job(*printer);
-        if (job.Begin())
-            job.AddCopies(doc, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
-                PrintOffsetMm(settings.OffsetTop));
-        job.End();
-    });
+    std::unique_ptr<OutputPages> pages;
+    if (previewSource_)
+        pages = previewSource_(settings);
+    else
+        pages = std::make_unique<DocumentPages>(*doc_, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+            PrintOffsetMm(settings.OffsetTop));
+    if (!pages)
+        return;
+    // The printer's own page for that paper: where its printable area begins is where the job draws.
+    QPrinter& device = Device(printers_->currentText());
+    SetUpPrinterPaper(device, pages->PaperMm());
+    PagePreviewDialog preview(this, *pages, device.pageLayout());
     preview.exec();
+    if (preview.Printing())
+        Finish(kPrintResultStart);
 }
 
 } // namespace kavrel

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QPrinter>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,11 @@ class QLineEdit;
 class QPushButton;
 
 namespace kavrel {
+
+class OutputPages;
+
+// The pages a run would print with the dialog's present texts, for the preview.
+using PreviewPagesSource = std::function<std::unique_ptr<OutputPages>(const PrintSettings& settings)>;
 
 // The print dialog ("印刷"): printer, offsets and copies for a print run. It prints nothing itself:
 // the caller reads its result and hands Settings() and CurrentPrinterDevice() to PrintPage. Made
@@ -43,7 +49,12 @@ public:
     QPrinter& CurrentPrinterDevice() { return Device(current_); }
     QPrinter& Device(const QString& printerName);
 
-    // Shows the pages as the job would print them with the dialog's present texts.
+    // What the preview shows until it is set again: the run's pages (a merge run's records, label
+    // sheets). Empty: the document's page, copies times.
+    void SetPreviewPages(PreviewPagesSource source) { previewSource_ = std::move(source); }
+
+    // Shows the pages as the job would print them with the dialog's present texts. Its print
+    // button ends this dialog as "印刷開始" does, so the caller prints the very same job.
     void ShowPreview();
     // The printer's own settings (paper source, quality, borderless, ...) for the chosen printer.
     void ShowPrinterProperties();
@@ -65,6 +76,7 @@ private:
     QStringList installed_;
     QString current_;
     Document* doc_ = nullptr;
+    PreviewPagesSource previewSource_;
     std::map<QString, std::unique_ptr<QPrinter>> devices_;
 
     QComboBox* printers_ = nullptr;      // ComboPrt

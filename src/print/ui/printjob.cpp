@@ -17,6 +17,11 @@ PrinterList InstalledPrinters()
 
 PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
 {
+    return SetUpPrinterPaper(printer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
+}
+
+PaperChoice SetUpPrinterPaper(QPrinter& printer, QSizeF paperMm)
+{
     printer.setColorMode(QPrinter::Color);
     printer.setFullPage(false);
     printer.setCopyCount(1);
@@ -24,7 +29,8 @@ PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
     QList<QPageSize> offered;
     if (printer.outputFormat() == QPrinter::NativeFormat)
         offered = QPrinterInfo(printer).supportedPageSizes();
-    const PaperChoice choice = ChoosePaper(doc.PaperWidthMm, doc.PaperHeightMm, offered);
+    const PaperChoice choice = ChoosePaper(static_cast<float>(paperMm.width()), static_cast<float>(paperMm.height()),
+        offered);
     printer.setPageOrientation(choice.Orientation);
     printer.setPageSize(choice.Size);
     // Drawing starts at the corner of what the printer can print, not inside margins of Qt's.
@@ -59,6 +65,19 @@ std::optional<QString> PrinterRefusal(const QPrinter& printer)
 bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetXMm, float offsetYMm,
     QString* error, TextMeasurer& measurer)
 {
+    DocumentPages pages(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
+    return PrintPages(pages, 0, pages.Count(), printer, error, measurer);
+}
+
+bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error,
+    TextMeasurer& measurer)
+{
+    return PrintPage(doc, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+        PrintOffsetMm(settings.OffsetTop), error, measurer);
+}
+
+bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QString* error, TextMeasurer& measurer)
+{
     const auto fail = [&](const QString& reason) {
         if (error)
             *error = reason;
@@ -66,12 +85,19 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
     };
     if (const auto refusal = PrinterRefusal(printer))
         return fail(*refusal);
-    SetUpPrinter(printer, doc);
+    SetUpPrinterPaper(printer, pages.PaperMm());
     PageOutput job(printer, 0, measurer);
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
-    const bool drawn = job.AddCopies(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
+    bool drawn = true;
+    for (int page = first; page < end && drawn; ++page) {
+        drawn = job.NextPage();
+        if (drawn) {
+            job.MarkCorner();
+            pages.Draw(page, job);
+        }
+    }
     if (!drawn)
         printer.abort();
     if (!job.End(&reason))
@@ -82,13 +108,6 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
         if (const auto spooler = LastSpoolerError())
             return fail(*spooler);
     return true;
-}
-
-bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error,
-    TextMeasurer& measurer)
-{
-    return PrintPage(doc, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
-        PrintOffsetMm(settings.OffsetTop), error, measurer);
 }
 
 Message PrintFailure(const QString& reason, const QString& title)

@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "document/frametable.h"
+#include "print/outputpages.h"
 #include "print/paper.h"
 #include "print/printsettings.h"
 #include "render/textmeasure.h"
@@ -28,6 +29,8 @@ PrinterList InstalledPrinters();
 // page's own. One copy: the job draws every copy as a page of its own. A setting the printer
 // refuses is passed over.
 PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc);
+// The same for a paper of the given millimetres.
+PaperChoice SetUpPrinterPaper(QPrinter& printer, QSizeF paperMm);
 
 // Makes the installed printer `name` the one printer prints on; why not, when it is not installed
 // (Qt would quietly keep the printer it had).
@@ -45,6 +48,11 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
 
 // The same with the print dialog's texts (copies, offsets), read as the job reads them.
 bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error = nullptr,
+    TextMeasurer& measurer = SharedTextMeasurer());
+
+// Prints pages first to end - 1 of pages as one job on the pages' paper, each page with the white
+// square. False with one line for the user, as PrintPage.
+bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QString* error = nullptr,
     TextMeasurer& measurer = SharedTextMeasurer());
 
 // "印刷できませんでした" and the reason, with a warning icon.

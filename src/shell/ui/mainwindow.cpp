@@ -449,7 +449,8 @@ void MainWindow::ExportCommand()
 
 void MainWindow::MergePrintCommand()
 {
-    kavrel::MergePrintCommand({this, &session_, view_, startup_.Paths.AddressDataRoot}, Printing());
+    // Looked for at each command: address data put in place while the program runs is found.
+    kavrel::MergePrintCommand({this, &session_, view_, AddressDataRootFor(CurrentEnvironment())}, Printing());
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()

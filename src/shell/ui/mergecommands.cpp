@@ -9,6 +9,7 @@
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"
 #include "print/ui/printjob.h"
+#include "print/outputpages.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -122,6 +123,8 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         return;
     }
     MergePrintDialog& merge = MergeDialogFor(w.Window, w.AddressDataRoot);
+    merge.SetAddressDataRoot(w.AddressDataRoot);
+    merge.SetTemplateSize(QSizeF(w.Session->Doc().PaperWidthMm, w.Session->Doc().PaperHeightMm));
     if (csvOnly && !merge.UsesCsv()) {
         merge.ChooseCsvFile();
         if (!merge.UsesCsv())
@@ -130,8 +133,23 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const int mode = merge.Run();
     if (mode == kMergeResultCancel)
         return;
+    // The preview shows the run's pages: the records, or the label sheets, of the document as
+    // output draws it (filled in before the dialog shows).
     Document page;
-    if (RunPrintDialog(*w.Session, printing, false, page) == kPrintResultCancel)
+    printing.SetPreviewPages([&merge, mode, &page](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
+        const MergeSource* source = merge.Source();
+        if (!source)
+            return nullptr;
+        const float x = PrintOffsetMm(settings.OffsetLeft);
+        const float y = PrintOffsetMm(settings.OffsetTop);
+        if (const auto labels = merge.Labels())
+            return std::make_unique<LabelSheetPages>(page, *source, merge.Entries(mode), merge.Honorific(), *labels, x, y);
+        return std::make_unique<MergedPages>(page, *source, merge.Entries(mode), merge.Honorific(),
+            CopyCount(settings.Copies), x, y);
+    });
+    const QString printingResult = RunPrintDialog(*w.Session, printing, false, page);
+    printing.SetPreviewPages({});
+    if (printingResult == kPrintResultCancel)
         return;
     if (const auto problem = DialogPrinterProblem(printing)) {
         ShowMessage(w.Window, PrintFailure(*problem));
@@ -141,10 +159,7 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const MergePrinterResult& printed = outcome.Printed;
     if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
         ShowMessage(w.Window,
-            PrintFailure(QStringLiteral("%1（%2件中%3件）")
-                             .arg(printed.Error)
-                             .arg(outcome.Total)
-                             .arg(printed.Records == 0 ? outcome.Total : printed.Failed)));
+            PrintFailure(printed.Error + FailedShare(printed, outcome.Total, merge.Labels().has_value())));
 }
 
 MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode, const MergePrintDialog& merge,
@@ -162,9 +177,15 @@ MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode,
             if (w.Canvas)
                 w.Canvas->ShowMergePage(&record);
         };
-        outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), page, *source, entries, merge.Honorific(),
-            printing.Settings(), QStringLiteral("kavrel"),
-            [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
+        const MergeProgress update = [&](int done, int total, const QString& name) {
+            return progress.Update(done, total, name);
+        };
+        if (const auto labels = merge.Labels())
+            outcome.Printed = PrintLabelSheets(printing.CurrentPrinterDevice(), page, *source, entries, merge.Honorific(),
+                *labels, printing.Settings(), QStringLiteral("kavrel"), update, show);
+        else
+            outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), page, *source, entries,
+                merge.Honorific(), printing.Settings(), QStringLiteral("kavrel"), update, show);
         outcome.Stopped = progress.Stopped();
         progress.hide();
     }

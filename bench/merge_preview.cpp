@@ -1,0 +1,74 @@
+// Opening the preview of a 1000-record merge run: the pages are counted, the dialog is shown and
+// the pages in view are drawn; a page far down is then shown.
+
+#include "window_main.h"
+
+#include "address/csvaddress.h"
+#include "print/mergesource.h"
+#include "print/outputpages.h"
+#include "print/ui/pagepreview.h"
+#include "render/fonts.h"
+
+#include <QPageLayout>
+#include <QPageSize>
+
+namespace {
+
+using namespace kavrel;
+
+QByteArray Addresses(int rows)
+{
+    QString text = QStringLiteral("印刷,郵便番号,住所1,氏名\r\n");
+    for (int i = 0; i < rows; ++i)
+        text += QStringLiteral("○,100-%1,東京都千代田区千代田%2丁目,山田 太郎%3\r\n")
+                    .arg(i % 10000, 4, 10, QLatin1Char('0'))
+                    .arg(i % 9 + 1)
+                    .arg(i);
+    return text.toUtf8();
+}
+
+Document Card()
+{
+    Document doc;
+    doc.PaperWidthMm = 100;
+    doc.PaperHeightMm = 148;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        doc.Frames[slot].Text = MergeFieldCaptions()[slot - kFirstMergeSlot];
+    for (int slot : {31, 32, 35}) {
+        FrameRecord& r = doc.Frames[slot];
+        r.InUse = true;
+        r.FontName = QStringLiteral("ＭＳ 明朝");
+        r.LeftMm = 12;
+        r.TopMm = static_cast<std::int16_t>(20 + (slot - 31) * 12);
+        r.WidthMm = 76;
+        r.HeightMm = 10;
+        r.FontSize = 12;
+    }
+    return doc;
+}
+
+void BM_OpenMergePreview(benchmark::State& state)
+{
+    InstallFontSubstitutions();
+    const int records = static_cast<int>(state.range(0));
+    const Document card = Card();
+    const CsvSource source(ParseCsvAddresses(Addresses(records)));
+    const std::vector<int> entries = MarkedEntries(source);
+    const QPageLayout layout(QPageSize(QSizeF(100, 148), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    for (auto _ : state) {
+        MergedPages pages(card, source, entries, true, 1, 0, 0);
+        PagePreviewDialog preview(nullptr, pages, layout);
+        preview.show();
+        QCoreApplication::processEvents();
+        preview.ShowPage(records - 2);
+        QCoreApplication::processEvents();
+        if (preview.PageCount() != records || preview.PagesDrawn() == 0)
+            state.SkipWithError("the preview drew nothing");
+    }
+    state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_OpenMergePreview)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+KAVREL_WINDOW_BENCHMARK_MAIN()
