@@ -43,6 +43,25 @@ bool IsUsableTemplateName(const QString& name)
     return true;
 }
 
+bool IsUsableTemplateEntry(const QString& entry, TemplateDialogMode mode)
+{
+    const QString name = IsFullTemplatePath(entry) ? QFileInfo(entry).fileName() : entry;
+    if (!IsUsableTemplateName(name))
+        return false;
+    if (mode == TemplateDialogMode::Save)
+        return TemplateFileNameFits(name) && !(IsFullTemplatePath(entry) && QFileInfo(entry).isDir());
+    return true;
+}
+
+QString TemplateEntryFor(const QString& templateFolder, const QString& path)
+{
+    const QFileInfo file(path);
+    if (!templateFolder.isEmpty() && QFileInfo(file.absolutePath()) == QFileInfo(templateFolder)
+        && IsUsableTemplateName(file.fileName()))
+        return file.fileName();
+    return file.absoluteFilePath();
+}
+
 bool TemplateNameMatches(const QString& name, const QString& text)
 {
     using Form = QString (*)(const QString&);
@@ -143,10 +162,10 @@ TemplateActionOutcome RunTemplateAction(const QString& actionCaption, const QStr
         return outcome;
     }
     const TemplateDialogMode mode = ModeForActionCaption(actionCaption);
-    if (mode == TemplateDialogMode::Save)
+    // A path is the user's own choice of file, typed or from the file dialog: kept as it is.
+    if (mode == TemplateDialogMode::Save && !IsFullTemplatePath(typedName))
         outcome.Name = ToFullWidth(typedName);
-    if (!IsUsableTemplateName(outcome.Name)
-        || (mode == TemplateDialogMode::Save && !TemplateFileNameFits(outcome.Name))) {
+    if (!IsUsableTemplateEntry(outcome.Name, mode)) {
         outcome.Refusal = UnusableNameMessage(actionCaption);
         return outcome;
     }

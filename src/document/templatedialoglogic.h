@@ -19,6 +19,7 @@ inline const QString kSaveCaption = QStringLiteral("保存");
 inline const QString kSaveActionCaption = QStringLiteral("保　存");
 inline const QString kDeleteCaption = QStringLiteral("削　除");
 inline const QString kSearchCaption = QStringLiteral("検索");
+inline const QString kBrowseCaption = QStringLiteral("参照…");
 
 // Result codes read by the caller.
 inline const QString kResultOpened = QStringLiteral("O");
@@ -37,6 +38,14 @@ QStringList ListTemplateFiles(const QString& templateFolder);
 // A name that stays inside the template folder and shows in the list: not empty, no "/" and
 // no control character, and not starting with "." ("." and ".." included).
 bool IsUsableTemplateName(const QString& name);
+
+// What the name box may hold: a usable name, or a full path ("/…") to a template anywhere whose
+// file name is a usable name and (for saving) not a folder.
+bool IsUsableTemplateEntry(const QString& entry, TemplateDialogMode mode);
+
+// The name box's form of the template file at path: its name when it lies in the template
+// folder, the whole path otherwise.
+QString TemplateEntryFor(const QString& templateFolder, const QString& path);
 
 // Search: true when text is contained in name in any of the nine forms, both converted alike
 // and compared without regard to letter case.
@@ -59,8 +68,8 @@ Message ConfirmDeleteMessage(const QString& name);
 Message SearchFailedMessage();
 
 // The action button. A refusal (empty or unusable name) keeps the dialog open; otherwise the
-// template is opened or saved and the dialog hides with Result. In save mode the name is
-// first turned into full-width characters and Name holds that form for the name box.
+// template is opened or saved and the dialog hides with Result. In save mode a name (not a full
+// path) is first turned into full-width characters and Name holds that form for the name box.
 // Result is "O" or "S" only when the template was really opened or saved, "-" otherwise.
 struct TemplateActionOutcome {
     std::optional<Message> Refusal;

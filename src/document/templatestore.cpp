@@ -4,8 +4,15 @@
 
 namespace kavrel {
 
+bool IsFullTemplatePath(const QString& name)
+{
+    return name.startsWith(u'/');
+}
+
 QString TemplatePath(const QString& templateFolder, const QString& name)
 {
+    if (IsFullTemplatePath(name))
+        return name;
     if (templateFolder.endsWith(u'/'))
         return templateFolder + name;
     return templateFolder + u'/' + name;

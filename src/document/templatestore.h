@@ -25,8 +25,11 @@ public:
 enum class TemplateSaveOutcome { Saved, Declined, Failed };
 enum class TemplateOpenOutcome { Opened, Missing, Unreadable };
 
-// Path of template name in the template folder.
+// Path of template name in the template folder; a full path ("/…") names its file wherever it is.
 QString TemplatePath(const QString& templateFolder, const QString& name);
+
+// A name that is a whole path: "/" first.
+bool IsFullTemplatePath(const QString& name);
 
 // Saves doc as template name; asks before replacing an existing one.
 TemplateSaveOutcome WriteTemplate(const QString& templateFolder, const QString& name, const Document& doc,

@@ -154,8 +154,15 @@ void CanvasView::PlaceBands(int left, int top, int width, int height)
     markers_.HorizontalGuides = QRect(-1, top, RoundToInt(doc_.PaperWidthMm * s + 2), height + 1);
 }
 
+void CanvasView::ClearMarkers()
+{
+    markers_ = FrameMarkers{};
+    markedSlot_ = -1;
+}
+
 void CanvasView::ShowFrameMarkers(int slot, QRect surface)
 {
+    markedSlot_ = slot;
     const FrameRecord& r = doc_.Frames[slot];
     PlaceBands(surface.left(), surface.top(), surface.width(), surface.height());
     markers_.GuidesVisible = true;
@@ -165,6 +172,7 @@ void CanvasView::ShowFrameMarkers(int slot, QRect surface)
 
 void CanvasView::ShowMoveMarkers(int slot, QRect surface, int left, int top)
 {
+    markedSlot_ = slot;
     const FrameRecord& r = doc_.Frames[slot];
     PlaceBands(left, top, surface.width(), surface.height());
     const float s = static_cast<float>(canvasScale_);
@@ -175,6 +183,7 @@ void CanvasView::ShowMoveMarkers(int slot, QRect surface, int left, int top)
 
 void CanvasView::ShowResizeMarkers(int slot, QRect surface, int width, int height)
 {
+    markedSlot_ = slot;
     const FrameRecord& r = doc_.Frames[slot];
     PlaceBands(surface.left(), surface.top(), width, height);
     const float s = static_cast<float>(canvasScale_);

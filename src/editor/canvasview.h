@@ -90,6 +90,10 @@ public:
 
     // Markers for a frame whose surface lies at `surface` (page pixels).
     void ShowFrameMarkers(int slot, QRect surface);
+    // No markers and empty read-outs: the frame they showed is gone, or the document is new.
+    void ClearMarkers();
+    // The slot the markers show, -1 when none.
+    int MarkedFrame() const { return markedSlot_; }
     // Markers while a frame is dragged to the proposed page position (left, top).
     void ShowMoveMarkers(int slot, QRect surface, int left, int top);
     // Markers while a frame is resized to the proposed width and height in pixels.
@@ -149,6 +153,7 @@ private:
     bool cornerVisible_ = false;
     PageBackground background_;
     FrameMarkers markers_;
+    int markedSlot_ = -1;
 };
 
 } // namespace kavrel

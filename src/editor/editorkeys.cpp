@@ -24,17 +24,16 @@ EditorKeyCommand EditorKeyFor(int key, Qt::KeyboardModifiers modifiers)
     }
 }
 
-bool RunEditorKey(const EditorKeyCommand& command, Document& doc, EditorState& state, FrameInteraction& ui,
-    const QString& defaultFontName, FrameView* view)
+bool RunEditorKey(const EditorKeyCommand& command, DocumentSession& session, FrameInteraction& ui)
 {
     if (command.What == EditorKey::CancelDrag)
         return ui.CancelDrag();
-    const int slot = state.SelectedFrame;
-    if (ui.Dragging() || slot < kFirstSlot || slot > kLastSlot || !doc.Frames[slot].InUse)
+    const int slot = session.SelectedFrame();
+    if (ui.Dragging() || slot < kFirstSlot || slot > kLastSlot || !session.Frame(slot).InUse)
         return false;
     switch (command.What) {
     case EditorKey::DeleteFrame:
-        DeleteFrame(doc, state.SelectedFrame, state.Dirty, defaultFontName, view);
+        DeleteFrame(session);
         return true;
     case EditorKey::MoveFrame:
         return ui.MoveSelectedBy(command.DxMm, command.DyMm);

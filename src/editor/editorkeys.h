@@ -1,10 +1,8 @@
 #pragma once
 
-#include "document/frametable.h"
+#include "editor/documentsession.h"
 #include "editor/frameinteraction.h"
-#include "editor/frameview.h"
 
-#include <QString>
 #include <Qt>
 
 namespace kavrel {
@@ -28,7 +26,6 @@ EditorKeyCommand EditorKeyFor(int key, Qt::KeyboardModifiers modifiers);
 // Runs a key command on the selected frame: Delete as the frame menu's "削除", the arrows as a
 // drop that far away, Escape ends a drag where it started. Nothing happens without a frame in use
 // selected, and only Escape acts during a drag. True when the key did something.
-bool RunEditorKey(const EditorKeyCommand& command, Document& doc, EditorState& state, FrameInteraction& ui,
-    const QString& defaultFontName, FrameView* view);
+bool RunEditorKey(const EditorKeyCommand& command, DocumentSession& session, FrameInteraction& ui);
 
 } // namespace kavrel

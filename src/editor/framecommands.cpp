@@ -14,17 +14,6 @@ QString ShapeTail(const QString& text)
     return at >= 0 ? text.mid(at) : text.mid(ShapeMarkerPrefix(1).size());
 }
 
-void FinishEdit(int slot, int selectedFrame, FrameView* view)
-{
-    if (!view)
-        return;
-    view->RedrawFrame(slot);
-    if (IsSlot(selectedFrame)) {
-        view->PlaceResizeHandle(selectedFrame);
-        view->ShowFrameMarkers(selectedFrame);
-    }
-}
-
 // What `from` shows (text, font, size, colour, styles, layout code, flag text) copied onto `to`,
 // whose place, size, use and stacking stay.
 void CopyFrameLook(const FrameRecord& from, FrameRecord& to)
@@ -40,102 +29,39 @@ void CopyFrameLook(const FrameRecord& from, FrameRecord& to)
     to.FlagText = from.FlagText;
 }
 
+// A free slot put to use: in the middle of the visible part of the page (with the size it has),
+// on top of the others.
+void TakeSlot(Document& doc, int slot, const ViewportGeometry& view)
+{
+    doc.Frames[slot].InUse = true;
+    const FramePosition at = CentreFramePosition(doc, slot, view);
+    doc.Frames[slot].LeftMm = at.LeftMm;
+    doc.Frames[slot].TopMm = at.TopMm;
+    ChangeZOrder(doc, slot, kZOrderTop);
+}
+
 } // namespace
 
-void ResetFrame(Document& doc, int slot, const QString& defaultFontName, FrameView* view)
+int AddTextFrame(DocumentSession& session, const ViewportGeometry& view)
 {
-    ResetFrame(doc, slot, defaultFontName);
-    if (view) {
-        view->SetFrameBackColor(slot, IsMergeSlot(slot) ? kMergeFrameColor : kTextFrameColor);
-        view->RedrawFrame(slot);
-    }
-}
-
-void NewDocument(Document& doc, const QString& defaultFontName, FrameView* view)
-{
-    NewDocument(doc, defaultFontName);
-    if (!view)
-        return;
-    // Every surface follows its fresh record, then the stacking.
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        view->SetFrameBackColor(slot, FrameBackColor(doc.Frames[slot], slot));
-        view->RedrawFrame(slot);
-    }
-    for (int slot : doc.Frames.SlotsByZOrder())
-        view->RaiseFrame(slot);
-    view->RaiseGhostAndHandle();
-    view->PaperChanged();
-    view->HideResizeHandle();
-}
-
-void ChangeZOrder(Document& doc, int slot, int code, FrameView* view)
-{
-    ChangeZOrder(doc, slot, code);
-    if (view) {
-        if (code == kZOrderTop)
-            view->RaiseFrame(slot);
-        else if (code == kZOrderBottom)
-            view->LowerFrame(slot);
-        // The ghost and the handle must stay above every frame surface.
-        view->RaiseGhostAndHandle();
-    }
-}
-
-int AddFrame(Document& doc, int kind, bool silent, int& selectedFrame, FrameView* view)
-{
-    const int slot = FreeOrdinarySlot(doc);
-    if (slot == 0) {
-        if (view)
-            view->LimitReached();
-        return 0;
-    }
-    if (kind == 0 && view)
-        view->ShowFrame(slot);
-    doc.Frames[slot].InUse = true;
-    CentreFrame(doc, slot, view ? view->Viewport() : ViewportGeometry{}, view);
-    if (!silent && (kind == 1 || kind == 2))
-        selectedFrame = slot;
-    ChangeZOrder(doc, slot, kZOrderTop, view);
+    const int slot = FreeOrdinarySlot(session.Doc());
+    if (slot == 0)
+        return kNoFreeSlot;
+    session.Perform(step::kAddTextFrame, [&](Document& doc) { TakeSlot(doc, slot, view); });
     return slot;
 }
 
-void CentreFrame(Document& doc, int slot, const ViewportGeometry& geometry, FrameView* view)
-{
-    const FramePosition p = CentreFramePosition(doc, slot, geometry);
-    doc.Frames[slot].LeftMm = p.LeftMm;
-    doc.Frames[slot].TopMm = p.TopMm;
-    if (view)
-        view->MoveFrame(slot);
-}
-
-void ToggleMergeFrame(Document& doc, int n, const QString& defaultFontName, FrameView* view)
+void ToggleMergeFrame(DocumentSession& session, int n, const ViewportGeometry& view)
 {
     if (n < 0 || n >= kMergeFieldCount)
         return;
     const int slot = kFirstMergeSlot + n;
-    if (doc.Frames[slot].InUse) {
-        ResetFrame(doc, slot, defaultFontName, view);
+    if (session.Frame(slot).InUse) {
+        session.Perform(step::kRemoveMergeFrame,
+            [&](Document& doc) { ResetFrame(doc, slot, session.DefaultFontName()); });
         return;
     }
-    if (view)
-        view->ShowFrame(slot);
-    doc.Frames[slot].InUse = true;
-    CentreFrame(doc, slot, view ? view->Viewport() : ViewportGeometry{}, view);
-    ChangeZOrder(doc, slot, kZOrderTop, view);
-}
-
-QPointF FrameSurfaceOriginMm(const Document& doc, int slot, const FrameView* view)
-{
-    if (view) {
-        const std::optional<QPoint> pos = view->FrameSurfacePos(slot);
-        const int scale = view->Viewport().CanvasScale;
-        if (pos && scale > 0) {
-            // Single precision, as the boxes show it.
-            return {static_cast<float>(pos->x()) / static_cast<float>(scale),
-                static_cast<float>(pos->y()) / static_cast<float>(scale)};
-        }
-    }
-    return {static_cast<double>(doc.Frames[slot].LeftMm), static_cast<double>(doc.Frames[slot].TopMm)};
+    session.Perform(step::kAddMergeFrame, [&](Document& doc) { TakeSlot(doc, slot, view); });
 }
 
 FrameMenuState FrameMenuStateFor(const Document& doc, int slot)
@@ -148,51 +74,45 @@ FrameMenuState FrameMenuStateFor(const Document& doc, int slot)
     return state;
 }
 
-EditFrameResult EditFrame(Document& doc, int slot, int selectedFrame, int& dirty, FrameEditors& editors,
-    FrameView* view)
+EditFrameResult EditFrame(DocumentSession& session, int slot, FrameEditors& editors)
 {
     if (!IsSlot(slot))
         return EditFrameResult::Nothing;
-    const QPointF origin = FrameSurfaceOriginMm(doc, slot, view);
-    switch (FrameKindOf(doc.Frames[slot], slot)) {
+    const FrameRecord& record = session.Frame(slot);
+    const QPointF origin(record.LeftMm, record.TopMm);
+    Document edited = session.Doc();
+    QString name;
+    switch (FrameKindOf(record, slot)) {
     case FrameKindValue::Picture:
         return EditFrameResult::PictureMenu;
     case FrameKindValue::Shape:
-        editors.EditShapeFrame(doc, slot, origin);
+        editors.EditShapeFrame(edited, slot, origin);
+        name = step::kEditShape;
         break;
     case FrameKindValue::Text:
-        editors.EditTextFrame(doc, slot, origin);
+        editors.EditTextFrame(edited, slot, origin);
+        name = step::kEditText;
         break;
     }
-    // The editors have no cancel: every edit counts as a change.
-    dirty = 1;
-    FinishEdit(slot, selectedFrame, view);
+    session.Perform(name, [&](Document& doc) { doc.Frames[slot] = edited.Frames[slot]; });
     return EditFrameResult::Edited;
 }
 
-void DeleteFrame(Document& doc, int& selectedFrame, int& dirty, const QString& defaultFontName,
-    FrameView* view)
+void DeleteFrame(DocumentSession& session)
 {
-    const int slot = selectedFrame;
+    const int slot = session.SelectedFrame();
     if (!IsSlot(slot))
         return;
-    dirty = 1;
-    doc.Frames.FramePicture(slot) = QImage();
-    if (IsMergeSlot(slot) && doc.Frames[slot].InUse)
-        ToggleMergeFrame(doc, slot - kFirstMergeSlot, defaultFontName, view);
-    else
-        ResetFrame(doc, slot, defaultFontName, view);
-    if (view)
-        view->HideResizeHandle();
-    selectedFrame = -1;
+    session.Perform(step::kDeleteFrame, [&](Document& doc) {
+        doc.Frames.FramePicture(slot) = QImage();
+        // A merge frame goes back to its caption as its menu item removes it; both reset.
+        ResetFrame(doc, slot, session.DefaultFontName());
+    }, -1);
 }
 
-void ApplyShapeDefaults(Document& doc, int slot, double cornerMm, FrameView* view)
+void ApplyShapeDefaults(FrameRecord& r, int slot)
 {
-    if (!IsSlot(slot))
-        return;
-    FrameRecord& r = doc.Frames[slot];
-    r.Text = ShapeMarkerText(slot, cornerMm);
+    r.Text = ShapeMarkerPrefix(slot);
     r.FontName = kShapeRectangle;
     r.FontSize = 0;
     r.Color = 0;
@@ -206,76 +126,74 @@ void ApplyShapeDefaults(Document& doc, int slot, double cornerMm, FrameView* vie
     r.Underline = false;
     r.InUse = false;
     r.FlagText.clear();
-    if (view)
-        view->SetFrameBackColor(slot, kShapePictureFrameColor);
 }
 
-void MakeShapeFrame(Document& doc, int selectedFrame, int& dirty, FrameEditors& editors, FrameView* view)
+int AddShapeFrame(DocumentSession& session, const ViewportGeometry& view, FrameEditors& editors)
 {
-    const int slot = selectedFrame;
-    if (!IsSlot(slot))
-        return;
-    // The surface still sits where AddFrame centred it; the defaults set the record to 0, 0,
-    // and the editor's position boxes bring the frame back to the surface's place.
-    const QPointF origin = FrameSurfaceOriginMm(doc, slot, view);
-    ApplyShapeDefaults(doc, slot, editors.ShapeCornerSize(), view);
-    editors.EditShapeFrame(doc, slot, origin);
-    dirty = 1;
-    if (view) {
-        view->RedrawFrame(slot);
-        view->PlaceResizeHandle(slot);
-        view->ShowFrameMarkers(slot);
-    }
+    const int slot = FreeOrdinarySlot(session.Doc());
+    if (slot == 0)
+        return kNoFreeSlot;
+    // The place that centres the free slot as it is; the shape editor shows it in its boxes and
+    // the frame keeps it unless the user types another.
+    Document edited = session.Doc();
+    const FramePosition at = CentreFramePosition(edited, slot, view);
+    ApplyShapeDefaults(edited.Frames[slot], slot);
+    editors.EditShapeFrame(edited, slot, QPointF(at.LeftMm, at.TopMm));
+    session.Perform(step::kAddShapeFrame, [&](Document& doc) {
+        const std::int16_t z = doc.Frames[slot].ZOrder;
+        doc.Frames[slot] = edited.Frames[slot];
+        doc.Frames[slot].ZOrder = z;
+        doc.Frames[slot].InUse = true;
+        ChangeZOrder(doc, slot, kZOrderTop);
+    }, slot);
+    return slot;
 }
 
-int DuplicateFrame(Document& doc, int& selectedFrame, int& dirty, FrameView* view)
+int DuplicateFrame(DocumentSession& session, const ViewportGeometry& view)
 {
-    const int s = selectedFrame;
-    if (s < kFirstSlot || s > kLastOrdinarySlot || !doc.Frames[s].InUse)
+    const int s = session.SelectedFrame();
+    if (s < kFirstSlot || s > kLastOrdinarySlot || !session.Frame(s).InUse)
         return 0;
-    const FrameKindValue kind = FrameKindOf(doc.Frames[s], s);
-    const int kindCode = kind == FrameKindValue::Text ? 0 : kind == FrameKindValue::Shape ? 1 : 2;
-    int unusedSelection = selectedFrame;
-    const int n = AddFrame(doc, kindCode, true, unusedSelection, view);
+    const int n = FreeOrdinarySlot(session.Doc());
     if (n == 0)
-        return 0;
-
-    const FrameRecord& from = doc.Frames[s];
-    FrameRecord& to = doc.Frames[n];
-    switch (kind) {
-    case FrameKindValue::Text:
-        CopyFrameLook(from, to);
-        break;
-    case FrameKindValue::Shape:
-        // The shape type, line and colour; the marker names the new slot, and no fill or styles.
-        CopyFrameLook(from, to);
-        to.Text = ShapeMarkerPrefix(n) + ShapeTail(from.Text);
-        to.Bold = false;
-        to.Italic = false;
-        to.Underline = false;
-        to.Style = 0;
-        to.FlagText.clear();
-        if (view)
-            view->SetFrameBackColor(n, kShapePictureFrameColor);
-        break;
-    case FrameKindValue::Picture:
-        to.Text = PictureMarker(n);
-        doc.Frames.FramePicture(n) = doc.Frames.FramePicture(s);
-        break;
-    }
-    to.WidthMm = from.WidthMm;
-    to.HeightMm = from.HeightMm;
-    to.InUse = true;
-
-    dirty = 1;
-    ChangeZOrder(doc, n, kZOrderTop, view);
-    if (view) {
-        view->RedrawFrame(n);
-        view->PlaceResizeHandle(n);
-        view->ShowFrameMarkers(n);
-    }
-    selectedFrame = n;
+        return kNoFreeSlot;
+    session.Perform(step::kDuplicateFrame, [&](Document& doc) {
+        const FrameRecord& from = doc.Frames[s];
+        const FrameKindValue kind = FrameKindOf(from, s);
+        // Centred with the size the free slot has, then given the original's size.
+        TakeSlot(doc, n, view);
+        FrameRecord& to = doc.Frames[n];
+        switch (kind) {
+        case FrameKindValue::Text:
+            CopyFrameLook(from, to);
+            break;
+        case FrameKindValue::Shape:
+            // The shape type, line and colour; the marker names the new slot, and no fill or styles.
+            CopyFrameLook(from, to);
+            to.Text = ShapeMarkerPrefix(n) + ShapeTail(from.Text);
+            to.Bold = false;
+            to.Italic = false;
+            to.Underline = false;
+            to.Style = 0;
+            to.FlagText.clear();
+            break;
+        case FrameKindValue::Picture:
+            to.Text = PictureMarker(n);
+            doc.Frames.FramePicture(n) = doc.Frames.FramePicture(s);
+            break;
+        }
+        to.WidthMm = from.WidthMm;
+        to.HeightMm = from.HeightMm;
+    }, n);
     return n;
+}
+
+void ChangeZOrder(DocumentSession& session, int slot, int code)
+{
+    if (!IsSlot(slot) || (code != kZOrderTop && code != kZOrderBottom))
+        return;
+    session.Perform(code == kZOrderTop ? step::kToFront : step::kToBack,
+        [&](Document& doc) { ChangeZOrder(doc, slot, code); });
 }
 
 } // namespace kavrel

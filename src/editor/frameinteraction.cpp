@@ -11,10 +11,9 @@ constexpr int kEdgeZone = 64;
 
 } // namespace
 
-FrameInteraction::FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, FrameView& view)
-    : doc_(doc)
+FrameInteraction::FrameInteraction(DocumentSession& session, CanvasView& canvas, FrameView& view)
+    : session_(session)
     , canvas_(canvas)
-    , state_(state)
     , view_(view)
 {
 }
@@ -46,16 +45,7 @@ QPointF FrameInteraction::PagePoint(PageElement element, QPointF position) const
 
 bool FrameInteraction::IsPicture(int slot) const
 {
-    return FrameKindOf(doc_.Frames[slot], slot) == FrameKindValue::Picture;
-}
-
-QSize FrameInteraction::Render(int surface, int slot, int width, int height)
-{
-    // The picture frame being drawn is the one the picture commands would act on; the drawing
-    // itself takes the picture from the document.
-    if (IsPicture(slot))
-        view_.LoadWorkPicture(slot);
-    return view_.RenderFrame(surface, slot, width, height);
+    return FrameKindOf(Doc().Frames[slot], slot) == FrameKindValue::Picture;
 }
 
 // ---- Events -------------------------------------------------------------------------------
@@ -98,16 +88,16 @@ void FrameInteraction::Hover(PageElement over)
 {
     switch (over.What) {
     case PageElement::Frame:
-        if (ValidSlot(over.Slot) && doc_.Frames[over.Slot].InUse)
+        if (ValidSlot(over.Slot) && Doc().Frames[over.Slot].InUse)
             ShowFrameMarkers(over.Slot);
         break;
     case PageElement::Handle:
-        if (ValidSlot(state_.SelectedFrame))
-            ShowFrameMarkers(state_.SelectedFrame);
+        if (ValidSlot(session_.SelectedFrame()))
+            ShowFrameMarkers(session_.SelectedFrame());
         break;
     case PageElement::Page:
     case PageElement::Outside:
-        view_.ClearToolbarHover();
+        view_.PointerOffFrames();
         break;
     case PageElement::Ghost:  // not a frame: the read-outs keep what they show
         break;
@@ -118,10 +108,8 @@ void FrameInteraction::PressFrame(int slot, QPointF position, Qt::MouseButton bu
 {
     if (!ValidSlot(slot))
         return;
-    state_.SelectedFrame = slot;
+    session_.Select(slot);
     const bool picture = IsPicture(slot);
-    if (picture)
-        view_.LoadWorkPicture(slot);
     if (button == Qt::LeftButton) {
         const QRect surface = view_.SurfaceRect(slot);
         StartDrag(Drag::Move, position, surface, PagePoint(PageElement::FrameSurface(slot), position));
@@ -137,14 +125,14 @@ void FrameInteraction::PressFrame(int slot, QPointF position, Qt::MouseButton bu
 
 void FrameInteraction::PressHandle(QPointF position)
 {
-    const int slot = state_.SelectedFrame;
+    const int slot = session_.SelectedFrame();
     if (!handleVisible_ || !ValidSlot(slot))
         return;
     StartDrag(Drag::Resize, position, QRect(handlePos_, QSize(kHandleSize, kHandleSize)),
         PagePoint(PageElement::ResizeHandle(), position));
     // A fresh ghost at the frame's own size and place.
     ghostSlot_ = slot;
-    Render(kGhostSurface, slot, 0, 0);
+    ghostLayout_ = view_.RenderFrame(kGhostSurface, slot, 0, 0);
     ghostVisible_ = true;
     view_.SetGhostVisible(true);
 }
@@ -156,17 +144,16 @@ void FrameInteraction::PressGhost()
     // The pending resize belongs to the frame it was started on, even when another frame has
     // been selected since; a ghost whose frame is gone is only taken away.
     const int slot = ghostSlot_;
-    if (!ValidSlot(slot) || !doc_.Frames[slot].InUse) {
+    if (!ValidSlot(slot) || !Doc().Frames[slot].InUse) {
         ghostVisible_ = false;
         view_.SetGhostVisible(false);
         return;
     }
-    state_.SelectedFrame = slot;
+    // Completing a resize this way changes the document just as the drop does.
+    session_.Select(slot);
     ApplyResize();
     ShowFrameMarkers(slot);
     HideResizeHandle();
-    // Completing a resize this way changes the document just as the drop does.
-    state_.Dirty = 1;
 }
 
 // ---- Dragging -----------------------------------------------------------------------------
@@ -238,7 +225,7 @@ void FrameInteraction::DragOver(PageElement over, QPointF position)
     if (over.What == PageElement::Page)
         EdgeScroll(page);
 
-    const int slot = state_.SelectedFrame;
+    const int slot = session_.SelectedFrame();
     if (!ValidSlot(slot))
         return;
     const double s = canvas_.CanvasScale();
@@ -259,7 +246,7 @@ void FrameInteraction::Drop(PageElement over, QPointF position)
 {
     const Drag kind = drag_;
     EndDrag();
-    const int slot = state_.SelectedFrame;
+    const int slot = session_.SelectedFrame();
     // Drops off the page change nothing; a resize then stays pending with its ghost shown.
     if (over.What == PageElement::Outside || !ValidSlot(slot))
         return;
@@ -270,24 +257,21 @@ void FrameInteraction::Drop(PageElement over, QPointF position)
     const int top = RoundToInt(RoundHalfEven((page.y() - dragOffset_.y()) / s) * s);
     if (kind == Drag::Move) {
         // Only moved, not redrawn.
-        view_.MoveSurface(slot, QPoint(left, top));
-        doc_.Frames[slot].LeftMm = RoundToInt16(left / s);
-        doc_.Frames[slot].TopMm = RoundToInt16(top / s);
+        session_.MoveFrame(slot, RoundToInt16(left / s), RoundToInt16(top / s));
     } else {
         // The handle itself goes back to the frame's corner just below.
         ApplyResize();
         ShowFrameMarkers(slot);
     }
     PlaceResizeHandle(slot);
-    state_.Dirty = 1;
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
 
 bool FrameInteraction::MoveSelectedBy(int dxMm, int dyMm)
 {
-    const int slot = state_.SelectedFrame;
-    if (drag_ != Drag::None || !ValidSlot(slot) || !doc_.Frames[slot].InUse)
+    const int slot = session_.SelectedFrame();
+    if (drag_ != Drag::None || !ValidSlot(slot) || !Doc().Frames[slot].InUse)
         return false;
     // Where a drop would put the frame: the surface's place snapped to whole millimetres, the
     // step added, kept to what a record can hold so that surface and record agree.
@@ -295,12 +279,9 @@ bool FrameInteraction::MoveSelectedBy(int dxMm, int dyMm)
     const QRect surface = view_.SurfaceRect(slot);
     const std::int16_t leftMm = ClampToInt16(RoundHalfEven(surface.left() / s) + dxMm);
     const std::int16_t topMm = ClampToInt16(RoundHalfEven(surface.top() / s) + dyMm);
-    view_.MoveSurface(slot, QPoint(RoundToInt(leftMm * s), RoundToInt(topMm * s)));
-    doc_.Frames[slot].LeftMm = leftMm;
-    doc_.Frames[slot].TopMm = topMm;
+    session_.MoveFrame(slot, leftMm, topMm, true);
     ShowFrameMarkers(slot);
     PlaceResizeHandle(slot);
-    state_.Dirty = 1;
     return true;
 }
 
@@ -314,7 +295,7 @@ bool FrameInteraction::CancelDrag()
         ghostVisible_ = false;
         view_.SetGhostVisible(false);
     }
-    const int slot = state_.SelectedFrame;
+    const int slot = session_.SelectedFrame();
     if (ValidSlot(slot)) {
         ShowFrameMarkers(slot);
         PlaceResizeHandle(slot);
@@ -360,37 +341,46 @@ void FrameInteraction::ShowResizePreview(int slot, int width, int height)
     if (height < minimum)
         height = surface.height();
     view_.ResizeSurface(kGhostSurface, QSize(width, height));
-    Render(kGhostSurface, slot, width, height);
+    ghostSlot_ = slot;
+    ghostLayout_ = view_.RenderFrame(kGhostSurface, slot, width, height);
     canvas_.ShowResizeMarkers(slot, surface, width, height);
     view_.MarkersChanged();
 }
 
 void FrameInteraction::ApplyResize()
 {
-    const int slot = state_.SelectedFrame;
+    const int slot = session_.SelectedFrame();
     if (!ValidSlot(slot))
         return;
-    // A picture frame's record already holds the size its picture was last fitted to.
-    if (!IsPicture(slot)) {
+    const FrameRecord& r = Doc().Frames[slot];
+    std::int16_t widthMm = r.WidthMm;
+    std::int16_t heightMm = r.HeightMm;
+    if (IsPicture(slot)) {
+        // A picture frame takes the size its picture was fitted to in the ghost.
+        if (ghostSlot_ == slot && ghostLayout_.Sized) {
+            widthMm = ghostLayout_.WidthMm;
+            heightMm = ghostLayout_.HeightMm;
+        }
+    } else {
         const QRect ghost = view_.SurfaceRect(kGhostSurface);
         const double s = canvas_.CanvasScale();
-        FrameRecord& r = doc_.Frames[slot];
         if (ghost.width() > kMinAppliedPixels)
-            r.WidthMm = RoundToInt16(ghost.width() / s);
+            widthMm = RoundToInt16(ghost.width() / s);
         if (ghost.height() > kMinAppliedPixels)
-            r.HeightMm = RoundToInt16(ghost.height() / s);
+            heightMm = RoundToInt16(ghost.height() / s);
     }
-    // Rendering at the record's size also gives the surface its new size.
-    Render(slot, slot, 0, 0);
     ghostVisible_ = false;
+    ghostLayout_ = {};
     view_.SetGhostVisible(false);
+    // The frame is drawn again at its new size as the session announces it.
+    session_.ResizeFrame(slot, widthMm, heightMm);
 }
 
 void FrameInteraction::ScrollToFrame(int slot)
 {
     if (!ValidSlot(slot))
         return;
-    const ScrollRequest request = ScrollToFramePosition(doc_, slot, canvas_.Viewport());
+    const ScrollRequest request = ScrollToFramePosition(Doc(), slot, canvas_.Viewport());
     bool changed = false;
     if (request.SetV)
         changed |= canvas_.SetScrollValue(ScrollAxis::Vertical, request.V);
@@ -398,9 +388,7 @@ void FrameInteraction::ScrollToFrame(int slot)
         changed |= canvas_.SetScrollValue(ScrollAxis::Horizontal, request.H);
     if (changed)
         view_.ViewChanged();
-    state_.SelectedFrame = slot;
-    if (IsPicture(slot))
-        view_.LoadWorkPicture(slot);
+    session_.Select(slot);
     ShowFrameMarkers(slot);
     PlaceResizeHandle(slot);
 }
@@ -409,14 +397,16 @@ bool FrameInteraction::ApplyZoom()
 {
     if (!canvas_.ApplyZoomScale())
         return false;
+    // The frames are laid out at the new scale, then drawn there.
+    session_.SetCanvasScale(canvas_.CanvasScale());
     view_.PageChanged();
     // Free slots are drawn too; the renderer keeps them hidden.
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        Render(slot, slot, 0, 0);
+        view_.RenderFrame(slot, slot, 0, 0);
     canvas_.LayoutMainWindow();
     view_.ViewChanged();
-    if (state_.SelectedFrame > 0)
-        ScrollToFrame(state_.SelectedFrame);
+    if (session_.SelectedFrame() > 0)
+        ScrollToFrame(session_.SelectedFrame());
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/frametable.h"
 #include "editor/canvasview.h"
+#include "editor/documentsession.h"
 #include "editor/frameview.h"
 
 #include <QPoint>
@@ -17,12 +18,6 @@ constexpr int kHandleSize = 6;
 constexpr int kMinResizeMm = 3;        // a drag never proposes less than this
 constexpr int kMinAppliedPixels = 8;   // ghost sizes up to this leave an axis unchanged
 constexpr std::uint32_t kHandleColor = 0x0000FF;
-
-// Main-window state that the mouse changes.
-struct EditorState {
-    int SelectedFrame = -1;  // 1..52, -1 when none
-    int Dirty = 0;           // 1 once the document changed since new, open or save
-};
 
 // The element of the page under the pointer.
 struct PageElement {
@@ -42,19 +37,19 @@ enum class InteractionState { Idle, Moving, Resizing, ResizePending };
 // Selecting, moving and resizing frames with the mouse. Events carry the pointer in the pixels
 // of the element that receives them (page pixels for Outside); moves and resizes snap to whole
 // millimetres. While a drag is under way, pointer moves are drag-over notifications and the
-// release is the drop.
+// release is the drop, which is one step of the session.
 class FrameInteraction {
 public:
-    FrameInteraction(Document& doc, CanvasView& canvas, EditorState& state, FrameView& view);
+    FrameInteraction(DocumentSession& session, CanvasView& canvas, FrameView& view);
 
     void PointerMoved(PageElement over, QPointF position);
     void Pressed(PageElement on, QPointF position, Qt::MouseButton button);
     void Released(PageElement over, QPointF position);
 
     // The keys of the page. Moving is a drop of the selected frame whole millimetres away:
-    // snapped, handle and markers following, Dirty set; false without a frame in use selected or
-    // during a drag. CancelDrag ends a drag as if it had never started (a resize drops its ghost);
-    // false when there was none.
+    // snapped, handle and markers following, one step (presses on one frame in a row merge);
+    // false without a frame in use selected or during a drag. CancelDrag ends a drag as if it had
+    // never started (a resize drops its ghost); false when there was none.
     bool MoveSelectedBy(int dxMm, int dyMm);
     bool CancelDrag();
 
@@ -63,6 +58,8 @@ public:
     void HideResizeHandle();
     void ShowFrameMarkers(int slot);
     void ShowResizePreview(int slot, int width, int height);
+    // The ghost's size becomes the selected frame's (a picture frame's: its picture fitted into
+    // the ghost), one step.
     void ApplyResize();
     // Centres frame `slot` as far as the scroll ranges allow, selects it, shows its markers
     // and places its handle.
@@ -94,12 +91,11 @@ private:
     void PressHandle(QPointF position);
     void PressGhost();
     bool IsPicture(int slot) const;
-    QSize Render(int surface, int slot, int width, int height);
     bool ValidSlot(int slot) const { return slot >= kFirstSlot && slot <= kLastSlot; }
+    const Document& Doc() const { return session_.Doc(); }
 
-    Document& doc_;
+    DocumentSession& session_;
     CanvasView& canvas_;
-    EditorState& state_;
     FrameView& view_;
 
     Drag drag_ = Drag::None;
@@ -110,6 +106,7 @@ private:
     bool handleVisible_ = false;
     bool ghostVisible_ = false;
     int ghostSlot_ = 0;
+    FrameLayout ghostLayout_;   // what the ghost's drawing settled on: a picture's fitted size
 };
 
 } // namespace kavrel

@@ -58,33 +58,16 @@ void FrameSurface::Clear()
     }
 }
 
-bool ApplyFrameLayout(FrameRecord& record, const FrameLayout& layout)
-{
-    if (!layout.Sized || (record.WidthMm == layout.WidthMm && record.HeightMm == layout.HeightMm))
-        return false;
-    record.WidthMm = layout.WidthMm;
-    record.HeightMm = layout.HeightMm;
-    return true;
-}
-
 FrameLayout FitFrameToText(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
     int canvasScale, double size, TextMeasurer& measurer)
 {
     // The drag ghost previews a size the user is choosing; growing it would fight the pointer.
-    if (record.FontSize == 0 || surfaceIndex != slot || record.Text.isEmpty() || canvasScale <= 0)
+    if (surfaceIndex != slot)
         return {};
-    const QSizeF measured = MeasureText(measurer, record.Text, record, size);
-    if (measured.width() <= surface.Width() && measured.height() <= surface.Height())
-        return {};
-    const auto wholeMm = [canvasScale](double pixels, std::int16_t current) {
-        return std::max(current, ClampToInt16(std::ceil(pixels / canvasScale)));
-    };
-    const std::int16_t widthMm = wholeMm(measured.width(), record.WidthMm);
-    const std::int16_t heightMm = wholeMm(measured.height(), record.HeightMm);
-    if (widthMm == record.WidthMm && heightMm == record.HeightMm)
-        return {};
-    surface.Resize(widthMm * canvasScale, heightMm * canvasScale);
-    return {true, widthMm, heightMm};
+    const FrameLayout layout = GrowTextToFit(record, canvasScale, surface.Width(), surface.Height(), size, measurer);
+    if (layout.Sized)
+        surface.Resize(layout.WidthMm * canvasScale, layout.HeightMm * canvasScale);
+    return layout;
 }
 
 FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,

@@ -2,6 +2,7 @@
 
 #include "document/framerecord.h"
 #include "document/frametable.h"
+#include "render/framefit.h"
 #include "render/paintsink.h"
 #include "render/textmeasure.h"
 
@@ -45,28 +46,18 @@ struct CanvasContext {
     const FrameTable* Frames = nullptr; // the document's frames, which a barcode frame encodes
 };
 
-// The size drawing a frame on its own surface settles on: a picture frame takes the size its
-// picture is drawn at, a text frame grows to the whole millimetres that hold its text. Drawing
-// never writes it into the document; the command that drew applies it with ApplyFrameLayout.
-struct FrameLayout {
-    bool Sized = false;   // false: the record keeps its size
-    std::int16_t WidthMm = 0;
-    std::int16_t HeightMm = 0;
-};
-// Writes the layout's size into the record; true when that changed it.
-bool ApplyFrameLayout(FrameRecord& record, const FrameLayout& layout);
-
 // Fit check before left, centred and right text on the frame's own surface: when the whole text at
 // size does not fit the surface, the frame grows to the whole millimetres that hold it (never
 // shrinks), and the surface with it. Nothing for an automatic size, an empty text or the drag
-// ghost. Returns the grown size (unsized when the frame keeps its size).
+// ghost. Returns the grown size (unsized when the frame keeps its size). A record laid out by the
+// rule of LayoutFrame at this scale fits already.
 FrameLayout FitFrameToText(FrameSurface& surface, int surfaceIndex, const FrameRecord& record,
     int slot, int canvasScale, double size, TextMeasurer& measurer);
 
 // Brings the surface up to date with the frame in slot. surfaceIndex is the slot for the frame's
 // own surface and 0 for the drag ghost. With width and height both 0 the surface is sized from the
 // record and they return that size; otherwise the caller has sized the surface and they are the
-// layout box. The record is drawn as the returned layout changes it.
+// layout box. The record is drawn as the returned layout changes it; the record itself is only read.
 FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
     const CanvasContext& canvas, int& width, int& height);
 

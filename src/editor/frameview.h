@@ -1,75 +1,51 @@
 #pragma once
 
-#include "editor/viewport.h"
+#include "render/framefit.h"
 
 #include <QPoint>
 #include <QRect>
 #include <QSize>
 
-#include <cstdint>
-#include <optional>
-
 namespace kavrel {
 
 // How the frame context menu is prepared before it pops up.
 struct ContextMenuSetup {
-    bool EditEnabled = true;   // "編集"
+    bool EditEnabled = true;    // "編集"
     bool RotateVisible = false; // "回転" and the separator before it
 };
 
-// What the commands and the mouse tell the view. The document and the commands change records
-// only; the view keeps a surface for every slot (0 is the drag ghost) and follows them here, in
-// the order the effects must happen. Every notification does nothing by default, so that a fake
-// takes only what it watches. The window's CanvasWidget is the one real view.
+// What the mouse interaction needs of the view: the surfaces it points at, the drag ghost, the
+// handle, the markers and the outline it moves. The document itself the view follows through
+// the session. Every notification does nothing by default, so that a fake takes only what it
+// watches. The window's CanvasWidget is the one real view.
 class FrameView {
 public:
     virtual ~FrameView() = default;
 
-    // ---- What the view knows
-    virtual ViewportGeometry Viewport() const { return {}; }
-    // Present geometry of a surface in page pixels.
+    // Present geometry of a surface in page pixels: a slot's own (1..52) or the drag ghost (0).
     virtual QRect SurfaceRect(int) const { return {}; }
-    // Present top-left corner of the slot's surface in canvas pixels, when the view has one.
-    virtual std::optional<QPoint> FrameSurfacePos(int) const { return std::nullopt; }
 
-    // ---- Frame surfaces
-    // Draws frame `slot` on `surface` (its own, or 0 for the ghost) and places the surface at the
-    // record's position. Width and height 0 size the surface from the record; otherwise the
-    // surface was already sized to them. Returns the surface's size afterwards. The size the
-    // drawing settles on (a picture's fit, a text's growth) is applied to the record.
-    virtual QSize RenderFrame(int, int, int, int) { return {}; }
-    virtual void RedrawFrame(int) {}               // RenderFrame on the slot's own surface
-    virtual void SetFrameBackColor(int, std::uint32_t) {}
-    virtual void ShowFrame(int) {}                 // show the slot's surface at once
-    virtual void MoveFrame(int) {}                 // move the surface to LeftMm/TopMm
+    // Draws frame `slot` on a surface: its own (surface == slot) at its record's size, or the
+    // drag ghost (surface 0), placed at the frame's position, at width x height (both 0: the
+    // record's size). Only reads the document. Returns the size the drawing settled on: for a
+    // picture, its picture fitted into the box.
+    virtual FrameLayout RenderFrame(int, int, int, int) { return {}; }
     virtual void ResizeSurface(int, QSize) {}
-    virtual void MoveSurface(int, QPoint) {}
-    virtual void RaiseFrame(int) {}                // raise the surface to the top
-    virtual void LowerFrame(int) {}                // lower the surface to the bottom
-    virtual void RaiseGhostAndHandle() {}          // drag ghost, then resize handle, above every frame
     virtual void SetGhostVisible(bool) {}
-    // A picture frame was selected: its FramePicture becomes the work picture, which the
-    // picture commands act on. Drawing does not use it.
-    virtual void LoadWorkPicture(int) {}
 
     // ---- Handle, markers, outline
-    virtual void HideResizeHandle() {}
-    virtual void PlaceResizeHandle(int) {}         // handle at the frame's lower right corner, shown
     virtual void SetHandle(QPoint, bool) {}        // top-left corner, visible
-    virtual void ShowFrameMarkers(int) {}          // ruler markers and position and size read-outs
     virtual void MarkersChanged() {}               // CanvasView::Markers() changed
     // The dragged element's dotted outline, following the pointer (page pixels), visible.
     virtual void SetDragOutline(QRect, bool) {}
 
     // ---- Page and view
-    virtual void PaperChanged() {}                 // page-size label and page surface
     virtual void PageChanged() {}                  // page surface resized, background redrawn
     virtual void ViewChanged() {}                  // scroll values, page and ruler positions moved
 
-    // ---- What the window shows
+    // ---- What the pointer asks of the window
     virtual void ShowContextMenu(int, ContextMenuSetup) {}
-    virtual void ClearToolbarHover() {}
-    virtual void LimitReached() {}                 // "これ以上枠を追加することはできません"
+    virtual void PointerOffFrames() {}             // over the bare page or beside it
 };
 
 } // namespace kavrel

@@ -4,12 +4,10 @@
 
 namespace kavrel {
 
-PaperSizeOutcome ApplyPaperSize(Document& doc, int widthMm, int heightMm, int& dirty, FrameView* view)
+PaperSizeOutcome ApplyPaperSize(Document& doc, int widthMm, int heightMm)
 {
     doc.PaperWidthMm = static_cast<float>(widthMm);
     doc.PaperHeightMm = static_cast<float>(heightMm);
-    if (view)
-        view->PaperChanged();
 
     PaperSizeOutcome outcome;
     for (int i = kFirstSlot; i <= kLastSlot; ++i) {
@@ -23,19 +21,21 @@ PaperSizeOutcome ApplyPaperSize(Document& doc, int widthMm, int heightMm, int& d
             r.TopMm = RoundToInt16(doc.PaperHeightMm - r.HeightMm);
             moved = true;
         }
-        if (!moved)
-            continue;
-        if (view)
-            view->MoveFrame(i);
         // Free slots are moved too, so that they come back on the page when reused; but only
         // a frame the user can see is reported and scrolled to.
-        if (r.InUse)
+        if (moved && r.InUse)
             outcome.LastMovedSlot = i;
     }
     if (outcome.LastMovedSlot > 0)
         outcome.Notice = Notice(MessageIcon::Information, kMainWindowCaption,
             TwoLines(QStringLiteral("はみ出してしまう枠があります"), QStringLiteral("用紙内に収まるように移動します")));
-    dirty = 1;
+    return outcome;
+}
+
+PaperSizeOutcome SetPaperSize(DocumentSession& session, int widthMm, int heightMm)
+{
+    PaperSizeOutcome outcome;
+    session.Perform(step::kPaperSize, [&](Document& doc) { outcome = ApplyPaperSize(doc, widthMm, heightMm); });
     return outcome;
 }
 

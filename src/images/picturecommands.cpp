@@ -2,19 +2,47 @@
 
 #include "common/numbers.h"
 #include "common/picturefile.h"
+#include "editor/framecommands.h"
 #include "images/quarterturn.h"
+#include "render/framefit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImageWriter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kavrel {
 
 namespace {
 
 bool IsSlot(int slot) { return slot >= kFirstSlot && slot <= kLastSlot; }
+
+// Moves frame `slot` the least that puts it inside the page (from the top left corner when it
+// is larger than the page).
+void KeepInsidePage(Document& doc, int slot)
+{
+    FrameRecord& r = doc.Frames[slot];
+    const auto inside = [](std::int16_t at, std::int16_t size, float paper) {
+        const int last = std::max(0, RoundToInt(std::floor(paper)) - size);
+        return static_cast<std::int16_t>(std::clamp<int>(at, 0, last));
+    };
+    r.LeftMm = inside(r.LeftMm, r.WidthMm, doc.PaperWidthMm);
+    r.TopMm = inside(r.TopMm, r.HeightMm, doc.PaperHeightMm);
+}
+
+// Another picture frame in use at exactly the place of frame `slot`.
+bool CoversAnotherPicture(const Document& doc, int slot)
+{
+    const FrameRecord& r = doc.Frames[slot];
+    for (int other = kFirstSlot; other <= kLastSlot; ++other) {
+        const FrameRecord& o = doc.Frames[other];
+        if (other != slot && o.InUse && o.Text == PictureMarker(other) && o.LeftMm == r.LeftMm && o.TopMm == r.TopMm)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -46,45 +74,82 @@ QSize PictureFrameSizeMm(QSize pixels, int canvasScale, double paperWidthMm, dou
     return {mm(width), mm(height)};
 }
 
-void SetFramePictureImage(Document& doc, const QImage& image, int slot, int selectedFrame, int& dirty,
-    int canvasScale, FrameView* view)
+void PutFramePicture(Document& doc, const QImage& image, int slot, int canvasScale)
 {
-    if (!IsSlot(slot) || image.isNull())
-        return;
-    dirty = 1;
     FrameRecord& r = doc.Frames[slot];
     r.Text = PictureMarker(slot);
     const QSize mm = PictureFrameSizeMm(image.size(), canvasScale, doc.PaperWidthMm, doc.PaperHeightMm);
     r.WidthMm = ClampToInt16(mm.width());
     r.HeightMm = ClampToInt16(mm.height());
     doc.Frames.FramePicture(slot) = image;
-    if (view) {
-        view->SetFrameBackColor(slot, FrameBackColor(r, slot));
-        view->RenderFrame(slot, slot, 0, 0);
-        view->LoadWorkPicture(slot);
-        view->PlaceResizeHandle(selectedFrame);
-    }
 }
 
-std::optional<Message> SetFramePicture(Document& doc, const QString& path, int slot, int selectedFrame,
-    int& dirty, int canvasScale, FrameView* view)
+void SetFramePictureImage(DocumentSession& session, const QImage& image, int slot, const QString& stepName)
+{
+    if (!IsSlot(slot) || image.isNull())
+        return;
+    const QImage shared = session.SharedPicture(image);
+    session.Perform(stepName, [&](Document& doc) { PutFramePicture(doc, shared, slot, session.CanvasScale()); });
+}
+
+std::optional<Message> SetFramePicture(DocumentSession& session, const QString& path, int slot)
 {
     const QImage image = ReadPictureFile(path);
     if (image.isNull())
         return UnreadablePictureMessage(path);
-    SetFramePictureImage(doc, image, slot, selectedFrame, dirty, canvasScale, view);
+    SetFramePictureImage(session, image, slot);
     return std::nullopt;
 }
 
-std::optional<Message> DropOntoFrame(Document& doc, const QString& path, int slot, int selectedFrame,
-    int& dirty, int canvasScale, FrameView* view, bool* taken)
+std::optional<Message> DropOntoFrame(DocumentSession& session, const QString& path, int slot, bool* taken)
 {
-    const bool picture = IsSlot(slot) && doc.Frames[slot].Text == PictureMarker(slot);
+    const bool picture = IsSlot(slot) && session.Frame(slot).Text == PictureMarker(slot);
     if (taken)
         *taken = picture && !path.isEmpty();
     if (!picture || path.isEmpty())
         return std::nullopt;
-    return SetFramePicture(doc, path, slot, selectedFrame, dirty, canvasScale, view);
+    return SetFramePicture(session, path, slot);
+}
+
+void PlaceNewPictureFrame(Document& doc, int slot, int canvasScale, TextMeasurer& measurer)
+{
+    // Placed at the size the picture settles on.
+    ApplyLayoutRule(doc, slot, canvasScale, measurer);
+    KeepInsidePage(doc, slot);
+    // Each further new picture 5 mm down and right of the one it would cover, while the page has room.
+    constexpr std::int16_t kStepMm = 5;
+    FrameRecord& r = doc.Frames[slot];
+    for (int n = 0; n < kSlotCount && CoversAnotherPicture(doc, slot); ++n) {
+        const std::int16_t left = r.LeftMm;
+        const std::int16_t top = r.TopMm;
+        r.LeftMm = static_cast<std::int16_t>(r.LeftMm + kStepMm);
+        r.TopMm = static_cast<std::int16_t>(r.TopMm + kStepMm);
+        KeepInsidePage(doc, slot);
+        if (r.LeftMm == left && r.TopMm == top)
+            break;
+    }
+}
+
+int AddPictureFrame(DocumentSession& session, const ViewportGeometry& view, const QImage& image)
+{
+    const int slot = FreeOrdinarySlot(session.Doc());
+    if (slot == 0)
+        return kNoFreeSlot;
+    if (image.isNull())
+        return 0;
+    const QImage shared = session.SharedPicture(image);
+    session.Perform(step::kAddPictureFrame, [&](Document& doc) {
+        // Given the picture's size, then centred in view as a free slot is.
+        doc.Frames[slot].InUse = true;
+        PutFramePicture(doc, shared, slot, session.CanvasScale());
+        ApplyLayoutRule(doc, slot, session.CanvasScale(), session.Measurer());
+        const FramePosition at = CentreFramePosition(doc, slot, view);
+        doc.Frames[slot].LeftMm = at.LeftMm;
+        doc.Frames[slot].TopMm = at.TopMm;
+        ChangeZOrder(doc, slot, kZOrderTop);
+        PlaceNewPictureFrame(doc, slot, session.CanvasScale(), session.Measurer());
+    }, slot);
+    return slot;
 }
 
 bool WriteClipboardHandOver(const QImage& image, const QString& path)
@@ -96,29 +161,25 @@ bool WriteClipboardHandOver(const QImage& image, const QString& path)
     return writer.write(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
 }
 
-std::optional<Message> RotateFramePicture(Document& doc, int selectedFrame, int& dirty, int canvasScale,
-    const QString& appDataFolder, FrameView* view)
+std::optional<Message> RotateFramePicture(DocumentSession& session, const QString& appDataFolder)
 {
-    const int slot = selectedFrame;
-    if (!IsSlot(slot) || doc.Frames[slot].Text != PictureMarker(slot) || doc.Frames.FramePicture(slot).isNull())
+    const int slot = session.SelectedFrame();
+    const Document& current = session.Doc();
+    if (!IsSlot(slot) || current.Frames[slot].Text != PictureMarker(slot) || current.Frames.FramePicture(slot).isNull())
         return std::nullopt;
-    const std::int16_t w = doc.Frames[slot].WidthMm;
-    const std::int16_t h = doc.Frames[slot].HeightMm;
     const TurnResult turned =
-        RunQuarterTurn(doc.Frames.FramePicture(slot), appDataFolder + QLatin1Char('/') + kPictureHandOverName, true);
+        RunQuarterTurn(current.Frames.FramePicture(slot), appDataFolder + QLatin1Char('/') + kPictureHandOverName, true);
     if (!turned.Ok())
         return TurnFailedMessage();
-    SetFramePictureImage(doc, turned.Image, slot, selectedFrame, dirty, canvasScale, nullptr);
-    // The frame keeps its footprint, turned by a quarter.
-    doc.Frames[slot].WidthMm = h;
-    doc.Frames[slot].HeightMm = w;
-    if (view) {
-        // The resize as a picture frame takes it: drawn at the record's size, no ghost.
-        view->RenderFrame(slot, slot, 0, 0);
-        view->SetGhostVisible(false);
-        view->LoadWorkPicture(slot);
-        view->PlaceResizeHandle(slot);
-    }
+    const QImage picture = session.SharedPicture(turned.Image);
+    session.Perform(step::kTurnPicture, [&](Document& doc) {
+        const std::int16_t w = doc.Frames[slot].WidthMm;
+        const std::int16_t h = doc.Frames[slot].HeightMm;
+        PutFramePicture(doc, picture, slot, session.CanvasScale());
+        // The frame keeps its footprint, turned by a quarter.
+        doc.Frames[slot].WidthMm = h;
+        doc.Frames[slot].HeightMm = w;
+    });
     return std::nullopt;
 }
 

@@ -16,31 +16,36 @@ UnderlayMenuState PrepareUnderlayMenu(const Document& doc, bool turnPresent)
     return {true, turnPresent};
 }
 
-void SetUnderlayImage(Document& doc, const QImage& image, int& dirty)
+void SetUnderlayImage(Document& doc, const QImage& image)
 {
     doc.UnderlayExtraWidthMm = 0;
     doc.UnderlayExtraHeightMm = 0;
     doc.UnderlayPicture = image;
     if (image.isNull())
         return;
-    dirty = 1;
     doc.UnderlayLeftMm = 0;
     doc.UnderlayTopMm = 0;
 }
 
-std::optional<Message> SetUnderlay(Document& doc, const QString& path, int& dirty)
+std::optional<Message> SetUnderlay(DocumentSession& session, const QString& path)
 {
-    const QImage image = ReadPictureFile(path);
-    SetUnderlayImage(doc, image, dirty);
-    if (image.isNull())
+    const QImage image = session.SharedPicture(ReadPictureFile(path));
+    if (image.isNull()) {
+        // The sliders go back to 0 all the same; without a picture that is no change to keep.
+        const Document& doc = session.Doc();
+        if (doc.UnderlayPicture.isNull())
+            session.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, 0, 0);
+        else
+            session.Perform(step::kLoadUnderlay, [](Document& d) { SetUnderlayImage(d, QImage()); });
         return UnreadablePictureMessage(path);
+    }
+    session.Perform(step::kLoadUnderlay, [&](Document& d) { SetUnderlayImage(d, image); });
     return std::nullopt;
 }
 
-void DeleteUnderlay(Document& doc, int& dirty)
+void DeleteUnderlay(DocumentSession& session)
 {
-    dirty = 1;
-    doc.UnderlayPicture = QImage();
+    session.Perform(step::kDeleteUnderlay, [](Document& d) { d.UnderlayPicture = QImage(); });
 }
 
 NudgeDirection NudgeDirectionAt(QPoint at, QSize button)
@@ -52,31 +57,38 @@ NudgeDirection NudgeDirectionAt(QPoint at, QSize button)
     return dy < 0 ? NudgeDirection::Up : NudgeDirection::Down;
 }
 
-void NudgeUnderlay(Document& doc, NudgeDirection direction)
+void NudgeUnderlay(DocumentSession& session, NudgeDirection direction)
 {
+    const Document& doc = session.Doc();
+    std::int16_t left = doc.UnderlayLeftMm;
+    std::int16_t top = doc.UnderlayTopMm;
     const auto step = [](std::int16_t& value, int by) {
         const int next = value + by;
         if (next >= INT16_MIN && next <= INT16_MAX)
             value = static_cast<std::int16_t>(next);
     };
     switch (direction) {
-    case NudgeDirection::Left: step(doc.UnderlayLeftMm, -1); break;
-    case NudgeDirection::Right: step(doc.UnderlayLeftMm, 1); break;
-    case NudgeDirection::Up: step(doc.UnderlayTopMm, -1); break;
-    case NudgeDirection::Down: step(doc.UnderlayTopMm, 1); break;
+    case NudgeDirection::Left: step(left, -1); break;
+    case NudgeDirection::Right: step(left, 1); break;
+    case NudgeDirection::Up: step(top, -1); break;
+    case NudgeDirection::Down: step(top, 1); break;
     }
+    session.SetUnderlayPlacement(left, top, doc.UnderlayExtraWidthMm, doc.UnderlayExtraHeightMm);
 }
 
-std::optional<Message> RotateUnderlay(Document& doc, int& dirty, const QString& appDataFolder)
+std::optional<Message> RotateUnderlay(DocumentSession& session, const QString& appDataFolder)
 {
-    if (doc.UnderlayPicture.isNull())
+    if (session.Doc().UnderlayPicture.isNull())
         return std::nullopt;
     const TurnResult turned =
-        RunQuarterTurn(doc.UnderlayPicture, appDataFolder + QLatin1Char('/') + kUnderlayHandOverName, true);
+        RunQuarterTurn(session.Doc().UnderlayPicture, appDataFolder + QLatin1Char('/') + kUnderlayHandOverName, true);
     if (!turned.Ok())
         return TurnFailedMessage();
-    SetUnderlayImage(doc, turned.Image, dirty);
-    std::swap(doc.PaperWidthMm, doc.PaperHeightMm);
+    const QImage image = session.SharedPicture(turned.Image);
+    session.Perform(step::kTurnUnderlay, [&](Document& d) {
+        SetUnderlayImage(d, image);
+        std::swap(d.PaperWidthMm, d.PaperHeightMm);
+    });
     return std::nullopt;
 }
 

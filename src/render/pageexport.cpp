@@ -7,6 +7,8 @@
 #include "render/textmeasure.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 #include <QImageWriter>
 
 #include <functional>
@@ -96,6 +98,29 @@ bool SavePagePdf(const Document& doc, const QString& path, QString* error)
         reason = QStringLiteral("cannot draw the page as PDF");
         return false;
     });
+}
+
+QString WithExportExtension(const QString& path, ExportFormat format)
+{
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    switch (format) {
+    case ExportFormat::Bmp: return path + QStringLiteral(".bmp");
+    case ExportFormat::Png: return path + QStringLiteral(".png");
+    case ExportFormat::Pdf: return path + QStringLiteral(".pdf");
+    case ExportFormat::Unknown: break;
+    }
+    return path;
+}
+
+QList<int> ExportResolutions(int screenDpi)
+{
+    QList<int> dpis = {96, 150, 300, 600};
+    if (screenDpi > 0 && !dpis.contains(screenDpi)) {
+        dpis << screenDpi;
+        std::sort(dpis.begin(), dpis.end());
+    }
+    return dpis;
 }
 
 bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)

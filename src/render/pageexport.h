@@ -3,6 +3,7 @@
 #include "document/frametable.h"
 
 #include <QImage>
+#include <QList>
 #include <QString>
 
 namespace kavrel {
@@ -12,6 +13,14 @@ enum class ExportFormat { Unknown, Bmp, Png, Pdf };
 
 // By the name's extension, ignoring letter case.
 ExportFormat ExportFormatOf(const QString& path);
+
+// A file name as the export dialog takes it: with the format's extension (".bmp", ".png",
+// ".pdf") added when the name has none, as typed when it has one.
+QString WithExportExtension(const QString& path, ExportFormat format);
+
+// The resolutions a bitmap export offers, in dots per inch: 96, 150, 300 and 600, and the
+// screen's among them when it is another.
+QList<int> ExportResolutions(int screenDpi);
 
 // Writes the 24-bit BMP file under exactly that name (no extension added, an existing file
 // replaced). Nothing is left behind on failure. These writers take "-" for standard output.

@@ -99,8 +99,7 @@ TEST(PaperSizeCommand, FramesBeyondTheNewPageAreMovedBackAndReported)
     place(2, 130, 10, 50, 5, true);   // moved to 100 - 50
     place(3, 10, 200, 50, 20, true);  // top moved to 148 - 20
     place(9, 150, 10, 50, 5, false);  // a free slot is moved but not reported
-    int dirty = 0;
-    PaperSizeOutcome out = ApplyPaperSize(doc, 100, 148, dirty);
+    PaperSizeOutcome out = ApplyPaperSize(doc, 100, 148);
     EXPECT_EQ(doc.PaperWidthMm, 100.0f);
     EXPECT_EQ(doc.PaperHeightMm, 148.0f);
     EXPECT_EQ(doc.Frames[1].LeftMm, 90);
@@ -113,14 +112,25 @@ TEST(PaperSizeCommand, FramesBeyondTheNewPageAreMovedBackAndReported)
     EXPECT_EQ(out.Notice->Text, QStringLiteral("はみ出してしまう枠があります\r\n用紙内に収まるように移動します"));
     EXPECT_EQ(out.Notice->Icon, MessageIcon::Information);
     EXPECT_EQ(out.Notice->Title, QStringLiteral("Mirandol５"));
-    EXPECT_EQ(dirty, 1);
 
-    // The same size again: nothing moves, nothing is said, and the document still counts as changed.
-    dirty = 0;
-    out = ApplyPaperSize(doc, 100, 148, dirty);
+    // The same size again: nothing moves, nothing is said.
+    out = ApplyPaperSize(doc, 100, 148);
     EXPECT_EQ(out.LastMovedSlot, 0);
     EXPECT_FALSE(out.Notice.has_value());
-    EXPECT_EQ(dirty, 1);
+
+    // On the session the change is one step with the frames it moves; the same size again
+    // changes nothing and is no step.
+    DocumentSession session(QStringLiteral("IPAPGothic"));
+    SetPaperSize(session, 100, 148);
+    EXPECT_TRUE(session.IsDirty());
+    EXPECT_EQ(session.History().undoText(), QStringLiteral("用紙サイズの変更"));
+    EXPECT_EQ(session.Frame(3).LeftMm, 50);
+    session.MarkSaved(QString());
+    SetPaperSize(session, 100, 148);
+    EXPECT_FALSE(session.IsDirty());
+    session.History().undo();
+    EXPECT_EQ(session.Doc().PaperWidthMm, 210.0f);
+    EXPECT_EQ(session.Frame(3).LeftMm, 130);
 }
 
 class PaperDialogTest : public testing::Test {

@@ -182,15 +182,14 @@ TEST_F(ShapeEditorTest, CornerBoxKeepsItsValueForTheNextNewShapeFrame)
 
     // The next new shape frame starts with that corner; a shape text without corner text
     // (a damaged template) leaves the box as it is.
-    int dirty = 0;
-    doc_.Frames[4].InUse = true;
+    DocumentSession session(QStringLiteral("IPAPGothic"));
     QTimer::singleShot(0, &editor, [&] {
         EXPECT_EQ(Text(Child<QComboBox>(&editor, "ComboRound")), "7.5");
         editor.close();
     });
-    MakeShapeFrame(doc_, 4, dirty, editors);
-    EXPECT_EQ(doc_.Frames[4].Text, QStringLiteral("<---kavrWShape004---><Round=007.5>"));
-    EXPECT_EQ(dirty, 1);
+    ASSERT_EQ(AddShapeFrame(session, ViewportGeometry{}, editors), 4);
+    EXPECT_EQ(session.Frame(4).Text, QStringLiteral("<---kavrWShape004---><Round=007.5>"));
+    EXPECT_TRUE(session.IsDirty());
 
     doc_.Frames[8].Text = ShapeMarkerPrefix(8);
     doc_.Frames[8].InUse = true;

@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "dialogs/frameeditorlogic.h"
 #include "editor/framecommands.h"
 
 #include <QRandomGenerator>
@@ -12,17 +13,22 @@ namespace {
 
 const QString kFont = QStringLiteral("IPAGothic");
 
-// Records what the operations ask of the window, and plays a viewport.
-class RecordingHooks : public FrameView {
+// A shape editor closed at once.
+class ClosedEditors : public FrameEditors {
 public:
-    ViewportGeometry View;
-    int Limits = 0;
-    std::vector<int> Shown, Raised;
-    ViewportGeometry Viewport() const override { return View; }
-    void LimitReached() override { ++Limits; }
-    void ShowFrame(int slot) override { Shown.push_back(slot); }
-    void RaiseFrame(int slot) override { Raised.push_back(slot); }
+    void EditTextFrame(Document&, int, QPointF) override {}
+    void EditShapeFrame(Document& doc, int slot, QPointF origin) override
+    {
+        ShapeFrameEditorValues v = FillShapeFrameValues(doc.Frames[slot], origin, QStringLiteral("5"));
+        StoreShapeFrameValues(v, slot, doc.Frames[slot]);
+    }
 };
+
+// Puts a record back to its defaults as a step, keeping its picture.
+void Reset(DocumentSession& session, int slot)
+{
+    session.Perform(QStringLiteral("reset"), [&](Document& doc) { ResetFrame(doc, slot, kFont); });
+}
 
 TEST(FrameTable, NewDocumentHasThreeTextFramesWithSlotThreeOnTop)
 {
@@ -58,66 +64,52 @@ TEST(FrameTable, NewDocumentHasThreeTextFramesWithSlotThreeOnTop)
 
 TEST(FrameTable, AddFrameStopsAtThirtyAndReusesTheLowestFreeSlot)
 {
-    Document doc;
-    NewDocument(doc, kFont);
-    RecordingHooks hooks;
-    int selected = -1;
+    DocumentSession session(kFont);
+    const ViewportGeometry view{600, 400, 50, 50, 3, 0, 0, false, false};
+    ClosedEditors editors;
     for (int expected = 4; expected <= 30; ++expected)
-        ASSERT_EQ(AddFrame(doc, 0, false, selected, &hooks), expected);
-    EXPECT_EQ(hooks.Limits, 0);
-    EXPECT_EQ(selected, -1);   // text frames leave the selection alone
+        ASSERT_EQ(AddTextFrame(session, view), expected);
+    EXPECT_EQ(session.SelectedFrame(), -1);   // text frames leave the selection alone
 
-    const FrameTable before = doc.Frames;
-    for (int kind = 0; kind <= 2; ++kind)
-        EXPECT_EQ(AddFrame(doc, kind, false, selected, &hooks), 0);
-    EXPECT_EQ(hooks.Limits, 3);
-    EXPECT_TRUE(doc.Frames == before);
+    const FrameTable before = session.Doc().Frames;
+    EXPECT_EQ(AddTextFrame(session, view), kNoFreeSlot);
+    EXPECT_EQ(AddShapeFrame(session, view, editors), kNoFreeSlot);
+    EXPECT_TRUE(session.Doc().Frames == before);
 
     // Merge frames have their own slots and still come.
-    ToggleMergeFrame(doc, 4, kFont, &hooks);
-    EXPECT_TRUE(doc.Frames[35].InUse);
+    ToggleMergeFrame(session, 4, view);
+    EXPECT_TRUE(session.Frame(35).InUse);
 
-    ResetFrame(doc, 4, kFont, &hooks);
-    EXPECT_EQ(AddFrame(doc, 1, false, selected, &hooks), 4);
-    EXPECT_EQ(selected, 4);
-    EXPECT_EQ(doc.Frames[4].ZOrder, 52);
-    EXPECT_TRUE(doc.Frames.ZOrderIsPermutation());
-
-    // A silent picture frame gets no follow-up and no selection.
-    ResetFrame(doc, 7, kFont, &hooks);
-    selected = -1;
-    EXPECT_EQ(AddFrame(doc, 2, true, selected, &hooks), 7);
-    EXPECT_EQ(selected, -1);
-
-    // The follow-up selects the frame even with no window to tell.
-    ResetFrame(doc, 9, kFont);
-    EXPECT_EQ(AddFrame(doc, 2, false, selected, nullptr), 9);
-    EXPECT_EQ(selected, 9);
+    Reset(session, 4);
+    EXPECT_EQ(AddShapeFrame(session, view, editors), 4);
+    EXPECT_EQ(session.SelectedFrame(), 4);
+    EXPECT_EQ(session.Frame(4).ZOrder, 52);
+    EXPECT_TRUE(session.Doc().Frames.ZOrderIsPermutation());
 }
 
 TEST(FrameTable, ToggleMergeFrameAddsOnTopAndRemovesToTheCaption)
 {
-    Document doc;
-    NewDocument(doc, kFont);
-    RecordingHooks hooks;
-    ToggleMergeFrame(doc, 21, kFont, &hooks);
-    EXPECT_TRUE(doc.Frames[52].InUse);
-    EXPECT_EQ(doc.Frames[52].ZOrder, 52);
-    EXPECT_EQ(hooks.Shown, std::vector<int>{52});
+    DocumentSession session(kFont);
+    const ViewportGeometry view{600, 400, 50, 50, 3, 0, 0, false, false};
+    ToggleMergeFrame(session, 21, view);
+    EXPECT_TRUE(session.Frame(52).InUse);
+    EXPECT_EQ(session.Frame(52).ZOrder, 52);
 
-    doc.Frames[52].Text = QStringLiteral("書き換え");
-    doc.Frames[52].LeftMm = 33;
-    const int z = doc.Frames[52].ZOrder;
-    ToggleMergeFrame(doc, 21, kFont, &hooks);
-    EXPECT_FALSE(doc.Frames[52].InUse);
-    EXPECT_EQ(doc.Frames[52].Text, QStringLiteral("(メモ)"));
-    EXPECT_EQ(doc.Frames[52].LeftMm, 0);
-    EXPECT_EQ(doc.Frames[52].ZOrder, z);
+    session.Perform(QStringLiteral("edit"), [](Document& doc) {
+        doc.Frames[52].Text = QStringLiteral("書き換え");
+        doc.Frames[52].LeftMm = 33;
+    });
+    const int z = session.Frame(52).ZOrder;
+    ToggleMergeFrame(session, 21, view);
+    EXPECT_FALSE(session.Frame(52).InUse);
+    EXPECT_EQ(session.Frame(52).Text, QStringLiteral("(メモ)"));
+    EXPECT_EQ(session.Frame(52).LeftMm, 0);
+    EXPECT_EQ(session.Frame(52).ZOrder, z);
 
-    const FrameTable before = doc.Frames;
-    ToggleMergeFrame(doc, 22, kFont, &hooks);   // no such field
-    ToggleMergeFrame(doc, -1, kFont, &hooks);
-    EXPECT_TRUE(doc.Frames == before);
+    const FrameTable before = session.Doc().Frames;
+    ToggleMergeFrame(session, 22, view);   // no such field
+    ToggleMergeFrame(session, -1, view);
+    EXPECT_TRUE(session.Doc().Frames == before);
 }
 
 TEST(FrameTable, ZOrderStaysAPermutationUnderAnyMoves)
@@ -168,9 +160,9 @@ TEST(FrameTable, CentreFrameClampsToThePage)
         view.PageLeft = c.pageLeft;
         view.PageTop = c.pageTop;
         view.CanvasScale = c.scale;
-        CentreFrame(doc, 1, view);
-        EXPECT_EQ(r.LeftMm, c.left) << c.pageLeft;
-        EXPECT_EQ(r.TopMm, c.top) << c.pageTop;
+        const FramePosition at = CentreFramePosition(doc, 1, view);
+        EXPECT_EQ(at.LeftMm, c.left) << c.pageLeft;
+        EXPECT_EQ(at.TopMm, c.top) << c.pageTop;
     }
 }
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace kavrel {
 namespace {
 
@@ -283,6 +285,116 @@ TEST_F(TemplateDialogTest, EmptyAndUnusableNamesAreRefusedAndTheDialogStays)
     EXPECT_EQ(dialog_->ResultCode(), "S");
     EXPECT_TRUE(QFileInfo(folder_ + QStringLiteral("/．．／ｘ")).isFile());
     EXPECT_FALSE(QFileInfo::exists(root_.filePath("x")));
+}
+
+TEST_F(TemplateDialogTest, AFullPathOpensAndSavesThatFileWhereverItIs)
+{
+    const QString elsewhere = root_.filePath("samples/年賀状");
+    QDir().mkpath(root_.filePath("samples"));
+    SaveTemplate(elsewhere, 100);
+
+    // Typed into the name box.
+    Open(TemplateDialogMode::Open);
+    TypeInto(NameBox(), elsewhere);
+    QTest::mouseClick(Button("CommandFile_0"), Qt::LeftButton);
+    EXPECT_EQ(dialog_->ResultCode(), "O");
+    EXPECT_EQ(doc_.PaperWidthMm, 100.0f);
+    EXPECT_EQ(dialog_->FilePath(), elsewhere);
+
+    // Saved back to it: the path stays as typed (no full-width name in the template folder), and
+    // replacing it is asked as for any template.
+    doc_.PaperWidthMm = 120;
+    messages_.Answers = {MessageAnswer::Yes};
+    Open(TemplateDialogMode::Save);
+    EXPECT_EQ(NameBox()->text(), elsewhere);
+    QTest::mouseClick(Button("CommandFile_0"), Qt::LeftButton);
+    EXPECT_EQ(dialog_->ResultCode(), "S");
+    ASSERT_EQ(messages_.Messages.size(), 1u);
+    EXPECT_EQ(messages_.Messages[0].Text, elsewhere + QStringLiteral(" は既に存在します\r\n上書き保存しますか？"));
+    Document reread;
+    ASSERT_TRUE(ReadTemplateFile(elsewhere, reread).Ok);
+    EXPECT_EQ(reread.PaperWidthMm, 120.0f);
+    EXPECT_TRUE(QDir(folder_).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(TemplateDialogTest, BrowseChoosesTheFileInAFileDialog)
+{
+    const QString elsewhere = root_.filePath("はがき");
+    SaveTemplate(elsewhere, 100);
+    Open(TemplateDialogMode::Open);
+    EXPECT_EQ(Button("CommandBrowse")->text(), QStringLiteral("参照…"));
+    EXPECT_EQ(Button("CommandBrowse")->geometry(), QRect(368, 232, 81, 33));
+    {
+        QString startedIn;
+        test::FileDialogAnswer answer(elsewhere, [&](QFileDialog* files) { startedIn = files->directory().path(); });
+        QTest::mouseClick(Button("CommandBrowse"), Qt::LeftButton);
+        EXPECT_EQ(startedIn, folder_) << "the first look is in the template folder";
+    }
+    EXPECT_EQ(dialog_->ResultCode(), "O");
+    EXPECT_EQ(doc_.PaperWidthMm, 100.0f);
+    EXPECT_EQ(dialog_->FilePath(), elsewhere);
+    EXPECT_FALSE(dialog_->isVisible());
+
+    // Saving through it writes the chosen file; cancelling it changes nothing.
+    const QString copy = root_.filePath("copy");
+    Open(TemplateDialogMode::Save);
+    {
+        QString startedIn;
+        test::FileDialogAnswer answer(copy, [&](QFileDialog* files) { startedIn = files->directory().path(); });
+        QTest::mouseClick(Button("CommandBrowse"), Qt::LeftButton);
+        EXPECT_EQ(startedIn, root_.path()) << "where the file in the name box lies";
+    }
+    EXPECT_EQ(dialog_->ResultCode(), "S");
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    Open(TemplateDialogMode::Open);
+    {
+        test::FileDialogAnswer cancel{QString()};
+        QTest::mouseClick(Button("CommandBrowse"), Qt::LeftButton);
+    }
+    EXPECT_TRUE(dialog_->isVisible());
+    EXPECT_EQ(dialog_->ResultCode(), "-");
+    EXPECT_TRUE(messages_.Messages.empty());
+}
+
+TEST_F(TemplateDialogTest, AFullPathToSomethingElseIsReportedAndChangesNothing)
+{
+    const QString text = root_.filePath("notes.txt");
+    test::WriteAll(text, "not a template\r\n");
+    const QString locked = root_.filePath("locked");
+    SaveTemplate(locked, 100);
+    QFile::setPermissions(locked, QFileDevice::WriteOwner);
+    const bool rootReadsAnything = geteuid() == 0;
+    struct Case {
+        TemplateDialogMode mode;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {TemplateDialogMode::Open, text, text + QStringLiteral(" は読み込めません")},
+        {TemplateDialogMode::Open, root_.path(), root_.path() + QStringLiteral(" は読み込めません")},
+        {TemplateDialogMode::Open, root_.filePath("gone"), root_.filePath("gone") + QStringLiteral(" は存在しません")},
+        {TemplateDialogMode::Open, locked, locked + QStringLiteral(" は読み込めません")},
+        {TemplateDialogMode::Open, root_.filePath(".hidden"), QStringLiteral("このファイル名は使えません")},
+        {TemplateDialogMode::Save, root_.path() + "/", QStringLiteral("このファイル名は使えません")},
+        {TemplateDialogMode::Save, root_.filePath("samples"), QStringLiteral("このファイル名は使えません")},
+    };
+    QDir().mkpath(root_.filePath("samples"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        if (c.path == locked && rootReadsAnything)
+            continue;
+        messages_.Messages.clear();
+        Open(c.mode);
+        TypeInto(NameBox(), c.path);
+        QTest::mouseClick(Button("CommandFile_0"), Qt::LeftButton);
+        ASSERT_EQ(messages_.Messages.size(), 1u);
+        EXPECT_EQ(messages_.Messages[0].Text, c.message);
+        EXPECT_EQ(dialog_->ResultCode(), "-");
+        EXPECT_EQ(doc_.PaperWidthMm, 210.0f) << "nothing was read";
+        dialog_->close();
+    }
+    EXPECT_EQ(test::ReadAll(text), "not a template\r\n");
+    EXPECT_TRUE(QDir(root_.filePath("samples")).isEmpty());
 }
 
 TEST_F(TemplateDialogTest, SearchMatchesConvertedFormsStepsAndWraps)

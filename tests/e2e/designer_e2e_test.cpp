@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -239,6 +240,24 @@ protected:
             + repeat + QStringList{"1", "sleep", "0.3"});
     }
 
+    // Starts kavrel with its state dump in dumpPath (and env besides) and waits for the first
+    // dump, written once the window is up; nothing when it did not come.
+    std::optional<StateDump> Launch(QProcess& kavrel, const QString& dumpPath, QProcessEnvironment env)
+    {
+        env.insert("KAVREL_STATE_DUMP", dumpPath);
+        kavrel.setProcessEnvironment(env);
+        kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+        kavrel.start(test::BuiltProgram("kavrel"), {});
+        if (!kavrel.waitForStarted(10000))
+            return std::nullopt;
+        std::optional<StateDump> dump;
+        QElapsedTimer clock;
+        clock.start();
+        while (!(dump = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+            QThread::msleep(100);
+        return dump;
+    }
+
     // Starts kavrel with the words given, in folder `workingFolder` (when given), with its state
     // dump in dumpPath; the first dump, written once the window is up, or nothing.
     std::optional<StateDump> StartDesigner(QProcess& kavrel, const QString& dumpPath, const QStringList& words = {},
@@ -275,6 +294,14 @@ protected:
             QThread::msleep(100);
         } while (clock.elapsed() < timeoutMs);
         return 0;
+    }
+
+    // The title the window shows, as the window manager reads it.
+    QString WindowName(quint32 window) const
+    {
+        QString name;
+        Drive({"getwindowname", QString::number(window)}, &name);
+        return name.trimmed();
     }
 
     // Closes the designer as the window manager does, when nothing is left unsaved.
@@ -318,21 +345,12 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
     QFile::remove(shotPath);
 
     QProcessEnvironment env = Environment();
-    env.insert("KAVREL_STATE_DUMP", dumpPath);
     env.insert("KAVREL_SCREENSHOT", shotPath);
     QProcess kavrel;
-    kavrel.setProcessEnvironment(env);
-    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
-    kavrel.start(test::BuiltProgram("kavrel"), {});
-    ASSERT_TRUE(kavrel.waitForStarted(10000));
-
     // The program writes its state once the window is up.
-    std::optional<StateDump> before;
-    QElapsedTimer clock;
-    clock.start();
-    while (!(before = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
-        QThread::msleep(100);
+    std::optional<StateDump> before = Launch(kavrel, dumpPath, env);
     ASSERT_TRUE(before) << "the window did not come up";
+    QElapsedTimer clock;
     ASSERT_EQ(before->Frames.count(1), 1u);
     const FrameLine start = before->Frames[1];
     EXPECT_EQ(start.Left, 10);
@@ -397,19 +415,10 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
 TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
 {
     const QString dumpPath = home.path() + "/state.txt";
-    QProcessEnvironment env = Environment();
-    env.insert("KAVREL_STATE_DUMP", dumpPath);
     QProcess kavrel;   // killed with the object should a step fail
-    kavrel.setProcessEnvironment(env);
-    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
-    kavrel.start(test::BuiltProgram("kavrel"), {});
-    ASSERT_TRUE(kavrel.waitForStarted(10000));
-    std::optional<StateDump> start;
-    QElapsedTimer clock;
-    clock.start();
-    while (!(start = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
-        QThread::msleep(100);
+    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
     ASSERT_TRUE(start) << "the window did not come up";
+    QElapsedTimer clock;
     ASSERT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
     for (int index : {4, 5})
         ASSERT_EQ(start->Buttons.count(index), 1u) << index;
@@ -496,6 +505,134 @@ TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
     EXPECT_EQ(after->Values["dirty"], 0);
 }
 
+// Every kind of change is one step: undone with Ctrl+Z, redone with Ctrl+Y or Ctrl+Shift+Z. Undone
+// back to the state it started in, the document is unchanged and the window closes at once.
+TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWithoutAQuestion)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
+    ASSERT_TRUE(start) << "the window did not come up";
+    QElapsedTimer clock;
+    const QString main = QString::number(start->Window);
+    ASSERT_EQ(start->Frames[1].Left, 10);
+    ASSERT_EQ(start->Frames[3].Left, 130);
+    ASSERT_EQ(start->Values["paperwidth"], 210);
+    ASSERT_EQ(start->Values["underlay"], 0);
+
+    // Waits until the dump says what `holds` looks for.
+    std::optional<StateDump> now;
+    const auto until = [&](const std::function<bool(const StateDump&)>& holds) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            now = ReadDump(dumpPath);
+            if (now && holds(*now))
+                return true;
+            QThread::msleep(100);
+        } while (waited.elapsed() < 15000);
+        return false;
+    };
+    const auto keys = [&](const QStringList& names) {
+        QStringList args{"windowfocus", "--sync", main, "sleep", "0.2"};
+        for (const QString& name : names)
+            args << "key" << "--clearmodifiers" << name << "sleep" << "0.2";
+        return Drive(args);
+    };
+    const auto left1 = [](int left) { return [left](const StateDump& d) { return d.Frames.count(1) && d.Frames.at(1).Left == left; }; };
+
+    // Three presses of the right arrow on the clicked frame, one step; undone, redone both ways.
+    const QRect frame1 = start->Frames[1].Screen;
+    ASSERT_TRUE(ClickAt(frame1.topLeft() + QPoint(20, 6)));
+    ASSERT_TRUE(keys({"Right", "Right", "Right"}));
+    ASSERT_TRUE(until(left1(13)));
+    EXPECT_EQ(now->Values["dirty"], 1);
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until(left1(10)));
+    EXPECT_EQ(now->Values["dirty"], 0) << "back at the state it started in";
+    ASSERT_TRUE(keys({"ctrl+y"}));
+    ASSERT_TRUE(until(left1(13)));
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until(left1(10)));
+    ASSERT_TRUE(keys({"ctrl+shift+z"}));
+    ASSERT_TRUE(until(left1(13)));
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until(left1(10)));
+
+    // Delete, and the frame comes back.
+    ASSERT_TRUE(ClickAt(frame1.topLeft() + QPoint(20, 6)));
+    ASSERT_TRUE(keys({"Delete"}));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Frames.count(1) == 0; }));
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until(left1(10)));
+
+    // A text edited in the editor, and undone.
+    ASSERT_TRUE(ClickAt(frame1.topLeft() + QPoint(20, 6), {"--repeat", "2", "--delay", "80"}));
+    const quint32 editor = WaitForWindow(QStringLiteral("^文字枠-編集$"));
+    ASSERT_NE(editor, 0u) << "no text editor";
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(editor), "sleep", "0.3", "key", "--clearmodifiers",
+        "ctrl+a", "type", "--delay", "40", "undo me"}));
+#ifdef KAVREL_HAVE_XCB
+    ASSERT_TRUE(SendCloseRequest(display.Name(), editor));
+#endif
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^文字枠-編集$")));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Texts.count(1) && d.Texts.at(1) == "undo me"; }));
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Texts.count(1) && d.Texts.at(1) == QStringLiteral("テキスト01"); }));
+
+    // A postcard: frame 3 at 130 mm is moved back onto the page (with a notice); undone, the page
+    // is A4 again and the frame where it was.
+    ASSERT_TRUE(ClickAt(start->Buttons[0].center()));
+    const quint32 paper = WaitForWindow(QStringLiteral("^用紙サイズ変更$"));
+    ASSERT_NE(paper, 0u) << "no paper size dialog";
+    const QPoint origin = WindowOrigin(paper);
+    ASSERT_TRUE(ClickAt(origin + QPoint(28 + 30, 48 + 12)));
+    ASSERT_TRUE(Drive({"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "40", "100"}));
+    ASSERT_TRUE(ClickAt(origin + QPoint(28 + 30, 80 + 12)));
+    ASSERT_TRUE(Drive({"key", "--clearmodifiers", "ctrl+a", "type", "--delay", "40", "148"}));
+#ifdef KAVREL_HAVE_XCB
+    ASSERT_TRUE(SendCloseRequest(display.Name(), paper));
+#endif
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^用紙サイズ変更$")));
+    clock.restart();
+    while (clock.elapsed() < 15000) {
+        QString windows;
+        Drive({"search", "--onlyvisible", "--name", "Mirandol"}, &windows);
+        bool answered = false;
+        for (const QString& id : windows.split('\n', Qt::SkipEmptyParts))
+            if (id != main) {
+                Drive({"windowfocus", "--sync", id, "sleep", "0.2", "key", "--clearmodifiers", "Return"});
+                answered = true;
+            }
+        if (answered)
+            break;
+        QThread::msleep(100);
+    }
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("paperwidth") == 100; }));
+    EXPECT_EQ(now->Frames[3].Left, 50);
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("paperwidth") == 210; }));
+    EXPECT_EQ(now->Values["paperheight"], 297);
+    EXPECT_EQ(now->Frames[3].Left, 130);
+
+    // Everything undone: unchanged, so the close request closes the window without a question.
+    EXPECT_EQ(now->Values["dirty"], 0);
+#ifdef KAVREL_HAVE_XCB
+    ASSERT_TRUE(SendCloseRequest(display.Name(), start->Window));
+#endif
+    if (!kavrel.waitForFinished(20000)) {
+        QString names;
+        Drive({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}, &names);
+        FAIL() << "the program did not close; windows: " << qPrintable(names);
+    }
+    EXPECT_EQ(kavrel.exitCode(), 0);
+    const std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Values.at("dirty"), 0);
+    EXPECT_EQ(after->Frames.at(1).Left, 10);
+    EXPECT_EQ(after->Texts.at(1), QStringLiteral("テキスト01"));
+}
+
 TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
 {
     const QString dumpPath = home.path() + "/state.txt";
@@ -509,6 +646,7 @@ TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
     ASSERT_TRUE(bundled.contains(QStringLiteral("はがき宛名"))) << qPrintable(bundled.join(' '));
     EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name), bundled);
     EXPECT_FALSE(QDir(templates + QStringLiteral("/年賀状.files")).isEmpty());
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("(無題) - Mirandol５"));
 
     // 開く lists them: the first entry, はがき宛名, opens.
     ASSERT_TRUE(ClickAt(start->Buttons[4].center()));
@@ -518,6 +656,7 @@ TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
     ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));
     ASSERT_TRUE(ClickAt(origin + QPoint(368 + 40, 272 + 16)));
     ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("はがき宛名 - Mirandol５"));
 
     CloseUnchanged(kavrel, start->Window);
     std::optional<StateDump> after = ReadDump(dumpPath);
@@ -535,6 +674,7 @@ TEST_F(DesignerEndToEnd, ATemplateNamedOnTheCommandLineOpens)
     ASSERT_TRUE(start) << "the window did not come up";
     EXPECT_EQ(start->Texts, SampleTexts(QStringLiteral("年賀状")));
     EXPECT_EQ(start->Values["dirty"], 0);
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("年賀状 - Mirandol５"));
     CloseUnchanged(kavrel, start->Window);
 }
 

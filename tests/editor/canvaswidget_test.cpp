@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace kavrel {
@@ -33,9 +34,7 @@ protected:
     {
         InstallFontSubstitutions();
         host = std::make_unique<QWidget>();
-        view = new CanvasWidget(doc, canvas, state, host.get());
-        NewDocument(doc, DefaultFontFace(), view);
-        view->RestackFrames();
+        view = new CanvasWidget(session, canvas, host.get());
         host->resize(800, 680);
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -59,9 +58,9 @@ protected:
         return condition();
     }
 
-    Document doc;
-    EditorState state;
-    CanvasView canvas{doc};
+    DocumentSession session{(InstallFontSubstitutions(), DefaultFontFace())};
+    const Document& doc = session.Doc();
+    CanvasView canvas{session.Doc()};
     std::unique_ptr<QWidget> host;
     CanvasWidget* view = nullptr;
 };
@@ -69,7 +68,7 @@ protected:
 TEST_F(CanvasWidgetTest, PressMoveAndReleaseOnAFrameMovesIt)
 {
     Press(Surface(1), QPoint(3, 3));
-    EXPECT_EQ(state.SelectedFrame, 1);
+    EXPECT_EQ(session.SelectedFrame(), 1);
     // The pointer travels over the bare page; the frame widget holds the grab.
     MoveTo(Client(), QPoint(60, 50));
     MoveTo(Client(), QPoint(93, 63));
@@ -82,7 +81,7 @@ TEST_F(CanvasWidgetTest, PressMoveAndReleaseOnAFrameMovesIt)
     EXPECT_EQ(doc.Frames[1].LeftMm, 30);
     EXPECT_EQ(doc.Frames[1].TopMm, 20);
     EXPECT_EQ(Surface(1)->geometry(), QRect(90, 60, 150, 15));
-    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_TRUE(session.IsDirty());
     EXPECT_FALSE(view->Outline()->isVisible());
     EXPECT_TRUE(view->Handle()->isVisible());
     EXPECT_EQ(view->Handle()->geometry(), QRect(240, 75, 6, 6));
@@ -98,13 +97,13 @@ TEST_F(CanvasWidgetTest, DropOnAnotherFrameCountsAndDropOffThePageDoesNot)
     EXPECT_EQ(doc.Frames[1].TopMm, 12);
 
     // Released over the horizontal ruler, which lies over the page: outside the page.
-    state.Dirty = 0;
+    session.MarkSaved(QString());
     Press(Surface(2), QPoint(0, 0));
     MoveTo(view->HorizontalRuler(), QPoint(300, 8));
     Release(view->HorizontalRuler(), QPoint(300, 8));
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
     EXPECT_EQ(doc.Frames[2].TopMm, 10);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(session.IsDirty());
     EXPECT_FALSE(view->Outline()->isVisible());
 }
 
@@ -136,13 +135,13 @@ TEST_F(CanvasWidgetTest, OtherButtonsAskForTheContextMenuAndTheBarePageKeepsTheS
     Release(Surface(2), QPoint(5, 5), Qt::RightButton);
     ASSERT_EQ(menus.count(), 1);
     EXPECT_EQ(menus.at(0).at(0).toInt(), 2);
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(session.SelectedFrame(), 2);
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(session.IsDirty());
     EXPECT_TRUE(view->Handle()->isVisible());
 
     Click(Client(), QPoint(300, 300));
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(session.SelectedFrame(), 2);
     EXPECT_TRUE(view->Handle()->isVisible());
 }
 
@@ -214,10 +213,13 @@ TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
 
 TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
 {
-    // A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits.
+    // A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits and the
+    // second address frame does not say there is no address.
     SetCustomerBarcodeSource([](const FrameTable& frames) {
         const QString code = frames[kBarcodePostcodeSlot].Text;
-        return code.size() == 7 ? std::vector<int>(21, 1) : std::vector<int>();
+        return code.size() == 7 && frames[kBarcodeAddressSlot2].Text != QStringLiteral("住所なし")
+            ? std::vector<int>(21, 1)
+            : std::vector<int>();
     });
     const auto darkPixels = [this](int slot) {
         const QImage& image = view->Surface(slot).Image;
@@ -227,19 +229,22 @@ TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
                 dark += qGray(image.pixel(x, y)) < 100;
         return dark;
     };
-    doc.Frames[2].Style = LayoutCustomerBarcode;
-    doc.Frames[2].FontSize = 10;
-    doc.Frames[2].WidthMm = 90;
-    doc.Frames[2].HeightMm = 10;
-    view->RedrawFrame(2);
+    // Each step changes one frame, so only the follow-up can redraw the barcode frame.
+    const auto change = [this](const std::function<void(Document&)>& what) {
+        session.Perform(QStringLiteral("test"), what);
+    };
+    change([](Document& d) {
+        d.Frames[2].Style = LayoutCustomerBarcode;
+        d.Frames[2].FontSize = 10;
+        d.Frames[2].WidthMm = 90;
+        d.Frames[2].HeightMm = 10;
+    });
     EXPECT_EQ(darkPixels(2), 0) << "the caption of frame 31 is no postal code";
 
-    doc.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("1000013");
-    view->RedrawFrame(kBarcodePostcodeSlot);
+    change([](Document& d) { d.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("1000013"); });
     EXPECT_GT(darkPixels(2), 0) << "redrawing frame 31 redrew the barcode frame";
 
-    doc.Frames[kBarcodePostcodeSlot].Text.clear();
-    view->RedrawFrame(kBarcodeAddressSlot2);
+    change([](Document& d) { d.Frames[kBarcodeAddressSlot2].Text = QStringLiteral("住所なし"); });
     EXPECT_EQ(darkPixels(2), 0);
     SetCustomerBarcodeSource({});
 }

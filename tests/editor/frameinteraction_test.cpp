@@ -5,55 +5,65 @@
 
 #include "common/numbers.h"
 
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 
 namespace kavrel {
 namespace {
 
-// Stands in for the frame surfaces: places and sizes them as the renderer does (a picture frame
-// takes its picture's proportions) and records what the interaction asks for.
+// Stands in for the frame surfaces: places and sizes them as the renderer does (a picture is
+// fitted into its box), follows the session as the canvas does, and records what the interaction
+// asks for.
 class FakeSurfaces : public FrameView {
 public:
-    FakeSurfaces(Document& doc, const CanvasView& canvas) : doc_(doc), canvas_(canvas) {}
+    FakeSurfaces(DocumentSession& session, const CanvasView& canvas) : session_(session), canvas_(canvas)
+    {
+        QObject::connect(&session_, &DocumentSession::FrameChanged, &session_, [this](int slot, FrameChange change) {
+            if (change == FrameChange::Look) {
+                RenderFrame(slot, slot, 0, 0);
+            } else {
+                const FrameRecord& r = session_.Frame(slot);
+                const int s = canvas_.CanvasScale();
+                rects[slot].moveTopLeft(QPoint(r.LeftMm * s, r.TopMm * s));
+                log << QStringLiteral("move %1 %2,%3").arg(slot).arg(r.LeftMm * s).arg(r.TopMm * s);
+            }
+        });
+    }
 
     QRect SurfaceRect(int surface) const override { return rects[surface]; }
 
-    QSize RenderFrame(int surface, int slot, int width, int height) override
+    FrameLayout RenderFrame(int surface, int slot, int width, int height) override
     {
         log << QStringLiteral("render %1 %2 %3 %4").arg(surface).arg(slot).arg(width).arg(height);
-        FrameRecord& r = doc_.Frames[slot];
+        const FrameRecord& r = session_.Frame(slot);
         const int s = canvas_.CanvasScale();
         if (width == 0 && height == 0) {
             width = r.WidthMm * s;
             height = r.HeightMm * s;
         }
+        FrameLayout layout;
         if (FrameKindOf(r, slot) == FrameKindValue::Picture) {
-            const QImage& picture = doc_.Frames.FramePicture(slot);
+            const QImage& picture = session_.Doc().Frames.FramePicture(slot);
             const double pw = picture.width(), ph = picture.height();
             double fw = width, fh = height;
             if (static_cast<float>(width) / height > static_cast<float>(pw / ph))
                 fw = RoundHalfEven(height / ph * pw);
             else
                 fh = RoundHalfEven(width / pw * ph);
-            r.WidthMm = RoundToInt16(fw / s);
-            r.HeightMm = RoundToInt16(fh / s);
+            layout = {true, RoundToInt16(fw / s), RoundToInt16(fh / s)};
         }
         rects[surface] = QRect(r.LeftMm * s, r.TopMm * s, width, height);
-        return QSize(width, height);
+        return layout;
     }
     void ResizeSurface(int surface, QSize size) override
     {
         rects[surface].setSize(size);
         log << QStringLiteral("size %1 %2x%3").arg(surface).arg(size.width()).arg(size.height());
     }
-    void MoveSurface(int surface, QPoint topLeft) override
-    {
-        rects[surface].moveTopLeft(topLeft);
-        log << QStringLiteral("move %1 %2,%3").arg(surface).arg(topLeft.x()).arg(topLeft.y());
-    }
-    void LoadWorkPicture(int slot) override { log << QStringLiteral("work picture %1").arg(slot); }
     void SetGhostVisible(bool visible) override
     {
         ghostVisible = visible;
@@ -75,7 +85,7 @@ public:
     {
         log << QStringLiteral("menu %1 edit=%2 rotate=%3").arg(slot).arg(setup.EditEnabled).arg(setup.RotateVisible);
     }
-    void ClearToolbarHover() override { log << QStringLiteral("clear hover"); }
+    void PointerOffFrames() override { log << QStringLiteral("clear hover"); }
 
     void RenderAll()
     {
@@ -91,21 +101,20 @@ public:
     bool ghostVisible = false;
 
 private:
-    Document& doc_;
+    DocumentSession& session_;
     const CanvasView& canvas_;
 };
 
 // A document with the three frames of a new document, on a canvas whose view area is 800 x 600.
 struct Editor {
-    Document doc;
-    CanvasView canvas{doc};
-    EditorState state;
-    FakeSurfaces surfaces{doc, canvas};
-    FrameInteraction ui{doc, canvas, state, surfaces};
+    DocumentSession session{QStringLiteral("IPAGothic")};  // slots 1, 2, 3 at (10|70|130, 10), 50 x 5
+    const Document& doc = session.Doc();
+    CanvasView canvas{session.Doc()};
+    FakeSurfaces surfaces{session, canvas};
+    FrameInteraction ui{session, canvas, surfaces};
 
     explicit Editor(int zoomStep = 1)
     {
-        NewDocument(doc, QStringLiteral("IPAGothic"));  // slots 1, 2, 3 at (10|70|130, 10), 50 x 5
         canvas.SetWindowVisible(true);
         canvas.SetWindowSize(QSize(800 + 176, 600 + 80));
         canvas.LayoutMainWindow();
@@ -117,6 +126,18 @@ struct Editor {
         }
     }
 
+    // The document as a test starts from: changed, drawn again, unchanged as far as saving goes.
+    void Given(const std::function<void(Document&)>& change)
+    {
+        Document d = session.Doc();
+        change(d);
+        session.OpenDocument(d, QString());
+        surfaces.RenderAll();
+    }
+
+    bool Dirty() const { return session.IsDirty(); }
+    int Selected() const { return session.SelectedFrame(); }
+
     // Page pixel -> position inside frame surface `slot`.
     QPointF InFrame(int slot, QPointF page) const { return page - QPointF(surfaces.rects[slot].topLeft()); }
 
@@ -125,7 +146,7 @@ struct Editor {
     {
         ui.Pressed(PageElement::FrameSurface(slot), QPointF(0, 0), Qt::LeftButton);
         ui.Released(PageElement::FrameSurface(slot), QPointF(0, 0));
-        state.Dirty = 0;
+        session.MarkSaved(QString());
         surfaces.log.clear();
     }
 
@@ -154,7 +175,7 @@ TEST(FrameInteraction, MovesSnapToWholeMillimetresHalvesToEven)
         EXPECT_EQ(e.doc.Frames[1].LeftMm, c.leftMm) << c.step << " " << c.x;
         EXPECT_EQ(e.doc.Frames[1].TopMm, 40);
         EXPECT_EQ(e.surfaces.rects[1].topLeft(), QPoint(c.leftMm * s, 40 * s));
-        EXPECT_EQ(e.state.Dirty, 1);
+        EXPECT_TRUE(e.Dirty());
         EXPECT_EQ(e.ui.State(), InteractionState::Idle);
         EXPECT_FALSE(e.surfaces.outlineVisible);
         // The frame is moved, not redrawn; the handle follows it.
@@ -163,16 +184,18 @@ TEST(FrameInteraction, MovesSnapToWholeMillimetresHalvesToEven)
     }
 }
 
-TEST_F(Interaction, ClickWithoutMovingDropsInPlaceAndSetsDirty)
+// A click only selects: it is no step, so the document stays unchanged.
+TEST_F(Interaction, ClickWithoutMovingDropsInPlace)
 {
     const QPointF grab(7.4, 2.6);
     ui.Pressed(PageElement::FrameSurface(2), grab, Qt::LeftButton);
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(Selected(), 2);
     EXPECT_EQ(ui.DragOffset(), QPoint(7, 3));
     ui.Released(PageElement::FrameSurface(2), grab);
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
     EXPECT_EQ(doc.Frames[2].TopMm, 10);
-    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_FALSE(Dirty());
+    EXPECT_EQ(session.History().count(), 0);
     EXPECT_TRUE(ui.HandleVisible());
     EXPECT_EQ(ui.HandlePosition(), QPoint(210 + 150, 30 + 15));
 }
@@ -184,7 +207,7 @@ TEST_F(Interaction, DropOffThePageChangesNothing)
     EXPECT_EQ(surfaces.outline, QRect(-203, 37, 150, 15));
     ui.Released(PageElement::OutsidePage(), QPointF(-200, 40));
     EXPECT_EQ(doc.Frames[1].LeftMm, 10);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
     EXPECT_EQ(ui.State(), InteractionState::Idle);
     EXPECT_FALSE(surfaces.outlineVisible);
 }
@@ -210,22 +233,24 @@ TEST_F(Interaction, DragOverShowsSnappedMarkersAndAnOutlineFollowingThePointer)
 
 TEST_F(Interaction, PressingSelectsAndOtherButtonsOpenThePreparedContextMenu)
 {
-    doc.Frames[3].Text = PictureMarker(3);
-    doc.Frames.FramePicture(3) = QImage(200, 100, QImage::Format_RGB32);
-    const struct { int slot; const char* menu; bool workPicture; } cases[] = {
-        {1, "menu 1 edit=1 rotate=0", false},
-        {3, "menu 3 edit=0 rotate=1", true},
+    Given([](Document& d) {
+        d.Frames[3].Text = PictureMarker(3);
+        d.Frames.FramePicture(3) = QImage(200, 100, QImage::Format_RGB32);
+    });
+    const struct { int slot; const char* menu; } cases[] = {
+        {1, "menu 1 edit=1 rotate=0"},
+        {3, "menu 3 edit=0 rotate=1"},
     };
     for (const auto& c : cases) {
         surfaces.log.clear();
         ui.Pressed(PageElement::FrameSurface(c.slot), QPointF(2, 2), Qt::RightButton);
-        EXPECT_EQ(state.SelectedFrame, c.slot);
+        EXPECT_EQ(Selected(), c.slot);
         EXPECT_EQ(ui.State(), InteractionState::Idle);
         const QStringList& log = surfaces.log;
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.last(), c.menu);
-        EXPECT_TRUE(log.size() >= 2 && log[log.size() - 2].startsWith("handle")) << log.join('|').toStdString();
-        EXPECT_EQ(log.first() == QStringLiteral("work picture %1").arg(c.slot), c.workPicture);
+        EXPECT_TRUE(ui.HandleVisible());
+        EXPECT_EQ(ui.HandlePosition(), surfaces.rects[c.slot].bottomRight() + QPoint(1, 1));
     }
 }
 
@@ -233,14 +258,14 @@ TEST_F(Interaction, PressOnBarePageKeepsSelectionAndHandle)
 {
     ui.Pressed(PageElement::FrameSurface(2), QPointF(1, 1), Qt::LeftButton);
     ui.Released(PageElement::FrameSurface(2), QPointF(1, 1));
-    state.Dirty = 0;
+    session.MarkSaved(QString());
     surfaces.log.clear();
     ui.Pressed(PageElement::PageSurface(), QPointF(500, 500), Qt::LeftButton);
     ui.Released(PageElement::PageSurface(), QPointF(500, 500));
     ui.Pressed(PageElement::PageSurface(), QPointF(500, 500), Qt::RightButton);
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(Selected(), 2);
     EXPECT_TRUE(ui.HandleVisible());
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
     EXPECT_TRUE(surfaces.log.isEmpty()) << surfaces.log.join('|').toStdString();
 }
 
@@ -266,15 +291,15 @@ TEST_F(Interaction, PointerOverElementsWithoutDrag)
 
 TEST_F(Interaction, ResizeKeepsThreeMillimetreMinimum)
 {
-    doc.Frames[1].HeightMm = 20;
-    surfaces.RenderAll();  // frame 1: (30, 30) 150 x 60
-    const struct { int proposedWidthMm; int storedWidthMm; const char* readOut; } cases[] = {
-        {2, 50, "( 50 , 10 )"}, {3, 3, "( 3 , 10 )"}, {-4, 50, "( 50 , 10 )"}, {71, 71, "( 71 , 10 )"},
+    Given([](Document& d) { d.Frames[1].HeightMm = 20; });  // frame 1: (30, 30) 150 x 60
+    // Each drop proposes a height of 10 mm; the first one also changes the height (from 20).
+    const struct { int proposedWidthMm; int storedWidthMm; const char* readOut; bool changed; } cases[] = {
+        {2, 50, "( 50 , 10 )", true}, {3, 3, "( 3 , 10 )", true}, {-4, 50, "( 50 , 10 )", false},
+        {71, 71, "( 71 , 10 )", true},
     };
     for (const auto& c : cases) {
-        doc.Frames[1].WidthMm = 50;
-        surfaces.RenderAll();
-        state = EditorState{};
+        Given([](Document& d) { d.Frames[1].WidthMm = 50; });
+        session.Select(-1);
         Select(1);
 
         // Grab the handle at (2, 3) and drag its corner to the proposed size.
@@ -292,7 +317,7 @@ TEST_F(Interaction, ResizeKeepsThreeMillimetreMinimum)
         EXPECT_FALSE(surfaces.ghostVisible);
         EXPECT_EQ(ui.HandlePosition(), QPoint(30 + c.storedWidthMm * 3, 60));
         EXPECT_EQ(canvas.Markers().SizeText, ReadOutText(c.storedWidthMm, 10));
-        EXPECT_EQ(state.Dirty, 1);
+        EXPECT_EQ(Dirty(), c.changed);
         EXPECT_EQ(ui.State(), InteractionState::Idle);
     }
 }
@@ -304,8 +329,10 @@ TEST_F(Interaction, ApplyResizeLeavesAxesOfEightPixelsOrLessAlone)
         {8, 30, 50, 10}, {9, 8, 3, 5}, {0, 0, 50, 5}, {61, 14, 20, 5},
     };
     for (const auto& c : cases) {
-        doc.Frames[1].WidthMm = 50;
-        doc.Frames[1].HeightMm = 5;
+        Given([](Document& d) {
+            d.Frames[1].WidthMm = 50;
+            d.Frames[1].HeightMm = 5;
+        });
         surfaces.rects[kGhostSurface] = QRect(30, 30, c.w, c.h);
         ui.ApplyResize();
         EXPECT_EQ(doc.Frames[1].WidthMm, c.widthMm) << c.w;
@@ -316,26 +343,27 @@ TEST_F(Interaction, ApplyResizeLeavesAxesOfEightPixelsOrLessAlone)
 
 TEST_F(Interaction, PictureFrameKeepsItsProportions)
 {
-    doc.Frames[2].Text = PictureMarker(2);
-    doc.Frames[2].WidthMm = 50;
-    doc.Frames[2].HeightMm = 25;
-    doc.Frames.FramePicture(2) = QImage(200, 100, QImage::Format_RGB32);
-    surfaces.RenderAll();  // frame 2: (210, 30) 150 x 75
+    Given([](Document& d) {
+        d.Frames[2].Text = PictureMarker(2);
+        d.Frames[2].WidthMm = 50;
+        d.Frames[2].HeightMm = 25;
+        d.Frames.FramePicture(2) = QImage(200, 100, QImage::Format_RGB32);
+    });  // frame 2: (210, 30) 150 x 75
 
     Select(2);
-    // Propose 60 x 60 mm: the ghost takes the proposal, the record the picture's proportions.
+    // Propose 60 x 60 mm: the ghost takes the proposal; the record waits for the drop, which
+    // gives it the picture's proportions.
     const QPointF to(210 + 180, 30 + 180);
     DragHandle(QPointF(0, 0), to);
-    EXPECT_TRUE(surfaces.log.contains("work picture 2"));
     EXPECT_EQ(surfaces.rects[kGhostSurface].size(), QSize(180, 180));
-    EXPECT_EQ(doc.Frames[2].WidthMm, 60);
-    EXPECT_EQ(doc.Frames[2].HeightMm, 30);
+    EXPECT_EQ(doc.Frames[2].WidthMm, 50);
+    EXPECT_EQ(doc.Frames[2].HeightMm, 25);
 
     ui.Released(PageElement::PageSurface(), to);
     EXPECT_EQ(doc.Frames[2].WidthMm, 60);
     EXPECT_EQ(doc.Frames[2].HeightMm, 30);
     EXPECT_EQ(surfaces.rects[2].size(), QSize(180, 90));
-    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_TRUE(Dirty());
 }
 
 TEST_F(Interaction, ResizeDroppedOffThePageStaysPendingUntilTheGhostIsPressed)
@@ -346,14 +374,14 @@ TEST_F(Interaction, ResizeDroppedOffThePageStaysPendingUntilTheGhostIsPressed)
     EXPECT_EQ(ui.State(), InteractionState::ResizePending);
     EXPECT_TRUE(surfaces.ghostVisible);
     EXPECT_EQ(doc.Frames[1].WidthMm, 50);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
 
     // Other work goes on while the resize is pending: frame 2 is moved and selected.
     ui.Pressed(PageElement::FrameSurface(2), QPointF(0, 0), Qt::LeftButton);
     ui.Released(PageElement::PageSurface(), QPointF(240, 60));
     EXPECT_EQ(doc.Frames[2].LeftMm, 80);
     EXPECT_EQ(ui.State(), InteractionState::ResizePending);
-    state.Dirty = 0;
+    session.MarkSaved(QString());
 
     // A press on the ghost completes the resize of the frame it shows, and the document changed.
     ui.Pressed(PageElement::DragGhost(), QPointF(5, 5), Qt::LeftButton);
@@ -361,8 +389,8 @@ TEST_F(Interaction, ResizeDroppedOffThePageStaysPendingUntilTheGhostIsPressed)
     EXPECT_EQ(doc.Frames[1].HeightMm, 15);
     EXPECT_EQ(doc.Frames[2].WidthMm, 50);
     EXPECT_EQ(doc.Frames[2].HeightMm, 5);
-    EXPECT_EQ(state.SelectedFrame, 1);
-    EXPECT_EQ(state.Dirty, 1);
+    EXPECT_EQ(Selected(), 1);
+    EXPECT_TRUE(Dirty());
     EXPECT_FALSE(surfaces.ghostVisible);
     EXPECT_FALSE(ui.HandleVisible());
     EXPECT_EQ(canvas.Markers().SizeText, "( 30 , 15 )");
@@ -374,14 +402,14 @@ TEST_F(Interaction, GhostOfAFrameDeletedMeanwhileIsOnlyTakenAway)
     Select(1);
     DragHandle(QPointF(0, 0), QPointF(30 + 90, 30 + 45));
     ui.Released(PageElement::OutsidePage(), QPointF(-40, 75));
-    ResetFrame(doc, 1, QStringLiteral("IPAGothic"));
+    Given([](Document& d) { ResetFrame(d, 1, QStringLiteral("IPAGothic")); });
     Select(2);
     ui.Pressed(PageElement::DragGhost(), QPointF(5, 5), Qt::LeftButton);
     EXPECT_FALSE(surfaces.ghostVisible);
     EXPECT_EQ(ui.State(), InteractionState::Idle);
     EXPECT_EQ(doc.Frames[2].WidthMm, 50);
-    EXPECT_EQ(state.SelectedFrame, 2);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_EQ(Selected(), 2);
+    EXPECT_FALSE(Dirty());
 }
 
 TEST_F(Interaction, NewHandlePressStartsAFreshGhost)
@@ -424,7 +452,7 @@ TEST(EditorKeys, KeysAndModifiersToCommands)
 }
 
 // The arrows move the selected frame as a drop would: snapped to whole millimetres, the record,
-// the surface, the handle and the read-outs following, Dirty set, nothing redrawn.
+// the surface, the handle and the read-outs following, one step, nothing redrawn.
 TEST(EditorKeys, ArrowsMoveTheSelectedFrameLikeADrop)
 {
     const struct { int step; int key; Qt::KeyboardModifiers mods; int leftMm, topMm; } cases[] = {
@@ -437,13 +465,14 @@ TEST(EditorKeys, ArrowsMoveTheSelectedFrameLikeADrop)
         Editor e(c.step);
         e.Select(1);
         const int s = 3 * c.step;
-        EXPECT_TRUE(RunEditorKey(EditorKeyFor(c.key, c.mods), e.doc, e.state, e.ui, "IPAGothic", &e.surfaces));
+        EXPECT_TRUE(RunEditorKey(EditorKeyFor(c.key, c.mods), e.session, e.ui));
         EXPECT_EQ(e.doc.Frames[1].LeftMm, c.leftMm) << c.step;
         EXPECT_EQ(e.doc.Frames[1].TopMm, c.topMm) << c.step;
         EXPECT_EQ(e.surfaces.rects[1].topLeft(), QPoint(c.leftMm * s, c.topMm * s));
         EXPECT_EQ(e.ui.HandlePosition(), QPoint((c.leftMm + 50) * s, (c.topMm + 5) * s));
         EXPECT_EQ(e.canvas.Markers().PositionText, QStringLiteral("( %1 , %2 )").arg(c.leftMm).arg(c.topMm));
-        EXPECT_EQ(e.state.Dirty, 1);
+        EXPECT_TRUE(e.Dirty());
+        EXPECT_EQ(e.session.History().undoText(), QStringLiteral("枠の移動"));
         EXPECT_FALSE(e.surfaces.log.join('|').contains("render"));
     }
 
@@ -455,7 +484,7 @@ TEST(EditorKeys, ArrowsMoveTheSelectedFrameLikeADrop)
     EXPECT_TRUE(e.ui.MoveSelectedBy(1, 1));
     EXPECT_EQ(e.doc.Frames[1].LeftMm, 11);
     EXPECT_EQ(e.doc.Frames[1].TopMm, 11);
-    e.doc.Frames[1].LeftMm = 32767;
+    e.session.MoveFrame(1, 32767, 0);
     e.surfaces.rects[1].moveTopLeft(QPoint(32767 * 6, 0));
     EXPECT_TRUE(e.ui.MoveSelectedBy(5, 0));
     EXPECT_EQ(e.doc.Frames[1].LeftMm, 32767);
@@ -465,11 +494,11 @@ TEST(EditorKeys, ArrowsMoveTheSelectedFrameLikeADrop)
 TEST_F(Interaction, KeysDoNothingWithoutAFrameInUseSelectedOrDuringADrag)
 {
     const auto run = [this](int key) {
-        return RunEditorKey(EditorKeyFor(key, Qt::NoModifier), doc, state, ui, "IPAGothic", &surfaces);
+        return RunEditorKey(EditorKeyFor(key, Qt::NoModifier), session, ui);
     };
     // Nothing selected; then a free slot selected.
     for (int selected : {-1, 9}) {
-        state.SelectedFrame = selected;
+        session.Select(selected);
         EXPECT_FALSE(run(Qt::Key_Right));
         EXPECT_FALSE(run(Qt::Key_Delete));
         EXPECT_FALSE(run(Qt::Key_Escape));
@@ -480,21 +509,21 @@ TEST_F(Interaction, KeysDoNothingWithoutAFrameInUseSelectedOrDuringADrag)
     EXPECT_FALSE(run(Qt::Key_Delete));
     EXPECT_TRUE(doc.Frames[2].InUse);
     EXPECT_EQ(doc.Frames[2].LeftMm, 70);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
     EXPECT_TRUE(run(Qt::Key_Escape));
     EXPECT_FALSE(run(Qt::Key_Escape));
 }
 
 TEST_F(Interaction, DeleteKeyFreesTheSelectedFrameAsTheMenuDoes)
 {
-    ToggleMergeFrame(doc, 4, "IPAGothic");
-    surfaces.RenderAll();
+    Given([](Document& d) { d.Frames[35].InUse = true; });
     for (int slot : {2, 35}) {
         Select(slot);
-        EXPECT_TRUE(RunEditorKey(EditorKeyFor(Qt::Key_Delete, {}), doc, state, ui, "IPAGothic", &surfaces));
+        EXPECT_TRUE(RunEditorKey(EditorKeyFor(Qt::Key_Delete, {}), session, ui));
         EXPECT_FALSE(doc.Frames[slot].InUse) << slot;
-        EXPECT_EQ(state.SelectedFrame, -1);
-        EXPECT_EQ(state.Dirty, 1);
+        EXPECT_EQ(Selected(), -1);
+        EXPECT_TRUE(Dirty());
+        EXPECT_EQ(session.History().undoText(), QStringLiteral("枠の削除"));
     }
     EXPECT_EQ(doc.Frames[35].Text, QStringLiteral("(氏名１)"));
 }
@@ -512,7 +541,7 @@ TEST_F(Interaction, EscapeEndsADragWhereItStarted)
     ui.Released(PageElement::PageSurface(), QPointF(300, 200));
     EXPECT_EQ(doc.Frames[1].LeftMm, 10);
     EXPECT_EQ(surfaces.rects[1].topLeft(), QPoint(30, 30));
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
 
     // A resize: the ghost goes too and no resize stays pending; the handle is back at the corner.
     DragHandle(QPointF(0, 0), QPointF(30 + 90, 30 + 45));
@@ -524,7 +553,7 @@ TEST_F(Interaction, EscapeEndsADragWhereItStarted)
     EXPECT_EQ(canvas.Markers().SizeText, "( 50 , 5 )");
     ui.Released(PageElement::PageSurface(), QPointF(30 + 90, 30 + 45));
     EXPECT_EQ(doc.Frames[1].WidthMm, 50);
-    EXPECT_EQ(state.Dirty, 0);
+    EXPECT_FALSE(Dirty());
 }
 
 // Edge scrolling while a frame is dragged over the page: an A4 page at zoom 2 in an
@@ -553,9 +582,10 @@ TEST(FrameInteraction, EdgeScrollingOnePixelPerAxisInTheZones)
         ASSERT_GT(vMax, c.v);
         const QPointF page = QPointF(c.view - canvas.PagePosition());
         if (c.overFrame) {
-            e.doc.Frames[1].LeftMm = RoundToInt16(page.x() / 6 - 1);
-            e.doc.Frames[1].TopMm = RoundToInt16(page.y() / 6 - 1);
-            e.surfaces.RenderAll();
+            e.Given([&](Document& d) {
+                d.Frames[1].LeftMm = RoundToInt16(page.x() / 6 - 1);
+                d.Frames[1].TopMm = RoundToInt16(page.y() / 6 - 1);
+            });
         }
         ui.Pressed(PageElement::FrameSurface(1), QPointF(0, 0), Qt::LeftButton);
         e.surfaces.log.clear();
@@ -598,14 +628,15 @@ TEST(FrameInteraction, EdgeScrollingStopsAtMaximumAndNeverMovesACentredPage)
 
 TEST_F(Interaction, ZoomKeepsTheSelectedFrameSelectedAndCentred)
 {
-    doc.Frames[2].LeftMm = 100;
-    doc.Frames[2].TopMm = 150;
-    surfaces.RenderAll();
+    Given([](Document& d) {
+        d.Frames[2].LeftMm = 100;
+        d.Frames[2].TopMm = 150;
+    });
     Select(2);
 
     ASSERT_TRUE(canvas.SetZoomStep(3));
     ASSERT_TRUE(ui.ApplyZoom());
-    EXPECT_EQ(state.SelectedFrame, 2);
+    EXPECT_EQ(Selected(), 2);
     EXPECT_EQ(surfaces.log.filter("render ").size(), 52);
     EXPECT_EQ(surfaces.log.first(), "page");
     // Centred: the frame's middle lies in the middle of the 800 x 600 view area.
@@ -621,7 +652,7 @@ TEST_F(Interaction, ZoomKeepsTheSelectedFrameSelectedAndCentred)
     ui.ScrollToFrame(1);
     EXPECT_EQ(canvas.HorizontalBar().Value, 0);
     EXPECT_EQ(canvas.VerticalBar().Value, 0);
-    EXPECT_EQ(state.SelectedFrame, 1);
+    EXPECT_EQ(Selected(), 1);
 }
 
 TEST_F(Interaction, ZoomWithoutSelectionShowsTopLeftOrCentresAFittingPage)

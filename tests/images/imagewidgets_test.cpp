@@ -9,6 +9,7 @@
 #include "images/ui/imagecommands.h"
 #include "images/ui/underlaypanel.h"
 #include "print/pdfreading.h"
+#include "support/sessiontesting.h"
 #include "print/ui/printjob.h"
 #include "render/pageexport.h"
 #include "shell/toolbar.h"
@@ -101,7 +102,8 @@ protected:
         return path;
     }
 
-    Document& Doc() { return window->Doc(); }
+    const Document& Doc() { return window->Doc(); }
+    DocumentSession& Session() { return window->Session(); }
     ImageCommands& Images() { return *window->Images(); }
     CanvasWidget& View() { return *window->View(); }
 
@@ -134,8 +136,8 @@ TEST_F(ImageWidgets, AddingAPictureFrameFromAFileAndCancelling)
     // Cancelled: the slot is free again, nothing changed.
     window->RunCommand(CommandAddPictureFrame);
     EXPECT_EQ(Doc().Frames, before);
-    EXPECT_EQ(window->State().SelectedFrame, -1);
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_EQ(Session().SelectedFrame(), -1);
+    EXPECT_FALSE(Session().IsDirty());
 
     // A file that cannot be read: the message with its path first, and again no frame is left.
     MessageRecorder messages;
@@ -148,14 +150,14 @@ TEST_F(ImageWidgets, AddingAPictureFrameFromAFileAndCancelling)
     const QString photo = Picture("photo.png", Filled(90, 60, Qt::blue));
     Choices << photo;
     window->RunCommand(CommandAddPictureFrame);
-    const int slot = window->State().SelectedFrame;
+    const int slot = Session().SelectedFrame();
     ASSERT_EQ(slot, 4);
     EXPECT_EQ(Doc().Frames[slot].Text, PictureMarker(slot));
     EXPECT_EQ(Doc().Frames[slot].WidthMm, 30);
     EXPECT_EQ(Doc().Frames[slot].HeightMm, 20);
     EXPECT_TRUE(View().SurfaceWidget(slot)->isVisible());
     EXPECT_EQ(View().Surface(slot).Image.pixel(10, 10), QColor(Qt::blue).rgb());
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_TRUE(Session().IsDirty());
     // The dialog starts at the file chosen last.
     EXPECT_EQ(Asked.last(), dir.filePath("nothing.bmp"));
     EXPECT_EQ(Images().LastFile(), photo);
@@ -170,7 +172,7 @@ TEST_F(ImageWidgets, TheClipboardOffersTheSubMenu)
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions()[1]).center());
     });
     window->RunCommand(CommandAddPictureFrame);
-    const int slot = window->State().SelectedFrame;
+    const int slot = Session().SelectedFrame();
     ASSERT_EQ(slot, 4);
     EXPECT_EQ(Doc().Frames.FramePicture(slot).size(), QSize(30, 45));
     EXPECT_TRUE(QFile::exists(window->Startup().Paths.AppDataFolder + "/clipboardloadload"));
@@ -181,14 +183,14 @@ TEST_F(ImageWidgets, TheClipboardOffersTheSubMenu)
     OnNextMenu([](QMenu* menu) { menu->close(); });
     window->RunCommand(CommandAddPictureFrame);
     EXPECT_EQ(Doc().Frames, before);
-    EXPECT_EQ(window->State().SelectedFrame, slot);
+    EXPECT_EQ(Session().SelectedFrame(), slot);
 }
 
 TEST_F(ImageWidgets, AnEmptyClipboardGivesTheMessageThenTheFileDialog)
 {
     MessageRecorder messages;
-    Doc().Frames[2].Text = PictureMarker(2);
-    window->State().SelectedFrame = 2;
+    test::Given(Session(), [](Document& d) { d.Frames[2].Text = PictureMarker(2); });
+    Session().Select(2);
     EXPECT_FALSE(Images().LoadFramePictureFromClipboard());
     ASSERT_EQ(messages.Messages.size(), 1u);
     EXPECT_EQ(messages.Messages[0], ClipboardFailedMessage());
@@ -199,24 +201,25 @@ TEST_F(ImageWidgets, FilesDroppedOntoFramesAndThePage)
 {
     const QString first = Picture("first.png", Filled(60, 30, Qt::blue));
     const QString second = Picture("second.png", Filled(33, 33, Qt::green));
-    Doc().Frames[2].Text = PictureMarker(2);
-    Doc().Frames.FramePicture(2) = Filled(6, 6, Qt::black);
-    View().RedrawFrame(2);
-    window->State().SelectedFrame = 1;
+    test::Given(Session(), [](Document& d) {
+        d.Frames[2].Text = PictureMarker(2);
+        d.Frames.FramePicture(2) = Filled(6, 6, Qt::black);
+    });
+    Session().Select(1);
 
     // A picture frame takes the first file only; the selection stays.
     EXPECT_TRUE(Drop(View().SurfaceWidget(2), {QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)}));
     EXPECT_EQ(Doc().Frames.FramePicture(2).size(), QSize(60, 30));
-    EXPECT_EQ(window->State().SelectedFrame, 1);
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_EQ(Session().SelectedFrame(), 1);
+    EXPECT_TRUE(Session().IsDirty());
 
     // A text frame lets it fall: neither the frame nor the underlay changes.
-    window->State().Dirty = 0;
+    test::SetDirty(Session(), false);
     const FrameTable frames = Doc().Frames;
     Drop(View().SurfaceWidget(1), {QUrl::fromLocalFile(second)});
     EXPECT_EQ(Doc().Frames, frames);
     EXPECT_TRUE(Doc().UnderlayPicture.isNull());
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_FALSE(Session().IsDirty());
 
     // A URL that is not a local file is ignored everywhere.
     EXPECT_FALSE(Drop(View().PageClient(), {QUrl("https://example.com/a.png")}));
@@ -227,7 +230,7 @@ TEST_F(ImageWidgets, FilesDroppedOntoFramesAndThePage)
     // The page, the view area around it and the window load the underlay.
     for (QWidget* target : {static_cast<QWidget*>(View().PageClient()), static_cast<QWidget*>(&View()),
              static_cast<QWidget*>(window.get())}) {
-        Doc().UnderlayPicture = QImage();
+        test::Given(Session(), [](Document& d) { d.UnderlayPicture = QImage(); });
         EXPECT_TRUE(Drop(target, {QUrl::fromLocalFile(second), QUrl::fromLocalFile(first)}));
         EXPECT_EQ(Doc().UnderlayPicture.size(), QSize(33, 33));
     }
@@ -244,14 +247,14 @@ TEST_F(ImageWidgets, TheUnderlayMenuPanelAndPainting)
     EXPECT_EQ(menu->actions()[3]->text(), "下敷画像回転");
     EXPECT_FALSE(Images().Panel()->isVisible());
 
-    Doc().UnderlayExtraWidthMm = 7;
+    Session().SetUnderlayPlacement(0, 0, 7, 0);
     Choices << Picture("scan.png", Filled(70, 99, Qt::red));
     menu->actions()[0]->trigger();
     UnderlayPanel* panel = Images().Panel();
     ASSERT_TRUE(panel->isVisible());
     EXPECT_EQ(panel->WidthSlider()->value(), 0);
     EXPECT_EQ(panel->WidthReadOut()->text(), "0");
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_TRUE(Session().IsDirty());
     Images().PrepareUnderlayMenu();
     EXPECT_TRUE(menu->actions()[1]->isEnabled());
     EXPECT_TRUE(menu->actions()[3]->isEnabled());
@@ -260,7 +263,7 @@ TEST_F(ImageWidgets, TheUnderlayMenuPanelAndPainting)
     EXPECT_FALSE(menu->actions()[3]->isEnabled());
 
     // +10 mm wide and 10 mm short, by the user's keys on the sliders.
-    window->State().Dirty = 0;
+    test::SetDirty(Session(), false);
     panel->WidthSlider()->setFocus();
     for (int i = 0; i < 2; ++i)
         QTest::keyClick(panel->WidthSlider(), Qt::Key_PageUp);
@@ -286,7 +289,7 @@ TEST_F(ImageWidgets, TheUnderlayMenuPanelAndPainting)
         test::Click(nudge, QPoint(nudge->width() / 2, 2));
     EXPECT_EQ(Doc().UnderlayLeftMm, 1);
     EXPECT_EQ(Doc().UnderlayTopMm, -3);
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_FALSE(Session().IsDirty());
     EXPECT_FALSE(IsRed(View().PageClient()->Image().pixel(s / 2, 10 * s + 1)));
 
     // Delete: no underlay, the panel hidden, the page white again.
@@ -294,7 +297,7 @@ TEST_F(ImageWidgets, TheUnderlayMenuPanelAndPainting)
     EXPECT_TRUE(Doc().UnderlayPicture.isNull());
     EXPECT_FALSE(panel->isVisible());
     EXPECT_EQ(RedPixels(View().PageClient()->Image()), 0);
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_TRUE(Session().IsDirty());
 }
 
 TEST_F(ImageWidgets, RotationsInTheWindow)
@@ -309,38 +312,39 @@ TEST_F(ImageWidgets, RotationsInTheWindow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
     // A picture frame 40 x 20 becomes 20 x 40 by its menu's "回転".
-    Doc().Frames[2].Text = PictureMarker(2);
-    Doc().Frames[2].WidthMm = 40;
-    Doc().Frames[2].HeightMm = 20;
-    Doc().Frames.FramePicture(2) = Filled(120, 60, Qt::blue);
-    window->State().SelectedFrame = 2;
-    window->State().Dirty = 0;
+    test::Given(Session(), [](Document& d) {
+        d.Frames[2].Text = PictureMarker(2);
+        d.Frames[2].WidthMm = 40;
+        d.Frames[2].HeightMm = 20;
+        d.Frames.FramePicture(2) = Filled(120, 60, Qt::blue);
+    });
+    Session().Select(2);
     window->RunFrameCommand(FrameMenuItem::Rotate);
     EXPECT_EQ(Doc().Frames[2].WidthMm, 20);
     EXPECT_EQ(Doc().Frames[2].HeightMm, 40);
     EXPECT_EQ(View().Surface(2).Width(), 60);
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_TRUE(Session().IsDirty());
 
     // A tool that never writes: the message, and nothing changed.
     const QString fake = dir.filePath("fake-turn");
     ASSERT_TRUE(test::WriteAll(fake, "#!/bin/sh\nexit 0\n"));
     QFile::setPermissions(fake, QFile::ReadOwner | QFile::ExeOwner);
     SetTurnProgramPath(fake);
-    window->State().Dirty = 0;
+    test::SetDirty(Session(), false);
     Images().RotateUnderlay();
     window->RunFrameCommand(FrameMenuItem::Rotate);
     ASSERT_EQ(messages.Messages.size(), 2u);
     EXPECT_EQ(messages.Messages[0], TurnFailedMessage());
     EXPECT_EQ(window->PaperSizeLabel()->text(), "( 297 , 210 )");
     EXPECT_EQ(Doc().Frames[2].WidthMm, 20);
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_FALSE(Session().IsDirty());
 }
 
 TEST_F(ImageWidgets, TheUnderlayIsNeverPrintedOrExported)
 {
     Images().SetUnderlay(Picture("scan.png", Filled(40, 40, Qt::red)));
     ASSERT_GT(RedPixels(View().PageClient()->Image()), 1000);
-    Document& doc = Doc();
+    Document doc = Doc();
     // A blue picture frame shows that the page itself was drawn.
     doc.Frames[2].Text = PictureMarker(2);
     doc.Frames[2].InUse = true;

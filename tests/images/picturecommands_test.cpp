@@ -5,6 +5,7 @@
 #include "images/quarterturn.h"
 #include "images/underlaycommands.h"
 
+#include "support/sessiontesting.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace kavrel {
 namespace {
@@ -58,24 +61,21 @@ QByteArray Encoded(const QImage& image, const char* format)
     return bytes;
 }
 
-// A view that records what the commands have it follow.
-struct RecordingView : FrameView {
-    QStringList Calls;
-    QSize RenderFrame(int surface, int slot, int, int) override
-    {
-        Calls << QString("render %1 %2").arg(surface).arg(slot);
-        return {};
-    }
-    void PlaceResizeHandle(int slot) override { Calls << QString("handle %1").arg(slot); }
-};
-
 class PictureCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        NewDocument(doc, "ＭＳ 明朝");
-        doc.Frames[5].InUse = true;
+        Given([](Document& d) { d.Frames[5].InUse = true; });
     }
+
+    // The document as a test starts from, unchanged as far as saving goes.
+    void Given(const std::function<void(Document&)>& change)
+    {
+        Document d = session.Doc();
+        change(d);
+        session.OpenDocument(d, QString());
+    }
+    bool Dirty() const { return session.IsDirty(); }
     void TearDown() override { SetTurnProgramPath({}); }
 
     QString Save(const QString& name, const QByteArray& bytes)
@@ -100,26 +100,26 @@ protected:
         return path;
     }
 
-    Document doc;
-    int dirty = 0;
+    DocumentSession session{QStringLiteral("ＭＳ 明朝")};
+    const Document& doc = session.Doc();
     QTemporaryDir dir;
 };
 
 TEST_F(PictureCommands, LoadingMakesAPictureFrameOfThePicturesOwnSize)
 {
-    doc.Frames[5].Text = "何かの文字";
+    Given([](Document& d) { d.Frames[5].Text = "何かの文字"; });
     const QString path = Save("名前 のない.dat", Encoded(RandomPicture(600, 300), "PNG"));
-    RecordingView view;
-    EXPECT_FALSE(SetFramePicture(doc, path, 5, 7, dirty, 3, &view));
+    EXPECT_FALSE(SetFramePicture(session, path, 5));
     EXPECT_EQ(doc.Frames[5].Text, "<---kavrWPic005--->");
     EXPECT_EQ(doc.Frames[5].WidthMm, 200);
     EXPECT_EQ(doc.Frames[5].HeightMm, 100);
     EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(600, 300));
-    EXPECT_EQ(dirty, 1);
-    EXPECT_EQ(view.Calls, QStringList({"render 5 5", "handle 7"}));
+    EXPECT_TRUE(Dirty());
+    EXPECT_EQ(session.History().undoText(), QStringLiteral("画像の読込"));
 
     // The same picture at zoom step 2 (6 pixels per millimetre) makes a smaller frame.
-    EXPECT_FALSE(SetFramePicture(doc, path, 5, 5, dirty, 6, nullptr));
+    session.SetCanvasScale(6);
+    EXPECT_FALSE(SetFramePicture(session, path, 5));
     EXPECT_EQ(doc.Frames[5].WidthMm, 100);
     EXPECT_EQ(doc.Frames[5].HeightMm, 50);
 }
@@ -134,7 +134,10 @@ TEST_F(PictureCommands, ABigPhotoIsFittedInsideThePageAndKeptWhole)
     EXPECT_EQ(PictureFrameSizeMm({1, 1}, 3, 210, 297), QSize(1, 1));
     EXPECT_EQ(PictureFrameSizeMm({20000, 1}, 3, 210, 297), QSize(210, 1));
 
-    SetFramePictureImage(doc, QImage(6000, 4000, QImage::Format_RGB32), 5, 5, dirty, 12, nullptr);
+    session.SetCanvasScale(12);
+    QImage photo(6000, 4000, QImage::Format_RGB32);
+    photo.fill(Qt::darkGreen);
+    SetFramePictureImage(session, photo, 5);
     EXPECT_EQ(doc.Frames[5].WidthMm, 210);
     EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(6000, 4000));
 }
@@ -169,37 +172,42 @@ TEST_F(PictureCommands, BadFilesGiveTheMessageAndChangeNothing)
         {"BMP bomb", Save("bomb.bmp", bomb)},
         {"PNG bomb", Save("bomb.png", pngBomb)},
     };
-    doc.Frames[5].Text = PictureMarker(5);
-    doc.Frames[5].WidthMm = 40;
-    doc.Frames.FramePicture(5) = RandomPicture(4, 4);
-    doc.UnderlayPicture = RandomPicture(5, 5);
+    Given([](Document& d) {
+        d.Frames[5].Text = PictureMarker(5);
+        d.Frames[5].WidthMm = 40;
+        d.Frames.FramePicture(5) = RandomPicture(4, 4);
+        d.UnderlayPicture = RandomPicture(5, 5);
+        d.UnderlayLeftMm = 4;
+        d.UnderlayExtraWidthMm = 9;
+    });
     const Document before = doc;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const std::optional<Message> message = SetFramePicture(doc, c.Path, 5, 5, dirty, 3, nullptr);
+        const std::optional<Message> message = SetFramePicture(session, c.Path, 5);
         ASSERT_TRUE(message);
         EXPECT_EQ(message->Text, c.Path + "\r\nはこのアプリケーションでは読み込めません");
         EXPECT_EQ(message->Icon, MessageIcon::Warning);
         EXPECT_EQ(message->Title, kMainWindowCaption);
         EXPECT_EQ(doc.Frames, before.Frames);
-        EXPECT_EQ(dirty, 0);
+        EXPECT_FALSE(Dirty());
     }
-    // The underlay: the message, and no underlay afterwards, with Dirty and the shifts kept.
-    doc.UnderlayLeftMm = 4;
-    doc.UnderlayExtraWidthMm = 9;
-    const std::optional<Message> message = SetUnderlay(doc, cases[0].Path, dirty);
+    // The underlay: the message, and no underlay afterwards, with the shifts kept. Removing the
+    // underlay changed the document: a step that undo takes back.
+    const std::optional<Message> message = SetUnderlay(session, cases[0].Path);
     ASSERT_TRUE(message);
     EXPECT_TRUE(doc.UnderlayPicture.isNull());
     EXPECT_EQ(doc.UnderlayLeftMm, 4);
     EXPECT_EQ(doc.UnderlayExtraWidthMm, 0);
-    EXPECT_EQ(dirty, 0);
+    session.History().undo();
+    EXPECT_EQ(doc.UnderlayPicture, before.UnderlayPicture);
+    EXPECT_FALSE(Dirty());
 }
 
 TEST_F(PictureCommands, OddButValidPicturesLoad)
 {
     for (const QSize size : {QSize(1, 1), QSize(20000, 1)}) {
         const QString path = Save("odd.png", Encoded(RandomPicture(size.width(), size.height()), "PNG"));
-        EXPECT_FALSE(SetFramePicture(doc, path, 5, 5, dirty, 3, nullptr));
+        EXPECT_FALSE(SetFramePicture(session, path, 5));
         EXPECT_EQ(doc.Frames.FramePicture(5).size(), size);
         EXPECT_GE(doc.Frames[5].WidthMm, 1);
         EXPECT_GE(doc.Frames[5].HeightMm, 1);
@@ -269,14 +277,14 @@ TEST_F(PictureCommands, DropsOnlyLoadIntoPictureFrames)
     const QString path = Save("p.bmp", Encoded(RandomPicture(30, 60), "BMP"));
     bool taken = true;
     // A text frame (slot 5) and a shape frame do not take the file.
-    EXPECT_FALSE(DropOntoFrame(doc, path, 5, 5, dirty, 3, nullptr, &taken));
+    EXPECT_FALSE(DropOntoFrame(session, path, 5, &taken));
     EXPECT_FALSE(taken);
-    doc.Frames[6].Text = ShapeMarkerText(6, 0);
-    EXPECT_FALSE(DropOntoFrame(doc, path, 6, 5, dirty, 3, nullptr, &taken));
+    Given([](Document& d) { d.Frames[6].Text = ShapeMarkerText(6, 0); });
+    EXPECT_FALSE(DropOntoFrame(session, path, 6, &taken));
     EXPECT_FALSE(taken);
-    EXPECT_EQ(dirty, 0);
-    doc.Frames[5].Text = PictureMarker(5);
-    EXPECT_FALSE(DropOntoFrame(doc, path, 5, 2, dirty, 3, nullptr, &taken));
+    EXPECT_FALSE(Dirty());
+    Given([](Document& d) { d.Frames[5].Text = PictureMarker(5); });
+    EXPECT_FALSE(DropOntoFrame(session, path, 5, &taken));
     EXPECT_TRUE(taken);
     EXPECT_EQ(doc.Frames.FramePicture(5).size(), QSize(30, 60));
     EXPECT_EQ(doc.Frames[5].WidthMm, 10);
@@ -286,13 +294,10 @@ TEST_F(PictureCommands, UnderlayLoadDeleteAndNudge)
 {
     const QString path = Save("scan.bmp", Encoded(RandomPicture(50, 70), "BMP"));
     EXPECT_EQ(PrepareUnderlayMenu(doc, true), (UnderlayMenuState{false, false}));
-    doc.UnderlayLeftMm = 7;
-    doc.UnderlayTopMm = -2;
-    doc.UnderlayExtraWidthMm = 10;
-    doc.UnderlayExtraHeightMm = -10;
-    EXPECT_FALSE(SetUnderlay(doc, path, dirty));
+    session.SetUnderlayPlacement(7, -2, 10, -10);
+    EXPECT_FALSE(SetUnderlay(session, path));
     EXPECT_EQ(doc.UnderlayPicture.size(), QSize(50, 70));
-    EXPECT_EQ(dirty, 1);
+    EXPECT_TRUE(Dirty());
     EXPECT_EQ(doc.UnderlayLeftMm, 0);
     EXPECT_EQ(doc.UnderlayTopMm, 0);
     EXPECT_EQ(doc.UnderlayExtraWidthMm, 0);
@@ -312,17 +317,17 @@ TEST_F(PictureCommands, UnderlayLoadDeleteAndNudge)
     };
     for (const Press& p : presses)
         EXPECT_EQ(NudgeDirectionAt(p.At, {48, 48}), p.Expected) << p.At.x() << "," << p.At.y();
-    dirty = 0;
+    session.MarkSaved(QString());
     for (int i = 0; i < 3; ++i)
-        NudgeUnderlay(doc, NudgeDirection::Up);
-    NudgeUnderlay(doc, NudgeDirection::Right);
+        NudgeUnderlay(session, NudgeDirection::Up);
+    NudgeUnderlay(session, NudgeDirection::Right);
     EXPECT_EQ(doc.UnderlayTopMm, -3);
     EXPECT_EQ(doc.UnderlayLeftMm, 1);
-    EXPECT_EQ(dirty, 0);
+    EXPECT_FALSE(Dirty());
 
-    DeleteUnderlay(doc, dirty);
+    DeleteUnderlay(session);
     EXPECT_TRUE(doc.UnderlayPicture.isNull());
-    EXPECT_EQ(dirty, 1);
+    EXPECT_TRUE(Dirty());
 }
 
 TEST_F(PictureCommands, ClipboardHandOverIsABitmapWithoutExtension)
@@ -331,7 +336,7 @@ TEST_F(PictureCommands, ClipboardHandOverIsABitmapWithoutExtension)
     const QImage picture = RandomPicture(9, 5);
     ASSERT_TRUE(WriteClipboardHandOver(picture, handOver));
     EXPECT_TRUE(test::ReadAll(handOver).startsWith("BM"));
-    EXPECT_FALSE(SetFramePicture(doc, handOver, 5, 5, dirty, 3, nullptr));
+    EXPECT_FALSE(SetFramePicture(session, handOver, 5));
     EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_FALSE(WriteClipboardHandOver(QImage(), handOver));
 }
@@ -340,21 +345,24 @@ TEST_F(PictureCommands, UnderlayRotationWithTheRealTool)
 {
     ASSERT_EQ(TurnProgramPath(), test::BuiltProgram("turn"));
     const QImage scan = RandomPicture(21, 30);
-    doc.UnderlayPicture = scan;
-    doc.UnderlayLeftMm = 3;
-    doc.UnderlayExtraHeightMm = 5;
-    doc.Frames[5].LeftMm = 150;
-    EXPECT_FALSE(RotateUnderlay(doc, dirty, AppData()));
+    Given([&](Document& d) {
+        d.UnderlayPicture = scan;
+        d.UnderlayLeftMm = 3;
+        d.UnderlayExtraHeightMm = 5;
+        d.Frames[5].LeftMm = 150;
+    });
+    EXPECT_FALSE(RotateUnderlay(session, AppData()));
     EXPECT_EQ(doc.UnderlayPicture.convertToFormat(QImage::Format_RGB32), Clockwise(scan));
     EXPECT_EQ(doc.PaperWidthMm, 297);
     EXPECT_EQ(doc.PaperHeightMm, 210);
     EXPECT_EQ(doc.UnderlayLeftMm, 0);
     EXPECT_EQ(doc.UnderlayExtraHeightMm, 0);
     EXPECT_EQ(doc.Frames[5].LeftMm, 150);
-    EXPECT_EQ(dirty, 1);
+    EXPECT_TRUE(Dirty());
+    EXPECT_EQ(session.History().undoText(), QStringLiteral("下敷画像の回転"));
     EXPECT_EQ(AppDataFiles(), QStringList());
     for (int i = 0; i < 3; ++i)
-        ASSERT_FALSE(RotateUnderlay(doc, dirty, AppData()));
+        ASSERT_FALSE(RotateUnderlay(session, AppData()));
     EXPECT_EQ(doc.UnderlayPicture.convertToFormat(QImage::Format_RGB32), scan);
     EXPECT_EQ(doc.PaperWidthMm, 210);
 }
@@ -362,47 +370,117 @@ TEST_F(PictureCommands, UnderlayRotationWithTheRealTool)
 TEST_F(PictureCommands, PictureRotationWithTheRealTool)
 {
     const QImage picture = RandomPicture(120, 60);
-    doc.Frames[5].Text = PictureMarker(5);
-    doc.Frames[5].WidthMm = 40;
-    doc.Frames[5].HeightMm = 20;
-    doc.Frames.FramePicture(5) = picture;
-    RecordingView view;
-    EXPECT_FALSE(RotateFramePicture(doc, 5, dirty, 3, AppData(), &view));
+    Given([&](Document& d) {
+        d.Frames[5].Text = PictureMarker(5);
+        d.Frames[5].WidthMm = 40;
+        d.Frames[5].HeightMm = 20;
+        d.Frames.FramePicture(5) = picture;
+    });
+    session.Select(5);
+    EXPECT_FALSE(RotateFramePicture(session, AppData()));
     EXPECT_EQ(doc.Frames[5].WidthMm, 20);
     EXPECT_EQ(doc.Frames[5].HeightMm, 40);
     EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), Clockwise(picture));
-    EXPECT_EQ(dirty, 1);
-    EXPECT_EQ(view.Calls, QStringList({"render 5 5", "handle 5"}));
+    EXPECT_TRUE(Dirty());
+    EXPECT_EQ(session.History().undoText(), QStringLiteral("画像の回転"));
     EXPECT_EQ(AppDataFiles(), QStringList());
     for (int i = 0; i < 3; ++i)
-        ASSERT_FALSE(RotateFramePicture(doc, 5, dirty, 3, AppData(), nullptr));
+        ASSERT_FALSE(RotateFramePicture(session, AppData()));
     EXPECT_EQ(doc.Frames.FramePicture(5).convertToFormat(QImage::Format_RGB32), picture);
     EXPECT_EQ(doc.Frames[5].WidthMm, 40);
 }
 
 TEST_F(PictureCommands, FailedTurnsChangeNothing)
 {
-    doc.UnderlayPicture = RandomPicture(8, 6);
-    doc.Frames[5].Text = PictureMarker(5);
-    doc.Frames[5].WidthMm = 40;
-    doc.Frames[5].HeightMm = 20;
-    doc.Frames.FramePicture(5) = RandomPicture(12, 6);
+    Given([](Document& d) {
+        d.UnderlayPicture = RandomPicture(8, 6);
+        d.Frames[5].Text = PictureMarker(5);
+        d.Frames[5].WidthMm = 40;
+        d.Frames[5].HeightMm = 20;
+        d.Frames.FramePicture(5) = RandomPicture(12, 6);
+    });
+    session.Select(5);
     const Document before = doc;
     for (const QString& tool : {dir.filePath("no-such-turn"), FakeTool("exit 0"), FakeTool("exit 2")}) {
         SCOPED_TRACE(tool.toStdString());
         SetTurnProgramPath(tool);
-        std::optional<Message> message = RotateUnderlay(doc, dirty, AppData());
+        std::optional<Message> message = RotateUnderlay(session, AppData());
         ASSERT_TRUE(message);
         EXPECT_EQ(*message, TurnFailedMessage());
-        message = RotateFramePicture(doc, 5, dirty, 3, AppData(), nullptr);
+        message = RotateFramePicture(session, AppData());
         ASSERT_TRUE(message);
         EXPECT_EQ(message->Text, "画像を回転できませんでした");
         EXPECT_EQ(doc.Frames, before.Frames);
         EXPECT_EQ(doc.UnderlayPicture, before.UnderlayPicture);
         EXPECT_EQ(doc.PaperWidthMm, 210);
-        EXPECT_EQ(dirty, 0);
+        EXPECT_FALSE(Dirty());
         EXPECT_EQ(AppDataFiles(), QStringList());
     }
+}
+
+// A new picture frame on a postcard seen in a wide window: the centre of the view lies right of
+// the page, yet the frame ends up on it, whole.
+TEST(NewPictureFrames, LieInsideThePageAndEachNextOneStepsAside)
+{
+    DocumentSession session(QStringLiteral("IPAPGothic"));
+    test::Given(session, [](Document& d) {
+        d.PaperWidthMm = 100;
+        d.PaperHeightMm = 148;
+    });
+    ViewportGeometry view;
+    view.ViewportWidth = 900;
+    view.ViewportHeight = 700;
+    view.PageLeft = 20;
+    view.PageTop = 20;
+
+    // As wide as the page: it can only lie at its left edge.
+    const int wide = AddPictureFrame(session, view, RandomPicture(300, 120));
+    ASSERT_GT(wide, 0);
+    const FrameRecord& w = session.Frame(wide);
+    EXPECT_EQ(w.WidthMm, 100);
+    EXPECT_EQ(w.LeftMm, 0);
+    EXPECT_LE(w.TopMm + w.HeightMm, 148);
+
+    // In a window whose centre lies on the page: a small one there, the same picture again 5 mm
+    // down and right of it, and a third 5 mm further.
+    view.ViewportWidth = 400;
+    const QImage small = RandomPicture(90, 60);
+    const int first = AddPictureFrame(session, view, small);
+    const int second = AddPictureFrame(session, view, small);
+    const int third = AddPictureFrame(session, view, small);
+    ASSERT_GT(third, 0);
+    const FrameRecord& a = session.Frame(first);
+    const FrameRecord& b = session.Frame(second);
+    const FrameRecord& c = session.Frame(third);
+    EXPECT_EQ(QSize(a.WidthMm, a.HeightMm), QSize(30, 20));
+    EXPECT_GE(a.LeftMm, 0);
+    EXPECT_LE(a.LeftMm + a.WidthMm, 100);
+    EXPECT_LE(a.TopMm + a.HeightMm, 148);
+    EXPECT_EQ(QPoint(b.LeftMm, b.TopMm), QPoint(a.LeftMm + 5, a.TopMm + 5));
+    EXPECT_EQ(QPoint(c.LeftMm, c.TopMm), QPoint(a.LeftMm + 10, a.TopMm + 10));
+    EXPECT_LE(c.LeftMm + c.WidthMm, 100);
+
+    // Each is one step: undone, it is gone.
+    session.History().undo();
+    EXPECT_FALSE(session.Frame(third).InUse);
+}
+
+// In the bottom right corner there is no room to step: the new frame stays inside the page.
+TEST(NewPictureFrames, AtTheCornerStayInside)
+{
+    Document doc;
+    NewDocument(doc, QStringLiteral("IPAPGothic"));
+    doc.PaperWidthMm = 100;
+    doc.PaperHeightMm = 148;
+    for (int slot : {4, 5}) {
+        doc.Frames[slot].InUse = true;
+        PutFramePicture(doc, RandomPicture(90, 60), slot, 3);
+        doc.Frames[slot].LeftMm = 90;
+        doc.Frames[slot].TopMm = 140;
+        PlaceNewPictureFrame(doc, slot, 3);
+    }
+    EXPECT_EQ(QPoint(doc.Frames[4].LeftMm, doc.Frames[4].TopMm), QPoint(70, 128));
+    EXPECT_EQ(QPoint(doc.Frames[5].LeftMm, doc.Frames[5].TopMm), QPoint(70, 128)) << "no room to step aside";
 }
 
 } // namespace

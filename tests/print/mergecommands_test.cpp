@@ -12,6 +12,7 @@
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
 #include "print/pdfreading.h"
+#include "support/sessiontesting.h"
 #include "render/fonts.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -83,7 +84,7 @@ protected:
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         if (mergeFrame)
-            ToggleMergeFrame(window->Doc(), FieldName1, DefaultFontFace(), window->View());
+            ToggleMergeFrame(window->Session(), FieldName1, window->View()->Viewport());
         // Zoom 3, scrolled: the view every run must give back.
         window->ZoomSlider()->setValue(3);
         window->View()->HorizontalScrollBar()->setValue(40);
@@ -103,8 +104,7 @@ protected:
     MergePrintDialog& Merge() { return MergeDialogFor(window.get(), window->Startup().Paths.AddressDataRoot); }
     MergeWindow Parts()
     {
-        return {window.get(), &window->Doc(), window->View(), {window->ZoomSlider(), window->View()},
-            window->Startup().Paths.AddressDataRoot};
+        return {window.get(), &window->Session(), window->View(), window->Startup().Paths.AddressDataRoot};
     }
 
     // The print dialog's printer writes into a PDF file instead of a queue.
@@ -129,7 +129,7 @@ protected:
             if (seen.Counts.isEmpty() || seen.Counts.last() != count) {
                 seen.Counts << count;
                 seen.Names << modal->findChild<QLabel*>("LabelName")->text();
-                seen.Name1Shown << window->Doc().Frames[35].Text;
+                seen.Name1Shown << window->View()->ShownFrame(35).Text;
                 seen.Zoom = window->ZoomSlider()->value();
             }
             auto* stop = modal->findChild<QPushButton*>("CommandStop");
@@ -177,12 +177,13 @@ protected:
     QStringList printed;
 };
 
-TEST_F(MergePrintTest, OneChosenRecordPrintsAtZoomOneAndEverythingComesBack)
+// The canvas shows each record as it prints, at the zoom the user had; the document never changes.
+TEST_F(MergePrintTest, OneChosenRecordPrintsAndEverythingComesBack)
 {
     MakeWindow();
-    for (int dirty : {0, 1}) {
+    for (bool dirty : {false, true}) {
         SCOPED_TRACE(dirty);
-        window->State().Dirty = dirty;
+        test::SetDirty(window->Session(), dirty);
         seen = {};
         const QString pdf = dir.filePath(QStringLiteral("one%1.pdf").arg(dirty));
         PrintIntoFile(pdf);
@@ -195,16 +196,16 @@ TEST_F(MergePrintTest, OneChosenRecordPrintsAtZoomOneAndEverythingComesBack)
             },
             [&] { Press(&window->Printing(), "CommandPrt0"); });
         ExpectTextsAndViewBack();
-        EXPECT_EQ(window->State().Dirty, dirty);
+        EXPECT_EQ(window->Session().IsDirty(), dirty);
         EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
         const QString text = test::RunTool("pdftotext", {pdf, "-"});
         EXPECT_TRUE(text.contains(QStringLiteral("佐藤 次郎 様"))) << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("(氏名１)")));
-        // During the run: the record on the canvas at zoom 1, and the progress window modal.
+        // During the run: the record on the canvas at the user's zoom, and the progress window modal.
         EXPECT_EQ(seen.Counts, QStringList{"1 / 1"});
         EXPECT_EQ(seen.Names, QStringList{token + "c.txt"});
         EXPECT_EQ(seen.Name1Shown, QStringList{"佐藤 次郎 様"});
-        EXPECT_EQ(seen.Zoom, 1);
+        EXPECT_EQ(seen.Zoom, 3);
         EXPECT_TRUE(seen.Modal);
     }
 }
@@ -321,7 +322,7 @@ TEST_F(MergePrintTest, OnLabelSheetsEachSheetIsOneJob)
     const QString pdf = dir.filePath("sheets.pdf");
     PrintIntoFile(pdf);
     Watch();
-    const MergeRunOutcome outcome = MergePrint(Parts(), kMergeResultAll, merge, window->Printing());
+    const MergeRunOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
     EXPECT_EQ(outcome.Printed.Records, 2);
     EXPECT_EQ(outcome.Printed.Jobs, 2);
     EXPECT_EQ(outcome.Printed.Failed, 0);
@@ -339,11 +340,11 @@ TEST_F(MergePrintTest, OnLabelSheetsEachSheetIsOneJob)
 TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
 {
     MakeWindow();
-    window->State().Dirty = 1;
+    test::SetDirty(window->Session(), true);
     MergePrintDialog& merge = Merge();
     PrintIntoFile(dir.filePath("stopped.pdf"));
     Watch(QStringLiteral("1 / 2"));
-    const MergeRunOutcome outcome = MergePrint(Parts(), kMergeResultAll, merge, window->Printing());
+    const MergeRunOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
     EXPECT_TRUE(outcome.Stopped);
     EXPECT_EQ(outcome.Total, 2);
     EXPECT_EQ(outcome.Printed.Records, 1);
@@ -353,13 +354,13 @@ TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
     const QString text = test::RunTool("pdftotext", {dir.filePath("stopped.pdf"), "-"});
     EXPECT_TRUE(text.contains(QStringLiteral("山田 太郎 様"))) << text.toStdString();
     ExpectTextsAndViewBack();
-    EXPECT_EQ(window->State().Dirty, 1);
+    EXPECT_TRUE(window->Session().IsDirty());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 
     // Run to the end: both records, the count at "2 / 2".
     seen = {};
     Watch();
-    const MergeRunOutcome whole = MergePrint(Parts(), kMergeResultAll, merge, window->Printing());
+    const MergeRunOutcome whole = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
     EXPECT_FALSE(whole.Stopped);
     EXPECT_EQ(whole.Printed.Records, 2);
     EXPECT_EQ(seen.Counts, (QStringList{"1 / 2", "2 / 2"}));

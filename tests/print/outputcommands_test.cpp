@@ -11,6 +11,7 @@
 #include "print/printfixtures.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
+#include "support/sessiontesting.h"
 #include "support/testsupport.h"
 
 #include <QApplication>
@@ -44,10 +45,11 @@ protected:
         window = std::make_unique<MainWindow>();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        Document& doc = window->Doc();
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-            doc.Frames[slot].InUse = false;
-        test::PutBox(doc, 4, 30, 40, 20, 10);
+        test::Given(window->Session(), [](Document& doc) {
+            for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+                doc.Frames[slot].InUse = false;
+            test::PutBox(doc, 4, 30, 40, 20, 10);
+        });
     }
 
     // Zoom 3, scrolled: the view the commands must give back.
@@ -83,13 +85,28 @@ protected:
 
     // The export command with the save dialog answered: the name typed and the filter chosen, or
     // cancelled when name is empty.
-    void Export(const QString& name, const QString& filter = {})
+    void Export(const QString& name, const QString& filter = {}, int dpi = 0)
     {
         test::FileDialogAnswer answer(name, [&](QFileDialog* files) {
             zoomDuringDialog = window->ZoomSlider()->value();
             filters = files->nameFilters();
-            if (!filter.isEmpty())
-                files->selectNameFilter(filter);
+            startedIn = files->directory().path();
+            // The filter chosen as a user does, from the dialog's list of types.
+            if (!filter.isEmpty()) {
+                auto* types = files->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                ASSERT_NE(types, nullptr);
+                test::ChooseEntry(types, types->findText(filter));
+                ASSERT_EQ(files->selectedNameFilter(), filter);
+            }
+            auto* resolution = files->findChild<QComboBox*>(QStringLiteral("ExportResolution"));
+            ASSERT_NE(resolution, nullptr);
+            resolutions.clear();
+            for (int k = 0; k < resolution->count(); ++k)
+                resolutions << resolution->itemText(k);
+            resolutionShown = resolution->currentText();
+            resolutionEnabled = resolution->isEnabled();
+            if (dpi)
+                resolution->setCurrentIndex(resolution->findData(dpi));
         });
         window->RunCommand(CommandExport);
     }
@@ -98,9 +115,14 @@ protected:
     std::unique_ptr<MainWindow> window;
     int zoomDuringDialog = 0;
     QStringList filters;
+    QString startedIn;
+    QStringList resolutions;
+    QString resolutionShown;
+    bool resolutionEnabled = false;
 };
 
-TEST_F(OutputCommands, PrintRunsTheJobAtZoomOneAndGivesTheViewBack)
+// Output takes its zoom-1 measurements from the document: the canvas stays where the user has it.
+TEST_F(OutputCommands, PrintRunsTheJobAndLeavesTheViewAlone)
 {
     ZoomIn();
     const QString pdf = dir.filePath(QStringLiteral("printed.pdf"));
@@ -117,9 +139,10 @@ TEST_F(OutputCommands, PrintRunsTheJobAtZoomOneAndGivesTheViewBack)
 TEST_F(OutputCommands, PrintingFromThePreviewSendsTheJobOfTheDialogToTheQueue)
 {
     ASSERT_TRUE(test::EnsurePdfQueue()) << "the CUPS queue PDF is missing";
-    Document& doc = window->Doc();
-    doc.PaperWidthMm = 100;
-    doc.PaperHeightMm = 148;
+    test::Given(window->Session(), [](Document& doc) {
+        doc.PaperWidthMm = 100;
+        doc.PaperHeightMm = 148;
+    });
     const QDir out(test::CupsPdfOutputFolder());
     const QStringList before = out.entryList({"kavrel*.pdf"}, QDir::Files);
     PrintDialog& dialog = window->Printing();
@@ -187,33 +210,52 @@ TEST_F(OutputCommands, APrintThatCannotStartIsReported)
     ExpectViewRestored();
 }
 
-TEST_F(OutputCommands, ExportSavesUnderExactlyTheChosenNameInTheChosenForm)
+TEST_F(OutputCommands, ExportAddsTheChosenFormsExtensionToANameWithout)
 {
     ZoomIn();
     const QString bitmap = dir.filePath(QStringLiteral("ページ"));
     Export(bitmap);
-    EXPECT_EQ(zoomDuringDialog, 1);
+    EXPECT_EQ(zoomDuringDialog, 3) << "the canvas keeps its zoom while the dialog is open";
     ExpectViewRestored();
     ASSERT_FALSE(filters.isEmpty());
     EXPECT_EQ(filters.first(), QStringLiteral("ピクチャ (*.bmp)"));
-    // No extension added; a 24-bit bitmap of A4 at 96 dots per inch.
-    const QByteArray bytes = test::ReadAll(bitmap);
+    // The bitmap form: ".bmp" added; a 24-bit bitmap of A4 at the screen's 96 dots per inch.
+    EXPECT_EQ(resolutions, (QStringList{"96 dpi", "150 dpi", "300 dpi", "600 dpi"}));
+    EXPECT_EQ(resolutionShown, QStringLiteral("96 dpi"));
+    const QByteArray bytes = test::ReadAll(bitmap + ".bmp");
     ASSERT_GT(bytes.size(), 54);
     EXPECT_EQ(bytes.left(2), QByteArray("BM"));
     EXPECT_EQ(static_cast<int>(static_cast<unsigned char>(bytes[28])), 24);
-    const QImage page(bitmap, "BMP");
+    const QImage page(bitmap + ".bmp", "BMP");
     EXPECT_EQ(page.size(), QSize(794, 1123));
     const double k = 0.03937 * 96;
     EXPECT_EQ(page.pixel(qRound(35 * k), qRound(45 * k)), qRgb(255, 0, 0));
 
-    // An existing file is replaced without a question.
+    // The other forms add theirs; a name with an extension is used as typed, in the chosen form,
+    // and an existing file is replaced without a question.
     MessageRecorder messages;
     Export(bitmap, filters.value(1));
-    EXPECT_EQ(test::ReadAll(bitmap).left(4), QByteArray("\x89PNG"));
+    EXPECT_EQ(test::ReadAll(bitmap + ".png").left(4), QByteArray("\x89PNG"));
     Export(bitmap, filters.value(2));
-    EXPECT_EQ(test::ReadAll(bitmap).left(4), QByteArray("%PDF"));
+    EXPECT_FALSE(resolutionEnabled) << "a PDF has no resolution";
+    EXPECT_EQ(test::ReadAll(bitmap + ".pdf").left(4), QByteArray("%PDF"));
+    Export(dir.filePath(QStringLiteral("card.BMP")), filters.value(1));
+    Export(dir.filePath(QStringLiteral("card.BMP")), filters.value(1));
+    EXPECT_EQ(test::ReadAll(dir.filePath(QStringLiteral("card.BMP"))).left(4), QByteArray("\x89PNG"));
     EXPECT_TRUE(messages.Messages.empty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("ページ")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+        (QStringList{"card.BMP", QStringLiteral("ページ.bmp"), QStringLiteral("ページ.pdf"), QStringLiteral("ページ.png")}));
+}
+
+TEST_F(OutputCommands, ABitmapExportTakesTheChosenResolutionAndTheFolderIsKept)
+{
+    const QString sub = dir.filePath(QStringLiteral("書き出し"));
+    ASSERT_TRUE(QDir().mkpath(sub));
+    Export(sub + QStringLiteral("/page300"), {}, 300);
+    EXPECT_EQ(QImage(sub + QStringLiteral("/page300.bmp"), "BMP").size(), QSize(2480, 3508));
+    // The next export opens where this one went.
+    Export(QString());
+    EXPECT_EQ(startedIn, sub);
 }
 
 TEST_F(OutputCommands, CancelledExportIsQuietAndAFailedOneIsReported)

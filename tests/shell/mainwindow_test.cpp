@@ -6,7 +6,10 @@
 #include "editor/ui/canvaswidget.h"
 #include "common/captions.h"
 #include "shell/toolbar.h"
+#include "document/templatefile.h"
+#include "shell/windowtitle.h"
 #include "shell/ui/toolbarbutton.h"
+#include "support/sessiontesting.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
 #include "support/mouse.h"
@@ -81,11 +84,11 @@ protected:
 TEST_F(MainWindowTest, StartsWithTheEmptyDocumentAndItsReadOuts)
 {
     Open();
-    EXPECT_EQ(window->windowTitle(), "Mirandol５");
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("(無題)[*] - Mirandol５"));
     EXPECT_EQ(window->VersionLabelWidget()->text(), "Ver. 5.03   ");
     EXPECT_EQ(window->PaperSizeLabel()->text(), "( 210 , 297 )");
-    EXPECT_EQ(window->State().SelectedFrame, -1);
-    EXPECT_EQ(window->State().Dirty, 0);
+    EXPECT_EQ(window->Session().SelectedFrame(), -1);
+    EXPECT_FALSE(window->Session().IsDirty());
     for (int slot = 1; slot <= 3; ++slot)
         EXPECT_TRUE(window->View()->SurfaceWidget(slot)->isVisible()) << slot;
     EXPECT_FALSE(window->View()->SurfaceWidget(4)->isVisible());
@@ -106,7 +109,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndWritesTheSettingsWhen
         ASSERT_TRUE(WriteTextFile(settingsFile, {"kavrel Ver. 5.03   ", "45", "-99"}));
         Open();
         EXPECT_EQ(window->Doc().UnderlayExtraWidthMm, 30);
-        window->State().Dirty = c.dirty;
+        test::SetDirty(window->Session(), c.dirty > 0);
         MessageRecorder messages;
         messages.Answers = {c.answer};
         // No opens the save dialog; closing it without saving cancels the close.
@@ -128,7 +131,7 @@ TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndWritesTheSettingsWhen
         if (!c.closes) {
             // The window stays with its design; the settings are written when it really closes.
             EXPECT_TRUE(window->isVisible());
-            EXPECT_EQ(window->State().Dirty, c.dirty);
+            EXPECT_EQ(window->Session().IsDirty(), c.dirty > 0);
             EXPECT_EQ(ReadTextFile(settingsFile).Lines, QStringList({"kavrel Ver. 5.03   ", "45", "-99"}));
             messages.Answers = {MessageAnswer::Yes};
             EXPECT_TRUE(window->close());
@@ -145,7 +148,7 @@ TEST_F(MainWindowTest, ClosingAfterAFailedSaveKeepsTheWindowAndTheDesign)
     Open();
     window->RunCommand(CommandAddTextFrame);
     ASSERT_TRUE(window->Doc().Frames[4].InUse);
-    window->State().Dirty = 1;
+    test::SetDirty(window->Session(), true);
     const QString text = window->Doc().Frames[4].Text;
     QTemporaryDir dir;
     TemplateDialog& dialog = window->TemplateFiles();
@@ -169,7 +172,7 @@ TEST_F(MainWindowTest, ClosingAfterAFailedSaveKeepsTheWindowAndTheDesign)
         EXPECT_TRUE(messages.Messages[1].Text.contains("フォルダがありません")) << messages.Messages[1].Text.toStdString();
     }
     EXPECT_TRUE(window->isVisible());
-    EXPECT_GT(window->State().Dirty, 0);
+    EXPECT_TRUE(window->Session().IsDirty());
     EXPECT_TRUE(window->Doc().Frames[4].InUse);
     EXPECT_EQ(window->Doc().Frames[4].Text, text);
 
@@ -193,7 +196,7 @@ TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
         Open();
         window->RunCommand(CommandAddTextFrame);
         ASSERT_TRUE(window->Doc().Frames[4].InUse);
-        window->State().Dirty = c.dirty;
+        test::SetDirty(window->Session(), c.dirty > 0);
         MessageRecorder messages;
         messages.Answers = {c.answer};
         window->RunCommand(CommandNew);
@@ -203,10 +206,68 @@ TEST_F(MainWindowTest, NewAsksOnlyWhenThereAreUnsavedChanges)
         }
         EXPECT_EQ(window->Doc().Frames[4].InUse, !c.renewed);
         EXPECT_EQ(window->View()->SurfaceWidget(4)->isVisible(), !c.renewed);
-        EXPECT_EQ(window->State().Dirty, c.renewed ? 0 : c.dirty);
-        window->State().Dirty = 0;
+        EXPECT_EQ(window->Session().IsDirty(), c.renewed ? false : c.dirty > 0);
+        test::SetDirty(window->Session(), false);
         window.reset();
     }
+}
+
+TEST_F(MainWindowTest, TheTitleSaysWhichTemplateIsOpenAndWhetherItChanged)
+{
+    EXPECT_EQ(MainWindowTitle(QString()), QStringLiteral("(無題)[*] - Mirandol５"));
+    EXPECT_EQ(MainWindowTitle(QStringLiteral("/a/年賀状")), QStringLiteral("年賀状[*] - Mirandol５"));
+    EXPECT_EQ(MainWindowTitle(QStringLiteral("/a/x[*]")), QStringLiteral("x[*][*][*] - Mirandol５"))
+        << "a mark in the name stays text";
+
+    Open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("(無題)[*] - Mirandol５"));
+    EXPECT_FALSE(window->isWindowModified());
+    window->RunCommand(CommandAddTextFrame);
+    EXPECT_TRUE(window->isWindowModified());
+
+    // A template from outside the template folder: its name, unchanged.
+    QTemporaryDir elsewhere;
+    const QString path = elsewhere.filePath(QStringLiteral("年賀状"));
+    Document card;
+    NewDocument(card, QStringLiteral("IPAPGothic"));
+    ASSERT_TRUE(WriteTemplateFile(path, card).Ok);
+    ASSERT_TRUE(window->OpenTemplateFile(path));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("年賀状[*] - Mirandol５"));
+    EXPECT_FALSE(window->isWindowModified());
+    ASSERT_FALSE(window->Doc().Frames[4].InUse);
+
+    // Changed and saved: the save dialog offers the file it came from, and it is written there.
+    window->RunCommand(CommandAddTextFrame);
+    EXPECT_TRUE(window->isWindowModified());
+    TemplateDialog& dialog = window->TemplateFiles();
+    MessageRecorder messages;
+    messages.Answers = {MessageAnswer::Yes};
+    test::ModalAnswer save(&dialog, [&] {
+        EXPECT_EQ(test::Child<QLineEdit>(&dialog, "TextFile")->text(), path);
+        QTest::mouseClick(test::Child<QPushButton>(&dialog, "CommandFile_0"), Qt::LeftButton);
+    });
+    window->RunCommand(CommandSave);
+    EXPECT_TRUE(save.Shown());
+    EXPECT_FALSE(window->isWindowModified());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("年賀状[*] - Mirandol５"));
+    Document reread;
+    ASSERT_TRUE(ReadTemplateFile(path, reread).Ok);
+    EXPECT_TRUE(reread.Frames[4].InUse);
+
+    // A new page is untitled again; the question before it keeps the caption alone.
+    window->RunCommand(CommandAddTextFrame);
+    messages.Messages.clear();
+    messages.Answers = {MessageAnswer::Yes};
+    window->RunCommand(CommandNew);
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Title, QStringLiteral("Mirandol５"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("(無題)[*] - Mirandol５"));
+    EXPECT_FALSE(window->isWindowModified());
+
+    // A file that is not a template changes nothing.
+    ASSERT_TRUE(test::WriteAll(elsewhere.filePath("notes"), "text"));
+    EXPECT_FALSE(window->OpenTemplateFile(elsewhere.filePath("notes")));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("(無題)[*] - Mirandol５"));
 }
 
 TEST_F(MainWindowTest, TheWheelScrollsThirtyUnitsAtATime)
@@ -268,7 +329,9 @@ TEST_F(MainWindowTest, TheMergeFieldMenuChecksTheMergeFramesInUse)
     menu->close();
     EXPECT_TRUE(window->Doc().Frames[35].InUse);
     EXPECT_TRUE(window->View()->SurfaceWidget(35)->isVisible());
-    EXPECT_EQ(window->State().Dirty, 0);
+    // A step like every change of the document: the document counts as changed until undone.
+    EXPECT_TRUE(window->Session().IsDirty());
+    EXPECT_EQ(window->Session().History().undoText(), QStringLiteral("Pelno枠の追加"));
 
     window->RunCommand(CommandMergeFieldMenu);
     EXPECT_TRUE(menu->actions()[4]->isChecked());
@@ -293,7 +356,8 @@ TEST_F(MainWindowTest, ButtonsRunOnReleaseOfAnyMouseButtonAndTintWhilePointedAt)
 
     Click(addText, QPoint(20, 20), Qt::RightButton);
     EXPECT_TRUE(window->Doc().Frames[4].InUse);
-    EXPECT_EQ(window->State().Dirty, 0) << "a text frame does not mark the document";
+    EXPECT_EQ(window->Session().History().undoText(), QStringLiteral("文字枠の追加"));
+    EXPECT_TRUE(window->Session().IsDirty()) << "a step, as every change of the document";
 
     MoveTo(addText, QPoint(10, 10));
     EXPECT_TRUE(addText->Tinted());
@@ -333,14 +397,15 @@ TEST_F(MainWindowTest, TheFrameMenuFollowsTheKindOfFrame)
     // Slot 2 becomes a picture frame.
     QImage picture(40, 20, QImage::Format_RGB32);
     picture.fill(Qt::blue);
-    window->Doc().Frames.FramePicture(2) = picture;
-    window->Doc().Frames[2].Text = PictureMarker(2);
-    view->RedrawFrame(2);
+    test::Given(window->Session(), [&](Document& doc) {
+        doc.Frames.FramePicture(2) = picture;
+        doc.Frames[2].Text = PictureMarker(2);
+    });
     Press(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
     ASSERT_TRUE(menu->isVisible());
     EXPECT_FALSE(menu->Item(FrameMenuItem::Edit)->isEnabled());
     EXPECT_TRUE(menu->Item(FrameMenuItem::Rotate)->isVisible());
-    EXPECT_EQ(window->State().SelectedFrame, 2);
+    EXPECT_EQ(window->Session().SelectedFrame(), 2);
     menu->close();
     Release(view->SurfaceWidget(2), QPoint(4, 4), Qt::RightButton);
 }

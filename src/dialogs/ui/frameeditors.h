@@ -24,7 +24,8 @@ public:
 
     void EditTextFrame(Document& doc, int slot, QPointF surfaceOriginMm) override;
     void EditShapeFrame(Document& doc, int slot, QPointF surfaceOriginMm) override;
-    double ShapeCornerSize() const override;
+    // The value of the shape editor's corner-size box, which a new shape frame starts with.
+    double ShapeCornerSize() const;
 
     // The editors' position lists; also kept for an editor created later.
     void SetPositionLists(const QStringList& left, const QStringList& top);

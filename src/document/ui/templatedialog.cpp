@@ -1,7 +1,10 @@
 #include "document/ui/templatedialog.h"
 
 #include "common/ui/messagebox.h"
+#include "document/templatestore.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +82,7 @@ TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolde
     textKensaku_->setFont(ListFont());
     textKensaku_->setGeometry(368, 112, 81, 27);
     commandKensaku_ = Button(this, QStringLiteral("CommandKensaku"), kSearchCaption, 368, 144);
+    browseButton_ = Button(this, QStringLiteral("CommandBrowse"), kBrowseCaption, 368, 232);
     actionButton_ = Button(this, QStringLiteral("CommandFile_0"), kOpenActionCaption, 368, 272);
     // A click on an entry puts the focus here so that Enter acts; only while it has the focus.
     actionButton_->setAutoDefault(true);
@@ -96,6 +100,7 @@ TemplateDialog::TemplateDialog(QWidget* mainWindow, const QString& templateFolde
     connect(actionButton_, &QPushButton::clicked, this, &TemplateDialog::RunAction);
     connect(deleteButton_, &QPushButton::clicked, this, &TemplateDialog::DeleteSelected);
     connect(commandKensaku_, &QPushButton::clicked, this, &TemplateDialog::Search);
+    connect(browseButton_, &QPushButton::clicked, this, &TemplateDialog::Browse);
 }
 
 void TemplateDialog::SetTemplateFolder(const QString& folder)
@@ -107,6 +112,7 @@ void TemplateDialog::SetTemplateFolder(const QString& folder)
 void TemplateDialog::Prepare(TemplateDialogMode mode, Document& doc)
 {
     doc_ = &doc;
+    mode_ = mode;
     setWindowTitle(DialogCaption(mode));
     actionButton_->setText(ActionCaption(mode));
     result_ = kResultClosed;
@@ -159,8 +165,33 @@ void TemplateDialog::RunAction()
         return;
     }
     result_ = outcome.Result;
+    if (result_ != kResultClosed)
+        path_ = TemplatePath(folder_, outcome.Name);
     hide();
     ReadFolder();
+}
+
+void TemplateDialog::SetName(const QString& name)
+{
+    textFile_->setText(name);
+}
+
+void TemplateDialog::Browse()
+{
+    // From the folder of the file in the name box, when it names one anywhere.
+    const QString typed = textFile_->text();
+    const QString start = IsFullTemplatePath(typed) && QFileInfo(QFileInfo(typed).absolutePath()).isDir()
+        ? typed
+        : folder_;
+    const QString filter = QStringLiteral("すべてのファイル (*)");
+    const QString path = mode_ == TemplateDialogMode::Open
+        ? QFileDialog::getOpenFileName(this, windowTitle(), start, filter)
+        : QFileDialog::getSaveFileName(this, windowTitle(), start, filter, nullptr, QFileDialog::DontConfirmOverwrite);
+    if (path.isEmpty())
+        return;
+    // As if typed: replacing a file is asked by the save, as for any name.
+    textFile_->setText(path);
+    RunAction();
 }
 
 void TemplateDialog::DeleteSelected()

@@ -31,7 +31,8 @@ private:
 
 // The template dialog: lists the templates of the template folder, lets the user pick or type
 // a name, search the list and delete a template, and opens or saves the document under the
-// name. Created once; the list selection, the name box and the search box survive between
+// name. A full path in the name box, typed or chosen with 参照…, opens or saves that file
+// wherever it is. Created once; the list selection, the name box and the search box survive between
 // showings. The caller reads the result code afterwards: "O" opened, "S" saved, "-" neither.
 class TemplateDialog : public FixedDialog {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
     // The steps of Run before the modal show, for a caller that shows the dialog itself.
     void Prepare(TemplateDialogMode mode, Document& doc);
     QString ResultCode() const;
+    // The template file last opened or saved through the dialog.
+    QString FilePath() const { return path_; }
+    // What the name box holds when the dialog shows next.
+    void SetName(const QString& name);
 
     void SetTemplateFolder(const QString& folder);
     QString TemplateFolder() const { return folder_; }
@@ -58,6 +63,7 @@ private:
     void RunAction();
     void DeleteSelected();
     void Search();
+    void Browse();
 
     QString folder_;
     Document* doc_ = nullptr;
@@ -67,7 +73,10 @@ private:
     QLineEdit* textKensaku_;
     QPushButton* commandKensaku_;
     QPushButton* actionButton_;
+    QPushButton* browseButton_;
+    TemplateDialogMode mode_ = TemplateDialogMode::Open;
     QString result_ = kResultClosed;
+    QString path_;
 };
 
 } // namespace kavrel

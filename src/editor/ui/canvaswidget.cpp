@@ -5,10 +5,7 @@
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
 #include "render/barcodelayout.h"
-#include "render/fonts.h"
 #include "render/paintsink.h"
-#include "common/captions.h"
-#include "common/ui/messagebox.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -24,12 +21,11 @@ constexpr int kDragRepeatMs = 50;
 
 } // namespace
 
-CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent)
+CanvasWidget::CanvasWidget(DocumentSession& session, CanvasView& canvas, QWidget* parent)
     : QWidget(parent)
-    , doc_(doc)
+    , session_(session)
     , canvas_(canvas)
-    , state_(state)
-    , interaction_(doc, canvas, state, *this)
+    , interaction_(session, canvas, *this)
 {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(RgbFromColorValue(kViewAreaColor)));
@@ -45,7 +41,7 @@ CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state
     surfaces_[kGhostSurface].BackColor = kGhostColor;
     for (int i = 0; i < kSurfaceCount; ++i) {
         if (i != kGhostSurface)
-            surfaces_[i].BackColor = FrameBackColor(doc_.Frames[i], i);
+            surfaces_[i].BackColor = FrameBackColor(session_.Frame(i), i);
         surfaceWidgets_[i] = new FrameSurfaceWidget(surfaces_[i], i, client);
         surfaceWidgets_[i]->installEventFilter(this);
     }
@@ -79,8 +75,17 @@ CanvasWidget::CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state
     dragRepeat_.setInterval(kDragRepeatMs);
     connect(&dragRepeat_, &QTimer::timeout, this, &CanvasWidget::RepeatDragOver);
 
+    // The document's changes, drawn as they come.
+    connect(&session_, &DocumentSession::FrameChanged, this, &CanvasWidget::FollowFrame);
+    connect(&session_, &DocumentSession::StackingChanged, this, &CanvasWidget::RestackFrames);
+    connect(&session_, &DocumentSession::PaperChanged, this, &CanvasWidget::PaperChanged);
+    connect(&session_, &DocumentSession::UnderlayChanged, this, &CanvasWidget::BackgroundChanged);
+    connect(&session_, &DocumentSession::SelectionChanged, this, &CanvasWidget::FollowSelection);
+    connect(&session_, &DocumentSession::DocumentReplaced, this, &CanvasWidget::FollowNewDocument);
+
     PageChanged();
     ViewChanged();
+    RedrawAllFrames();
 }
 
 CanvasWidget::~CanvasWidget() = default;
@@ -144,7 +149,7 @@ void CanvasWidget::PageChanged()
     const QSize outer = canvas_.PageRect().size();
     page_->SetOuterSize(outer);
     const PageBackground& background = canvas_.Background();
-    PageClient()->SetBackground(background, doc_.UnderlayPicture,
+    PageClient()->SetBackground(background, session_.Doc().UnderlayPicture,
         QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
     hRuler_->SetDrawing(background.HorizontalRuler);
     vRuler_->SetDrawing(background.VerticalRuler);
@@ -155,20 +160,22 @@ void CanvasWidget::BackgroundChanged()
 {
     canvas_.RedrawPageBackground();
     const QSize outer = canvas_.PageRect().size();
-    PageClient()->SetBackground(canvas_.Background(), doc_.UnderlayPicture,
+    PageClient()->SetBackground(canvas_.Background(), session_.Doc().UnderlayPicture,
         QSize(std::max(0, outer.width() - 2), std::max(0, outer.height() - 2)));
 }
 
 void CanvasWidget::PaperChanged()
 {
     // The page surface follows the text of the paper-size read-out: only a new text resizes it.
-    const QString text = PaperSizeReadOut(doc_);
+    const QString text = PaperSizeReadOut(session_.Doc());
     if (text != paperReadOut_) {
         paperReadOut_ = text;
         canvas_.ResizePageSurface();
         PageChanged();
     }
     emit PaperSizeChanged(text);
+    // The guides run across the whole page.
+    FollowMarkedFrame();
 }
 
 void CanvasWidget::MarkersChanged()
@@ -178,11 +185,6 @@ void CanvasWidget::MarkersChanged()
     vRuler_->SetBand(m.VerticalBand);
     PageClient()->SetGuides(m.VerticalGuides, m.HorizontalGuides, m.GuidesVisible);
     emit ReadOutsChanged(m.PositionText, m.SizeText);
-}
-
-ViewportGeometry CanvasWidget::Viewport() const
-{
-    return canvas_.Viewport();
 }
 
 // ---- Frame surfaces -------------------------------------------------------------------------
@@ -198,20 +200,28 @@ QRect CanvasWidget::SurfaceRect(int surface) const
     return QRect(s.Left, s.Top, s.Width(), s.Height());
 }
 
-QSize CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
+FrameLayout CanvasWidget::Draw(const Document& doc, int surface, int slot, int width, int height)
 {
+    FrameSurface& target = surfaces_[surface];
+    // A slot's surface shows its kind; the ghost keeps its own colour.
+    if (surface == slot)
+        target.BackColor = FrameBackColor(doc.Frames[slot], slot);
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
-    context.Picture = &doc_.Frames.FramePicture(slot);
-    context.Frames = &doc_.Frames;
-    // Drawing leaves the document alone; the size it settled on is applied here.
-    ApplyFrameLayout(doc_.Frames[slot],
-        ::kavrel::RenderFrame(surfaces_[surface], surface, doc_.Frames[slot], slot, context, width, height));
+    context.Picture = &doc.Frames.FramePicture(slot);
+    context.Frames = &ShownFrames();
+    const FrameLayout layout = ::kavrel::RenderFrame(target, surface, doc.Frames[slot], slot, context, width, height);
     ++renderCount_;
     SyncSurface(surface);
     if (surface == slot && IsBarcodeSourceSlot(slot))
         RedrawBarcodeFrames(slot);
-    return QSize(surfaces_[surface].Width(), surfaces_[surface].Height());
+    return layout;
+}
+
+FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
+{
+    const bool merged = mergePage_ && surface == slot && IsMergeSlot(slot);
+    return Draw(merged ? *mergePage_ : session_.Doc(), surface, slot, width, height);
 }
 
 void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
@@ -219,13 +229,13 @@ void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
     // Barcode frames show the postal code and address frames, so they follow them; the frames
     // redrawn here never set off another round.
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        const FrameRecord& record = doc_.Frames[slot];
+        const FrameRecord& record = session_.Frame(slot);
         if (slot == changedSlot || !IsCustomerBarcodeLayout(record.Style)
             || FrameKindOf(record, slot) != FrameKindValue::Text)
             continue;
         CanvasContext context;
         context.CanvasScale = canvas_.CanvasScale();
-        context.Frames = &doc_.Frames;
+        context.Frames = &ShownFrames();
         int width = 0;
         int height = 0;
         ::kavrel::RenderFrame(surfaces_[slot], slot, record, slot, context, width, height);
@@ -240,16 +250,13 @@ void CanvasWidget::ResizeSurface(int surface, QSize size)
     SyncSurface(surface);
 }
 
-void CanvasWidget::MoveSurface(int surface, QPoint topLeft)
+void CanvasWidget::MoveFrameSurface(int slot)
 {
-    surfaces_[surface].Left = topLeft.x();
-    surfaces_[surface].Top = topLeft.y();
-    surfaceWidgets_[surface]->move(topLeft);
-}
-
-void CanvasWidget::LoadWorkPicture(int slot)
-{
-    workPicture_ = doc_.Frames.FramePicture(slot);
+    const int s = canvas_.CanvasScale();
+    const FrameRecord& r = session_.Frame(slot);
+    surfaces_[slot].Left = r.LeftMm * s;
+    surfaces_[slot].Top = r.TopMm * s;
+    surfaceWidgets_[slot]->move(surfaces_[slot].Left, surfaces_[slot].Top);
 }
 
 void CanvasWidget::SetGhostVisible(bool visible)
@@ -271,11 +278,6 @@ void CanvasWidget::SetDragOutline(QRect rect, bool visible)
     outline_->setVisible(visible);
 }
 
-void CanvasWidget::SetFrameBackColor(int slot, std::uint32_t color)
-{
-    surfaces_[slot].BackColor = color;
-}
-
 void CanvasWidget::RedrawFrame(int slot)
 {
     RenderFrame(slot, slot, 0, 0);
@@ -288,18 +290,6 @@ void CanvasWidget::RedrawAllFrames()
     RestackFrames();
 }
 
-void CanvasWidget::ShowFrame(int slot)
-{
-    surfaces_[slot].Visible = true;
-    SyncSurface(slot);
-}
-
-void CanvasWidget::MoveFrame(int slot)
-{
-    const int s = canvas_.CanvasScale();
-    MoveSurface(slot, QPoint(doc_.Frames[slot].LeftMm * s, doc_.Frames[slot].TopMm * s));
-}
-
 void CanvasWidget::KeepOnTop()
 {
     surfaceWidgets_[kGhostSurface]->raise();
@@ -309,50 +299,85 @@ void CanvasWidget::KeepOnTop()
 
 void CanvasWidget::RestackFrames()
 {
-    for (int slot : doc_.Frames.SlotsByZOrder())
+    for (int slot : session_.Doc().Frames.SlotsByZOrder())
         surfaceWidgets_[slot]->raise();
     KeepOnTop();
 }
 
-void CanvasWidget::RaiseFrame(int slot)
+void CanvasWidget::ShowMergePage(const Document* page)
 {
-    surfaceWidgets_[slot]->raise();
-    KeepOnTop();
+    mergePage_ = page;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        RedrawFrame(slot);
 }
 
-void CanvasWidget::LowerFrame(int slot)
+const FrameTable& CanvasWidget::ShownFrames() const
 {
-    surfaceWidgets_[slot]->lower();
+    return mergePage_ ? mergePage_->Frames : session_.Doc().Frames;
 }
 
-void CanvasWidget::HideResizeHandle()
+const FrameRecord& CanvasWidget::ShownFrame(int slot) const
 {
+    return mergePage_ && IsMergeSlot(slot) ? mergePage_->Frames[slot] : session_.Frame(slot);
+}
+
+// ---- Following the document ----------------------------------------------------------------
+
+void CanvasWidget::FollowFrame(int slot, FrameChange change)
+{
+    if (change == FrameChange::Look)
+        RedrawFrame(slot);
+    else
+        MoveFrameSurface(slot);
+    // The selected frame's handle and read-outs go with it.
+    if (slot == session_.SelectedFrame() && session_.Frame(slot).InUse) {
+        interaction_.PlaceResizeHandle(slot);
+        interaction_.ShowFrameMarkers(slot);
+    }
+    if (slot == canvas_.MarkedFrame())
+        FollowMarkedFrame();
+}
+
+void CanvasWidget::FollowMarkedFrame()
+{
+    // The guides and read-outs show the frame as it is now, or nothing once it is gone.
+    const int slot = canvas_.MarkedFrame();
+    if (slot < 0)
+        return;
+    if (slot >= kFirstSlot && slot <= kLastSlot && session_.Frame(slot).InUse) {
+        interaction_.ShowFrameMarkers(slot);
+    } else {
+        canvas_.ClearMarkers();
+        MarkersChanged();
+    }
+}
+
+void CanvasWidget::FollowSelection(int slot)
+{
+    if (slot >= kFirstSlot && slot <= kLastSlot && session_.Frame(slot).InUse) {
+        interaction_.PlaceResizeHandle(slot);
+        interaction_.ShowFrameMarkers(slot);
+    } else {
+        interaction_.HideResizeHandle();
+    }
+}
+
+void CanvasWidget::FollowNewDocument()
+{
+    // The underlay, every surface's colour and drawing, the stacking, the page size.
+    canvas_.RedrawPageBackground();
+    PageChanged();
+    RedrawAllFrames();
+    PaperChanged();
     interaction_.HideResizeHandle();
+    // Nothing of the old document is marked any more.
+    canvas_.ClearMarkers();
+    MarkersChanged();
 }
 
-void CanvasWidget::PlaceResizeHandle(int slot)
+ViewportGeometry CanvasWidget::Viewport() const
 {
-    interaction_.PlaceResizeHandle(slot);
-}
-
-void CanvasWidget::ShowFrameMarkers(int slot)
-{
-    interaction_.ShowFrameMarkers(slot);
-}
-
-void CanvasWidget::RaiseGhostAndHandle()
-{
-    KeepOnTop();
-}
-
-std::optional<QPoint> CanvasWidget::FrameSurfacePos(int slot) const
-{
-    return QPoint(surfaces_[slot].Left, surfaces_[slot].Top);
-}
-
-void CanvasWidget::LimitReached()
-{
-    ShowMessage(window(), Notice(MessageIcon::Warning, kMainWindowCaption, kFrameLimitMessage));
+    return canvas_.Viewport();
 }
 
 void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)
@@ -360,7 +385,7 @@ void CanvasWidget::ShowContextMenu(int slot, ContextMenuSetup setup)
     emit ContextMenuRequested(slot, setup);
 }
 
-void CanvasWidget::ClearToolbarHover()
+void CanvasWidget::PointerOffFrames()
 {
     emit ToolbarHoverCleared();
 }
@@ -435,7 +460,7 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event)
         QWidget::keyPressEvent(event);
         return;
     }
-    if (!RunEditorKey(command, doc_, state_, interaction_, DefaultFontFace(), this))
+    if (!RunEditorKey(command, session_, interaction_))
         return;
     if (command.What == EditorKey::CancelDrag) {
         // The button still held now only points.
@@ -450,6 +475,8 @@ void CanvasWidget::MousePressed(QWidget* widget, QMouseEvent* event)
         return;
     const Hit hit = ElementOf(widget, event->position());
     interaction_.Pressed(hit.Element, hit.Position, event->button());
+    if (hit.Element.What == PageElement::Page && event->button() != Qt::LeftButton)
+        emit PageContextMenuRequested();
     if (interaction_.Dragging()) {
         dragButton_ = event->button();
         lastDragPosition_ = widget->mapTo(window(), event->position());

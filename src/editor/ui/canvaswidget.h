@@ -2,6 +2,7 @@
 
 #include "document/frametable.h"
 #include "editor/canvasview.h"
+#include "editor/documentsession.h"
 #include "editor/frameinteraction.h"
 #include "editor/framesurface.h"
 
@@ -27,12 +28,13 @@ constexpr int kSurfaceCount = kSlotCount + 1;   // the drag ghost and the 52 slo
 
 // The view area of the main window (PictureFrm) with everything inside it: the page surface, the
 // 52 frame surfaces and the drag ghost, the resize handle, both rulers, both scroll bars and the
-// corner filler. It applies what CanvasView computes, keeps the frame surfaces, and feeds the
-// mouse to FrameInteraction. It is the one view the commands and the mouse tell what to follow.
+// corner filler. It applies what CanvasView computes, keeps the frame surfaces, feeds the mouse to
+// FrameInteraction, and follows the session: what changed in the document is drawn again, and
+// only that. Drawing never writes the document.
 class CanvasWidget : public QWidget, public FrameView {
     Q_OBJECT
 public:
-    CanvasWidget(Document& doc, CanvasView& canvas, EditorState& state, QWidget* parent);
+    CanvasWidget(DocumentSession& session, CanvasView& canvas, QWidget* parent);
     ~CanvasWidget() override;
 
     FrameInteraction& Interaction() { return interaction_; }
@@ -44,9 +46,19 @@ public:
     void SetZoomStep(int step);
     // Redraws every slot on its own surface and restacks them by ZOrder (a whole new document).
     void RedrawAllFrames();
+    void RedrawFrame(int slot);
     void RestackFrames();
     // Only the page background (underlay and grid) is redrawn: the underlay was shifted or resized.
     void BackgroundChanged();
+    // The page-size read-out and the page surface follow the paper size.
+    void PaperChanged();
+    // While a merge run prints: the merge frames show the texts of `page` (a working copy of the
+    // document), without touching the document; nullptr shows the document's own again.
+    void ShowMergePage(const Document* page);
+    // The record a slot's surface shows: the document's, or a merge page's while one prints.
+    const FrameRecord& ShownFrame(int slot) const;
+    // The frames the surfaces show: the document's, or the merge page's while one prints.
+    const FrameTable& ShownFrames() const;
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }
@@ -63,12 +75,13 @@ public:
     // Frames drawn by RenderFrame since the widget was made.
     int RenderCount() const { return renderCount_; }
 
+    // What the frame commands need to know of the view.
+    ViewportGeometry Viewport() const;
+
     // FrameView
     QRect SurfaceRect(int surface) const override;
-    QSize RenderFrame(int surface, int slot, int width, int height) override;
+    FrameLayout RenderFrame(int surface, int slot, int width, int height) override;
     void ResizeSurface(int surface, QSize size) override;
-    void MoveSurface(int surface, QPoint topLeft) override;
-    void LoadWorkPicture(int slot) override;
     void SetGhostVisible(bool visible) override;
     void SetHandle(QPoint topLeft, bool visible) override;
     void SetDragOutline(QRect rect, bool visible) override;
@@ -76,27 +89,15 @@ public:
     void ViewChanged() override;
     void PageChanged() override;
     void ShowContextMenu(int slot, ContextMenuSetup setup) override;
-    void ClearToolbarHover() override;
-    void SetFrameBackColor(int slot, std::uint32_t color) override;
-    void RedrawFrame(int slot) override;
-    void ShowFrame(int slot) override;
-    void MoveFrame(int slot) override;
-    void RaiseFrame(int slot) override;
-    void LowerFrame(int slot) override;
-    void PaperChanged() override;
-    void HideResizeHandle() override;
-    void PlaceResizeHandle(int slot) override;
-    void ShowFrameMarkers(int slot) override;
-    void RaiseGhostAndHandle() override;
-    std::optional<QPoint> FrameSurfacePos(int slot) const override;
-    void LimitReached() override;
-    ViewportGeometry Viewport() const override;
+    void PointerOffFrames() override;
 
 signals:
     void ReadOutsChanged(const QString& position, const QString& size);
     void PaperSizeChanged(const QString& readOut);
     void ToolbarHoverCleared();
     void ContextMenuRequested(int slot, kavrel::ContextMenuSetup setup);
+    // A press with another button than the left one on the bare page.
+    void PageContextMenuRequested();
     void FrameDoubleClicked(int slot);
     // The page background was redrawn: the frame editors' position lists follow it.
     void PositionListsChanged(const QStringList& left, const QStringList& top);
@@ -124,15 +125,20 @@ private:
     void SyncSurface(int index);
     void KeepOnTop();
     void ScrollBarMoved(ScrollAxis axis, int value);
+    void MoveFrameSurface(int slot);
+    void FollowFrame(int slot, FrameChange change);
+    void FollowSelection(int slot);
+    void FollowNewDocument();
+    void FollowMarkedFrame();
+    FrameLayout Draw(const Document& doc, int surface, int slot, int width, int height);
 
-    Document& doc_;
+    DocumentSession& session_;
     CanvasView& canvas_;
-    EditorState& state_;
     FrameInteraction interaction_;
 
     std::array<FrameSurface, kSurfaceCount> surfaces_;
     std::array<FrameSurfaceWidget*, kSurfaceCount> surfaceWidgets_{};
-    QImage workPicture_;   // the selected picture frame's picture (PictureWPic)
+    const Document* mergePage_ = nullptr;
 
     PageSurfaceWidget* page_ = nullptr;
     ResizeHandleWidget* handle_ = nullptr;

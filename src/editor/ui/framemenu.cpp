@@ -28,6 +28,14 @@ QAction* FrameContextMenu::Add(FrameMenuItem item, const QString& caption)
     return action;
 }
 
+void FrameContextMenu::AddHistory(QAction* undo, QAction* redo)
+{
+    QAction* first = actions().value(0);
+    insertAction(first, undo);
+    insertAction(first, redo);
+    insertSeparator(first);
+}
+
 QAction* FrameContextMenu::Item(FrameMenuItem item) const
 {
     return items_[static_cast<int>(item)];

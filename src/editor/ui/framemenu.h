@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/frameinteraction.h"
+#include "editor/frameview.h"
 
 #include <QMenu>
 
@@ -17,6 +17,8 @@ public:
 
     // Enables "編集" and shows "回転" with its separator as the frame's kind asks.
     void Prepare(ContextMenuSetup setup);
+    // Undo and redo at the top, apart from the frame's own items.
+    void AddHistory(QAction* undo, QAction* redo);
     QAction* Item(FrameMenuItem item) const;
 
 signals:

@@ -1,16 +1,17 @@
 #include "images/ui/imagecommands.h"
 
+#include "common/captions.h"
+#include "common/picturefile.h"
 #include "common/ui/messagebox.h"
 #include "editor/canvasview.h"
+#include "editor/documentsession.h"
 #include "editor/framecommands.h"
-#include "editor/frameinteraction.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "images/picturecommands.h"
 #include "images/quarterturn.h"
 #include "images/underlaycommands.h"
 #include "images/ui/underlaypanel.h"
-#include "render/fonts.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -68,17 +69,19 @@ ImageCommands::ImageCommands(Host host, QWidget* panelParent)
     , host_(std::move(host))
 {
     panel_ = new UnderlayPanel(panelParent);
+    // The stretch is no step: the session keeps it without the document counting as changed.
     connect(panel_, &UnderlayPanel::ExtraWidthChanged, this, [this](int mm) {
-        host_.Doc.UnderlayExtraWidthMm = mm;
-        host_.View->BackgroundChanged();
+        const Document& doc = host_.Session.Doc();
+        host_.Session.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, mm, doc.UnderlayExtraHeightMm);
     });
     connect(panel_, &UnderlayPanel::ExtraHeightChanged, this, [this](int mm) {
-        host_.Doc.UnderlayExtraHeightMm = mm;
-        host_.View->BackgroundChanged();
+        const Document& doc = host_.Session.Doc();
+        host_.Session.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, doc.UnderlayExtraWidthMm, mm);
     });
     connect(panel_->Nudge(), &NudgeButton::PressedAt, this, &ImageCommands::Nudge);
-    // Every redraw of the page background shows or hides the panel.
-    connect(host_.View, &CanvasWidget::PositionListsChanged, this, [this] { SyncPanel(); });
+    // The panel shows while there is an underlay, with its adjustments.
+    connect(&host_.Session, &DocumentSession::UnderlayChanged, this, &ImageCommands::SyncPanel);
+    connect(&host_.Session, &DocumentSession::DocumentReplaced, this, &ImageCommands::SyncPanel);
 
     underlayMenu_ = new QMenu(host_.Window);
     underlayMenu_->setObjectName(QStringLiteral("MenuShitajiki"));
@@ -113,22 +116,21 @@ void ImageCommands::AcceptDrops(QWidget* widget)
     widget->installEventFilter(this);
 }
 
-int ImageCommands::Scale() const
-{
-    return host_.Canvas.CanvasScale();
-}
-
 void ImageCommands::Show(const std::optional<Message>& message)
 {
     if (message)
         ShowMessage(host_.Window, *message);
 }
 
-QString ImageCommands::ChooseFile()
+QString ImageCommands::ChooseFile(FileDialogPlace place)
 {
-    const QString path = Chooser() ? Chooser()(host_.Window, lastFile_) : DialogChooser(host_.Window, lastFile_);
-    if (!path.isEmpty())
+    // At the file chosen last, or in the folder of the last run.
+    const QString start = lastFile_.isEmpty() ? RecentFolder(place) : lastFile_;
+    const QString path = Chooser() ? Chooser()(host_.Window, start) : DialogChooser(host_.Window, start);
+    if (!path.isEmpty()) {
         lastFile_ = path;
+        RememberFolder(place, path);
+    }
     return path;
 }
 
@@ -136,60 +138,74 @@ QString ImageCommands::ChooseFile()
 
 void ImageCommands::AddPictureFrame()
 {
-    const FrameTable before = host_.Doc.Frames;
-    const int previousSelection = host_.State.SelectedFrame;
-    const int slot = AddFrame(host_.Doc, 2, false, host_.State.SelectedFrame, host_.View);
-    if (slot == 0)
+    if (FreeOrdinarySlot(host_.Session.Doc()) == 0) {
+        ShowMessage(host_.Window, Notice(MessageIcon::Warning, kMainWindowCaption, kFrameLimitMessage));
         return;
-    if (RunPictureChoice() && !host_.Doc.Frames.FramePicture(slot).isNull())
-        return;
-    // No picture came: the frame was never added.
-    host_.Doc.Frames = before;
-    host_.State.SelectedFrame = previousSelection;
-    host_.View->SetFrameBackColor(slot, FrameBackColor(host_.Doc.Frames[slot], slot));
-    host_.View->RedrawFrame(slot);
-    host_.View->RestackFrames();
-    host_.View->HideResizeHandle();
+    }
+    const QImage picture = ChoosePicture();
+    if (!picture.isNull())
+        ::kavrel::AddPictureFrame(host_.Session, host_.View->Viewport(), picture);
 }
 
-bool ImageCommands::RunPictureChoice()
+QImage ImageCommands::ChoosePicture()
 {
     const QClipboard* clipboard = QGuiApplication::clipboard();
     if (clipboard->mimeData() && clipboard->mimeData()->hasImage()) {
         QAction* chosen = pictureMenu_->exec(QCursor::pos());
         const QList<QAction*> items = pictureMenu_->actions();
         if (chosen == items[0])
-            return LoadFramePictureFromFile();
+            return PictureFromFile();
         if (chosen == items[1])
-            return LoadFramePictureFromClipboard();
-        return false;
+            return PictureFromClipboard();
+        return {};
     }
-    return LoadFramePictureFromFile();
+    return PictureFromFile();
 }
 
-bool ImageCommands::LoadFramePictureFromFile()
+QImage ImageCommands::PictureFromFile()
 {
-    const QString path = ChooseFile();
+    const QString path = ChooseFile(FileDialogPlace::Pictures);
     if (path.isEmpty())
-        return false;
-    const std::optional<Message> failed = ::kavrel::SetFramePicture(host_.Doc, path, host_.State.SelectedFrame,
-        host_.State.SelectedFrame, host_.State.Dirty, Scale(), host_.View);
-    Show(failed);
-    return !failed;
+        return {};
+    const QImage image = ReadPictureFile(path);
+    if (image.isNull())
+        Show(UnreadablePictureMessage(path));
+    return image;
 }
 
-bool ImageCommands::LoadFramePictureFromClipboard()
+QImage ImageCommands::PictureFromClipboard()
 {
     const QString handOver = host_.AppDataFolder + QLatin1Char('/') + kClipboardHandOverName;
     const QImage image = QGuiApplication::clipboard()->image();
     if (!WriteClipboardHandOver(image, handOver)) {
         Show(ClipboardFailedMessage());
-        return LoadFramePictureFromFile();
+        return PictureFromFile();
     }
-    const std::optional<Message> failed = ::kavrel::SetFramePicture(host_.Doc, handOver,
-        host_.State.SelectedFrame, host_.State.SelectedFrame, host_.State.Dirty, Scale(), host_.View);
-    Show(failed);
-    return !failed;
+    const QImage read = ReadPictureFile(handOver);
+    if (read.isNull())
+        Show(UnreadablePictureMessage(handOver));
+    return read;
+}
+
+bool ImageCommands::RunPictureChoice()
+{
+    const QImage picture = ChoosePicture();
+    SetFramePictureImage(host_.Session, picture, host_.Session.SelectedFrame());
+    return !picture.isNull();
+}
+
+bool ImageCommands::LoadFramePictureFromFile()
+{
+    const QImage picture = PictureFromFile();
+    SetFramePictureImage(host_.Session, picture, host_.Session.SelectedFrame());
+    return !picture.isNull();
+}
+
+bool ImageCommands::LoadFramePictureFromClipboard()
+{
+    const QImage picture = PictureFromClipboard();
+    SetFramePictureImage(host_.Session, picture, host_.Session.SelectedFrame());
+    return !picture.isNull();
 }
 
 void ImageCommands::RotatePicture()
@@ -197,8 +213,7 @@ void ImageCommands::RotatePicture()
     std::optional<Message> failed;
     {
         const BusyPointer busy;
-        failed = RotateFramePicture(host_.Doc, host_.State.SelectedFrame, host_.State.Dirty, Scale(),
-            host_.AppDataFolder, host_.View);
+        failed = RotateFramePicture(host_.Session, host_.AppDataFolder);
     }
     Show(failed);
 }
@@ -209,7 +224,7 @@ void ImageCommands::PrepareUnderlayMenu()
 {
     const QFileInfo tool(TurnProgramPath());
     const UnderlayMenuState state =
-        ::kavrel::PrepareUnderlayMenu(host_.Doc, tool.isFile() && tool.isExecutable());
+        ::kavrel::PrepareUnderlayMenu(host_.Session.Doc(), tool.isFile() && tool.isExecutable());
     const QList<QAction*> items = underlayMenu_->actions();
     items[0]->setEnabled(true);
     items[1]->setEnabled(state.DeleteEnabled);
@@ -224,36 +239,30 @@ void ImageCommands::ShowUnderlayMenu(QWidget* button)
 
 void ImageCommands::RedrawPageBackground()
 {
-    host_.Canvas.RedrawPageBackground();
-    host_.View->PageChanged();
+    host_.View->BackgroundChanged();
     SyncPanel();
 }
 
 void ImageCommands::SyncPanel()
 {
-    panel_->Sync(host_.Doc);
+    panel_->Sync(host_.Session.Doc());
 }
 
 void ImageCommands::LoadUnderlayFromFile()
 {
-    const QString path = ChooseFile();
+    const QString path = ChooseFile(FileDialogPlace::Underlay);
     if (!path.isEmpty())
         SetUnderlay(path);
 }
 
 void ImageCommands::SetUnderlay(const QString& path)
 {
-    const std::optional<Message> failed = ::kavrel::SetUnderlay(host_.Doc, path, host_.State.Dirty);
-    if (failed) {
-        Show(failed);
-    }
-    RedrawPageBackground();
+    Show(::kavrel::SetUnderlay(host_.Session, path));
 }
 
 void ImageCommands::DeleteUnderlay()
 {
-    ::kavrel::DeleteUnderlay(host_.Doc, host_.State.Dirty);
-    RedrawPageBackground();
+    ::kavrel::DeleteUnderlay(host_.Session);
 }
 
 void ImageCommands::RotateUnderlay()
@@ -261,21 +270,15 @@ void ImageCommands::RotateUnderlay()
     std::optional<Message> failed;
     {
         const BusyPointer busy;
-        failed = ::kavrel::RotateUnderlay(host_.Doc, host_.State.Dirty, host_.AppDataFolder);
-        if (!failed) {
-            // The read-out follows the exchanged size, which resizes and redraws the page.
-            host_.View->PaperChanged();
-            host_.LayoutWindow();
-            SyncPanel();
-        }
+        // The page's width and height are exchanged: the page and the window follow.
+        failed = ::kavrel::RotateUnderlay(host_.Session, host_.AppDataFolder);
     }
     Show(failed);
 }
 
 void ImageCommands::Nudge(QPoint at, QSize button)
 {
-    NudgeUnderlay(host_.Doc, NudgeDirectionAt(at, button));
-    host_.View->BackgroundChanged();
+    NudgeUnderlay(host_.Session, NudgeDirectionAt(at, button));
 }
 
 // ---- Drops -----------------------------------------------------------------------------------
@@ -303,8 +306,7 @@ bool ImageCommands::eventFilter(QObject* watched, QEvent* event)
         auto* surface = qobject_cast<FrameSurfaceWidget*>(watched);
         if (surface && surface->Index() > 0) {
             // Only a picture frame takes a file; text, shape and merge frames let it fall.
-            Show(DropOntoFrame(host_.Doc, path, surface->Index(), host_.State.SelectedFrame, host_.State.Dirty,
-                Scale(), host_.View));
+            Show(DropOntoFrame(host_.Session, path, surface->Index()));
         } else {
             SetUnderlay(path);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/message.h"
+#include "common/recentfolders.h"
 #include "document/frametable.h"
 
 #include <QObject>
@@ -18,8 +19,8 @@ namespace kavrel {
 
 class CanvasView;
 class CanvasWidget;
+class DocumentSession;
 class UnderlayPanel;
-struct EditorState;
 
 // The file-open dialog for pictures (both the frame pictures and the underlay): returns the
 // chosen path, or an empty text for cancel. Replaced in tests.
@@ -28,28 +29,30 @@ PictureFileChooser SetPictureFileChooser(PictureFileChooser chooser);
 
 // The window's picture and underlay commands: the picture choice of a new picture frame, the
 // underlay menu, the adjustment panel, file drops and the two quarter turns. The main window owns
-// one and calls in; this shows the dialogs, menus and messages and has the view follow.
+// one and calls in; this shows the dialogs, menus and messages and runs the commands on the
+// session, which the views follow.
 class ImageCommands : public QObject {
     Q_OBJECT
 public:
     struct Host {
-        Document& Doc;
-        EditorState& State;
+        DocumentSession& Session;
         CanvasView& Canvas;
         CanvasWidget* View;
         QWidget* Window;
         QString AppDataFolder;
-        std::function<void()> LayoutWindow;   // LayoutMainWindow and the window around it
     };
     ImageCommands(Host host, QWidget* panelParent);
 
-    // Toolbar button 21: a new picture frame, then the picture choice; when no picture comes of
-    // it the slot is freed again.
+    // Toolbar button 21: the picture choice, then a new picture frame of that picture (one
+    // step); when no picture comes of it nothing changes. The full table is reported first.
     void AddPictureFrame();
     // The picture choice for the selected frame; true when a picture was loaded.
     bool RunPictureChoice();
     bool LoadFramePictureFromFile();
     bool LoadFramePictureFromClipboard();
+    // The picture choice itself: a small menu when the clipboard holds a picture, otherwise the
+    // file dialog. The picture read, or a null one (cancelled, or unreadable: reported).
+    QImage ChoosePicture();
     // "回転" of the selected picture frame.
     void RotatePicture();
 
@@ -76,10 +79,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString ChooseFile();
+    QString ChooseFile(FileDialogPlace place);
+    QImage PictureFromFile();
+    QImage PictureFromClipboard();
     void Show(const std::optional<Message>& message);
     void AcceptDrops(QWidget* widget);
-    int Scale() const;
 
     Host host_;
     UnderlayPanel* panel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "print/ui/mergedialog.h"
 
 #include "common/message.h"
+#include "common/recentfolders.h"
 #include "common/ui/messagebox.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
@@ -413,9 +414,10 @@ void MergePrintDialog::ChooseGroup(int position)
 
 void MergePrintDialog::ChooseCsvFile()
 {
-    const QString start = csvPath_.isEmpty() ? QDir::homePath() : QFileInfo(csvPath_).absolutePath();
+    const QString start = csvPath_.isEmpty() ? RecentFolder(FileDialogPlace::Csv) : QFileInfo(csvPath_).absolutePath();
     const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("CSVファイルを開く"), start,
         QStringLiteral("CSVファイル (*.csv *.tsv *.txt);;すべてのファイル (*)"));
+    RememberFolder(FileDialogPlace::Csv, path);
     if (path.isEmpty() || !OpenCsvFile(path))
         ShowCurrentChoice();
 }

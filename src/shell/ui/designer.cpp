@@ -4,6 +4,7 @@
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
 #include "common/folders.h"
+#include "common/recentfolders.h"
 #include "common/ui/messagebox.h"
 #include "shell/qttranslation.h"
 #include "shell/startup.h"
@@ -20,6 +21,7 @@
 #include <QScreen>
 #include <QTextStream>
 #include <QTimer>
+#include <QUndoStack>
 #include <QUrl>
 
 #include <cstdio>
@@ -31,7 +33,7 @@ namespace {
 
 // Probes for the end-to-end tests and the start-up benchmark, off unless their variable is set:
 //   KAVREL_STATE_DUMP=FILE     the editor state (window, buttons, frames with their texts), written
-//                              once the window is up and again at exit
+//                              once the window is up, after every step, undo and redo, and at exit
 //   KAVREL_SCREENSHOT=FILE     a picture of the window as the screen shows it, taken at the close request
 //   KAVREL_EXIT_AFTER_SHOW=1   print the time to the first painted window and close it
 class DesignerProbes : public QObject {
@@ -45,6 +47,9 @@ public:
     {
         if (!dumpPath_.isEmpty() || !screenshotPath_.isEmpty() || exitAfterShow_)
             window_.installEventFilter(this);
+        // Written again after every step, undo and redo.
+        if (!dumpPath_.isEmpty())
+            connect(&window_.Session().History(), &QUndoStack::indexChanged, this, [this] { WriteDump(); });
     }
 
     void WriteDump() const
@@ -59,8 +64,12 @@ public:
         out << "window " << window_.winId() << ' ' << origin.x() << ' ' << origin.y() << ' ' << window_.width()
             << ' ' << window_.height() << '\n';
         out << "zoom " << window_.Canvas().ZoomStep() << '\n';
-        out << "dirty " << window_.State().Dirty << '\n';
-        out << "selected " << window_.State().SelectedFrame << '\n';
+        out << "dirty " << (window_.Session().IsDirty() ? 1 : 0) << '\n';
+        out << "selected " << window_.Session().SelectedFrame() << '\n';
+        out << "paperwidth " << qRound(window_.Doc().PaperWidthMm) << '\n';
+        out << "paperheight " << qRound(window_.Doc().PaperHeightMm) << '\n';
+        out << "underlay " << (window_.Doc().UnderlayPicture.isNull() ? 0 : 1) << '\n';
+        out << "steps " << window_.Session().History().index() << '\n';
         // Buttons by index, where the pointer finds them on the screen.
         for (const MainWindow::ToolbarEntry& entry : MainWindow::ToolbarCommands()) {
             const QWidget* button = window_.Button(entry.Index);
@@ -150,8 +159,11 @@ int RunDesigner(int argc, char** argv, const QString& templateFile)
     InstallQtTranslation();
 
     // A first start finds the samples in its template folder.
-    const SampleTemplatesOutcome samples = InstallSampleTemplates(
-        BundledSamplesFolder() + QStringLiteral("/templates"), ResolveFolders(CurrentEnvironment()).TemplateFolder);
+    const Folders folders = ResolveFolders(CurrentEnvironment());
+    const SampleTemplatesOutcome samples =
+        InstallSampleTemplates(BundledSamplesFolder() + QStringLiteral("/templates"), folders.TemplateFolder);
+    // The file dialogs open where they were left, in the last run too.
+    SetRecentFoldersFile(folders.AppDataFolder + QStringLiteral("/recentfolders.txt"));
 
     MainWindow window;
     std::optional<Message> unreadable;

@@ -18,10 +18,12 @@
 #include "print/ui/printdialog.h"
 #include "render/fonts.h"
 #include "common/captions.h"
+#include "common/message.h"
 #include "shell/ui/leftpanel.h"
 #include "shell/ui/outputcommands.h"
 #include "shell/ui/openpage.h"
 #include "shell/ui/toolbarbutton.h"
+#include "shell/windowtitle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QShortcut>
+#include <QUndoStack>
 #include <QSlider>
 #include <QWheelEvent>
 
@@ -43,15 +46,20 @@ constexpr int kVersionLabelTop = kToolbarButtonSize;
 constexpr int kVersionLabelHeight = kTopBarHeight - kToolbarButtonSize;
 constexpr int kVersionLabelRight = 8;   // margin of the version label from the window's edge
 
+// Template fonts must resolve before anything is measured or drawn, the new document included.
+QString FontsReadyDefaultFace()
+{
+    InstallFontSubstitutions();
+    return DefaultFontFace();
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
-    , canvas_(doc_)
+    , session_(FontsReadyDefaultFace())
+    , canvas_(session_.Doc())
 {
-    // Template fonts must resolve before anything is measured or drawn.
-    InstallFontSubstitutions();
-
     // The wheel hook: every wheel event of this window passes here first.
     qApp->installEventFilter(this);
 
@@ -63,8 +71,9 @@ MainWindow::MainWindow(QWidget* parent)
     leftPanel_ = new LeftPanel(this);
     BuildTopBar();
     BuildLeftPanel();
-    view_ = new CanvasWidget(doc_, canvas_, state_, this);
+    view_ = new CanvasWidget(session_, canvas_, this);
     view_->setObjectName(QStringLiteral("PictureFrm"));
+    BuildHistoryActions();
     BuildMenus();
 
     // The frame editors follow the page's position lists whenever the page background is redrawn.
@@ -77,11 +86,13 @@ MainWindow::MainWindow(QWidget* parent)
         leftPanel_->SizeLabel()->setText(size);
     });
     connect(view_, &CanvasWidget::PaperSizeChanged, leftPanel_->PaperSizeLabel(), &QLabel::setText);
+    view_->PaperChanged();
     connect(view_, &CanvasWidget::ToolbarHoverCleared, this, &MainWindow::HideHover);
     connect(view_, &CanvasWidget::ContextMenuRequested, this, [this](int, ContextMenuSetup setup) {
         frameMenu_->Prepare(setup);
         frameMenu_->popup(QCursor::pos());
     });
+    connect(view_, &CanvasWidget::PageContextMenuRequested, this, [this] { pageMenu_->popup(QCursor::pos()); });
     connect(view_, &CanvasWidget::FrameDoubleClicked, this, &MainWindow::EditFrame);
     // The shortcuts run their buttons' commands, and only while the button can be used.
     for (const ToolbarShortcut& shortcut : ToolbarShortcuts()) {
@@ -91,23 +102,17 @@ MainWindow::MainWindow(QWidget* parent)
     }
 
     versionLabel_->setText(kavrel::VersionLabel());
-    state_ = EditorState{};
 
     // Folders, the settings folder and the settings file.
     startup_ = RunStartup(CurrentEnvironment());
-    images_ = new ImageCommands({doc_, state_, canvas_, view_, this, startup_.Paths.AppDataFolder,
-                                    [this] { LayoutWindow(); }},
-        leftPanel_);
+    images_ = new ImageCommands({session_, canvas_, view_, this, startup_.Paths.AppDataFolder}, leftPanel_);
     images_->Panel()->move(8, Button(CommandUnderlayMenu)->geometry().bottom() + 6);
-
-    NewDocument(doc_, DefaultFontFace(), view_);
-    view_->RestackFrames();
+    FollowSession();
 
     // The underlay adjustments carried over from the last run.
-    doc_.UnderlayExtraWidthMm = startup_.Adjustments.ExtraWidthMm;
-    doc_.UnderlayExtraHeightMm = startup_.Adjustments.ExtraHeightMm;
-    canvas_.RedrawPageBackground();
-    view_->PageChanged();
+    const Document& doc = session_.Doc();
+    session_.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, startup_.Adjustments.ExtraWidthMm,
+        startup_.Adjustments.ExtraHeightMm);
 
     LayoutWindow();
 }
@@ -169,22 +174,67 @@ void MainWindow::BuildMenus()
     for (int n = 0; n < captions.size(); ++n) {
         QAction* item = mergeMenu_->addAction(captions[n]);
         item->setCheckable(true);
-        connect(item, &QAction::triggered, this, [this, n] {
-            ToggleMergeFrame(doc_, n, DefaultFontFace(), view_);
-        });
+        connect(item, &QAction::triggered, this, [this, n] { ToggleMergeFrame(session_, n, view_->Viewport()); });
     }
     connect(mergeMenu_, &QMenu::aboutToShow, this, &MainWindow::PrepareMergeFieldMenu);
 
+    // Undo and redo head both context menus.
     frameMenu_ = new FrameContextMenu(this);
     frameMenu_->setObjectName(QStringLiteral("menusub"));
+    frameMenu_->AddHistory(undo_, redo_);
     connect(frameMenu_, &FrameContextMenu::ItemChosen, this, &MainWindow::RunFrameCommand);
+
+    pageMenu_ = new QMenu(this);
+    pageMenu_->setObjectName(QStringLiteral("PageMenu"));
+    pageMenu_->addAction(undo_);
+    pageMenu_->addAction(redo_);
+}
+
+void MainWindow::BuildHistoryActions()
+{
+    // The entries carry the step's name and are greyed while there is nothing to undo or redo.
+    QUndoStack& history = session_.History();
+    undo_ = history.createUndoAction(this, QStringLiteral("元に戻す"));
+    undo_->setObjectName(QStringLiteral("EditUndo"));
+    undo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Z)});
+    redo_ = history.createRedoAction(this, QStringLiteral("やり直し"));
+    redo_->setObjectName(QStringLiteral("EditRedo"));
+    redo_->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    // Keys of the window; a text box with the focus (a dialog's, a field's) keeps its own undo.
+    for (QAction* action : {undo_, redo_}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+}
+
+void MainWindow::FollowSession()
+{
+    // The page size and whole new documents re-lay out the window around the canvas, which has
+    // followed them already.
+    connect(&session_, &DocumentSession::PaperChanged, this, &MainWindow::LayoutWindow);
+    connect(&session_, &DocumentSession::DocumentReplaced, this, &MainWindow::LayoutWindow);
+    // The title: which template is open, and whether it has changes.
+    connect(&session_, &DocumentSession::FilePathChanged, this, &MainWindow::ShowTitle);
+    connect(&session_, &DocumentSession::DirtyChanged, this, &MainWindow::ShowTitle);
+    ShowTitle();
+}
+
+void MainWindow::ShowTitle()
+{
+    setWindowTitle(MainWindowTitle(session_.FilePath()));
+    setWindowModified(session_.IsDirty());
+}
+
+void MainWindow::ShowLimitMessage()
+{
+    ShowMessage(this, Notice(MessageIcon::Warning, kMainWindowCaption, kFrameLimitMessage));
 }
 
 void MainWindow::PrepareMergeFieldMenu()
 {
     const QList<QAction*> items = mergeMenu_->actions();
     for (int n = 0; n < items.size(); ++n)
-        items[n]->setChecked(doc_.Frames[kFirstMergeSlot + n].InUse);
+        items[n]->setChecked(session_.Frame(kFirstMergeSlot + n).InUse);
 }
 
 QSlider* MainWindow::ZoomSlider() const { return leftPanel_->ZoomSlider(); }
@@ -245,7 +295,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (state_.Dirty > 0) {
+    if (session_.IsDirty()) {
         askingToSave_ = true;
         const bool save =
             ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
@@ -254,7 +304,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
             RunCommand(CommandSave);
         askingToSave_ = false;
         // The save dialog closed without saving, or the save failed: the window stays with the design.
-        if (save && state_.Dirty > 0) {
+        if (save && session_.IsDirty()) {
             event->ignore();
             return;
         }
@@ -263,8 +313,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
     qApp->removeEventFilter(this);
 
     QString error;
-    if (!WriteSettingsFile(startup_.Paths.SettingsFile, {doc_.UnderlayExtraWidthMm, doc_.UnderlayExtraHeightMm},
-            &error))
+    const Document& doc = session_.Doc();
+    if (!WriteSettingsFile(startup_.Paths.SettingsFile, {doc.UnderlayExtraWidthMm, doc.UnderlayExtraHeightMm}, &error))
         ShowMessage(this,
             Notice(MessageIcon::Warning, kMainWindowCaption,
                 TwoLines(QStringLiteral("保存できませんでした"), startup_.Paths.SettingsFile + QStringLiteral(": ") + error)));
@@ -362,14 +412,15 @@ void MainWindow::RunCommand(int index)
 
 void MainWindow::AddTextFrameCommand()
 {
-    AddFrame(doc_, 0, false, state_.SelectedFrame, view_);
+    if (AddTextFrame(session_, view_->Viewport()) == kNoFreeSlot)
+        ShowLimitMessage();
 }
 
 void MainWindow::AddShapeFrameCommand()
 {
-    // A new shape frame opens the shape editor on its slot.
-    if (const int slot = AddFrame(doc_, 1, false, state_.SelectedFrame, view_))
-        MakeShapeFrame(doc_, slot, state_.Dirty, *editors_, view_);
+    // A new shape frame comes through the shape editor.
+    if (AddShapeFrame(session_, view_->Viewport(), *editors_) == kNoFreeSlot)
+        ShowLimitMessage();
 }
 
 void MainWindow::AddPictureFrameCommand()
@@ -399,19 +450,18 @@ void MainWindow::MergeFieldMenuCommand()
 
 void MainWindow::PrintCommand()
 {
-    kavrel::PrintCommand(this, doc_, Printing(), {ZoomSlider(), view_});
+    kavrel::PrintCommand(this, session_, Printing());
 }
 
 void MainWindow::ExportCommand()
 {
-    kavrel::ExportCommand(this, doc_, {ZoomSlider(), view_});
+    kavrel::ExportCommand(this, session_);
 }
 
 void MainWindow::MergePrintCommand()
 {
     // Looked for at each command: address data put in place while the program runs is found.
-    kavrel::MergePrintCommand({this, &doc_, view_, {ZoomSlider(), view_}, AddressDataRootFor(CurrentEnvironment())},
-        Printing());
+    kavrel::MergePrintCommand({this, &session_, view_, AddressDataRootFor(CurrentEnvironment())}, Printing());
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()
@@ -439,7 +489,7 @@ PrintDialog& MainWindow::Printing()
 // Asked before New and Open throw away unsaved changes; true when the command may go on.
 bool MainWindow::MayDiscardChanges()
 {
-    return state_.Dirty <= 0
+    return !session_.IsDirty()
         || ShowMessage(this, Question(MessageIcon::None, kMainWindowCaption, kDiscardQuestion, MessageAnswer::No))
             == MessageAnswer::Yes;
 }
@@ -448,20 +498,16 @@ void MainWindow::NewCommand()
 {
     if (!MayDiscardChanges())
         return;
-    state_.Dirty = 0;
-    NewDocument(doc_, DefaultFontFace(), view_);
-    view_->RestackFrames();
-    LayoutWindow();
+    session_.NewDocument();
 }
 
 void MainWindow::PaperSizeCommand()
 {
     PaperSizeDialog& dialog = PaperDialog();
-    dialog.SetPaperSize(doc_.PaperWidthMm, doc_.PaperHeightMm);
+    dialog.SetPaperSize(session_.Doc().PaperWidthMm, session_.Doc().PaperHeightMm);
     dialog.ShowModal();
-    // The dialog only closes with a valid size; the label and the page follow in ApplyPaperSize.
-    const PaperSizeOutcome outcome =
-        ApplyPaperSize(doc_, dialog.PaperWidthValue(), dialog.PaperHeightValue(), state_.Dirty, view_);
+    // The dialog only closes with a valid size; the label and the page follow the session.
+    const PaperSizeOutcome outcome = SetPaperSize(session_, dialog.PaperWidthValue(), dialog.PaperHeightValue());
     LayoutWindow();
     if (outcome.Notice) {
         ShowMessage(this, *outcome.Notice);
@@ -473,54 +519,46 @@ void MainWindow::OpenCommand()
 {
     if (!MayDiscardChanges())
         return;
-    if (TemplateFiles().Run(TemplateDialogMode::Open, doc_) == kResultOpened) {
-        // A whole new document: the underlay, every surface's colour and drawing, the stacking.
-        canvas_.RedrawPageBackground();
-        view_->PageChanged();
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-            view_->SetFrameBackColor(slot, FrameBackColor(doc_.Frames[slot], slot));
-        view_->RedrawAllFrames();
-        state_.Dirty = 0;
+    // The dialog reads into a document of its own, which then replaces the open one whole.
+    Document opened = session_.Doc();
+    if (TemplateFiles().Run(TemplateDialogMode::Open, opened) == kResultOpened) {
+        session_.OpenDocument(opened, TemplateFiles().FilePath());
+        return;
     }
     // Refreshed whatever the dialog did.
     view_->PaperChanged();
     LayoutWindow();
-    view_->HideResizeHandle();
+    view_->Interaction().HideResizeHandle();
 }
 
 bool MainWindow::OpenTemplateFile(const QString& path)
 {
-    Document opened = doc_;
+    Document opened = session_.Doc();
     if (!ReadTemplateFile(path, opened).Ok)
         return false;
-    doc_ = std::move(opened);
-    canvas_.RedrawPageBackground();
-    view_->PageChanged();
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        view_->SetFrameBackColor(slot, FrameBackColor(doc_.Frames[slot], slot));
-    view_->RedrawAllFrames();
-    state_.Dirty = 0;
-    view_->PaperChanged();
-    LayoutWindow();
-    view_->HideResizeHandle();
+    session_.OpenDocument(opened, path);
     return true;
 }
 
 void MainWindow::SaveCommand()
 {
-    if (TemplateFiles().Run(TemplateDialogMode::Save, doc_) == kResultSaved)
-        state_.Dirty = 0;
+    // Saving goes back to where the template came from, in the template folder or not.
+    if (!session_.FilePath().isEmpty())
+        TemplateFiles().SetName(TemplateEntryFor(TemplateFiles().TemplateFolder(), session_.FilePath()));
+    Document saved = session_.Doc();
+    if (TemplateFiles().Run(TemplateDialogMode::Save, saved) == kResultSaved)
+        session_.MarkSaved(TemplateFiles().FilePath());
 }
 
 void MainWindow::RunFrameCommand(FrameMenuItem item)
 {
-    int& selected = state_.SelectedFrame;
+    const int selected = session_.SelectedFrame();
     switch (item) {
     case FrameMenuItem::Edit:
         EditFrame(selected);
         break;
     case FrameMenuItem::Delete:
-        DeleteFrame(doc_, selected, state_.Dirty, DefaultFontFace(), view_);
+        DeleteFrame(session_);
         break;
     case FrameMenuItem::MakeShape:
         // Run only by AddFrame; the item is never shown.
@@ -532,20 +570,19 @@ void MainWindow::RunFrameCommand(FrameMenuItem item)
         images_->RotatePicture();
         break;
     case FrameMenuItem::Duplicate:
-        DuplicateFrame(doc_, selected, state_.Dirty, view_);
+        if (DuplicateFrame(session_, view_->Viewport()) == kNoFreeSlot)
+            ShowLimitMessage();
         break;
     case FrameMenuItem::ToFront:
     case FrameMenuItem::ToBack:
-        if (selected >= kFirstSlot && selected <= kLastSlot)
-            ChangeZOrder(doc_, selected, item == FrameMenuItem::ToFront ? kZOrderTop : kZOrderBottom, view_);
+        ChangeZOrder(session_, selected, item == FrameMenuItem::ToFront ? kZOrderTop : kZOrderBottom);
         break;
     }
 }
 
 void MainWindow::EditFrame(int slot)
 {
-    const EditFrameResult result =
-        ::kavrel::EditFrame(doc_, slot, state_.SelectedFrame, state_.Dirty, *editors_, view_);
+    const EditFrameResult result = ::kavrel::EditFrame(session_, slot, *editors_);
     if (result == EditFrameResult::PictureMenu) {
         // A picture frame has no editor: its menu opens instead, without "編集".
         frameMenu_->Item(FrameMenuItem::Edit)->setEnabled(false);

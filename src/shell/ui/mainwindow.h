@@ -2,7 +2,7 @@
 
 #include "document/frametable.h"
 #include "editor/canvasview.h"
-#include "editor/frameinteraction.h"
+#include "editor/documentsession.h"
 #include "editor/ui/framemenu.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
@@ -15,6 +15,7 @@
 #include <memory>
 #include <span>
 
+class QAction;
 class QLabel;
 class QMenu;
 class QSlider;
@@ -30,16 +31,18 @@ class PrintDialog;
 class TemplateDialog;
 class ToolbarButtonWidget;
 
-// The designer's main window. It owns the document, the view state, SelectedFrame and Dirty for
-// the whole run; start-up runs in the constructor and shut-down in the close request.
+// The designer's main window. It owns the document session (the document, the selected frame, the
+// unsaved state and the history) and the view state for the whole run; start-up runs in the
+// constructor and shut-down in the close request. Its commands run on the session; the canvas,
+// the read-outs and the window follow the session's signals.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // One row per toolbar button. A command without a handler is not built yet: its button is
-    // shown disabled.
+    // One row per toolbar button; a new button is one more row. A command without a handler is
+    // not built yet: its button is shown disabled.
     struct ToolbarEntry {
         ToolbarCommand Index;
         ToolbarPlace Place;
@@ -60,8 +63,8 @@ public:
     // command does; false, with the document as it was, when it cannot be read.
     bool OpenTemplateFile(const QString& path);
 
-    Document& Doc() { return doc_; }
-    EditorState& State() { return state_; }
+    const Document& Doc() const { return session_.Doc(); }
+    DocumentSession& Session() { return session_; }
     CanvasView& Canvas() { return canvas_; }
     CanvasWidget* View() const { return view_; }
     const StartupState& Startup() const { return startup_; }
@@ -76,6 +79,11 @@ public:
     QLabel* SizeLabel() const;
     QMenu* MergeFieldMenu() const { return mergeMenu_; }
     FrameContextMenu* FrameMenu() const { return frameMenu_; }
+    // The bare page's context menu: undo and redo.
+    QMenu* PageMenu() const { return pageMenu_; }
+    // "元に戻す" and "やり直し" with the step's name; Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z.
+    QAction* UndoAction() const { return undo_; }
+    QAction* RedoAction() const { return redo_; }
     ImageCommands* Images() const { return images_; }
 
     // The dialogs of the commands: each is created on first use and then only shown and hidden.
@@ -96,6 +104,10 @@ private:
     void BuildTopBar();
     void BuildLeftPanel();
     void BuildMenus();
+    void BuildHistoryActions();
+    void FollowSession();
+    void ShowTitle();
+    void ShowLimitMessage();
     void LayoutWindow();
     bool Wheel(QWidget* receiver, QWheelEvent* event);
     void ShowHover(int index);
@@ -118,8 +130,7 @@ private:
     void MergeFieldMenuCommand();
     void PrepareMergeFieldMenu();
 
-    Document doc_;
-    EditorState state_;
+    DocumentSession session_;
     CanvasView canvas_;
     StartupState startup_;
     ToolbarHover hover_;
@@ -134,6 +145,9 @@ private:
     LeftPanel* leftPanel_ = nullptr;
     QMenu* mergeMenu_ = nullptr;
     FrameContextMenu* frameMenu_ = nullptr;
+    QMenu* pageMenu_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
     ImageCommands* images_ = nullptr;
 
     std::unique_ptr<DialogFrameEditors> editors_;

@@ -3,6 +3,8 @@
 #include "common/message.h"
 #include "common/ui/messagebox.h"
 #include "address/mergefields.h"
+#include "editor/documentsession.h"
+#include "editor/ui/canvaswidget.h"
 #include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"
@@ -92,14 +94,6 @@ int CountMergeFramesInUse(const Document& doc)
     return count;
 }
 
-void RedrawMergeFrames(const MergeWindow& w)
-{
-    if (!w.Surfaces)
-        return;
-    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
-        w.Surfaces->RedrawFrame(slot);
-}
-
 } // namespace
 
 MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot)
@@ -124,13 +118,13 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
                    TwoLines(kNoAddressDataMessage, kCsvInsteadQuestion), MessageAnswer::No))
             != MessageAnswer::Yes)
         return;
-    if (CountMergeFramesInUse(*w.Doc) == 0) {
+    if (CountMergeFramesInUse(w.Session->Doc()) == 0) {
         warn(TwoLines(kNoMergeFrameMessage, kAddMergeFrameHint));
         return;
     }
     MergePrintDialog& merge = MergeDialogFor(w.Window, w.AddressDataRoot);
     merge.SetAddressDataRoot(w.AddressDataRoot);
-    merge.SetTemplateSize(QSizeF(w.Doc->PaperWidthMm, w.Doc->PaperHeightMm));
+    merge.SetTemplateSize(QSizeF(w.Session->Doc().PaperWidthMm, w.Session->Doc().PaperHeightMm));
     if (csvOnly && !merge.UsesCsv()) {
         merge.ChooseCsvFile();
         if (!merge.UsesCsv())
@@ -139,19 +133,21 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const int mode = merge.Run();
     if (mode == kMergeResultCancel)
         return;
-    // The preview shows the run's pages: the records, or the label sheets.
-    printing.SetPreviewPages([&merge, mode, doc = w.Doc](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
+    // The preview shows the run's pages: the records, or the label sheets, of the document as
+    // output draws it (filled in before the dialog shows).
+    Document page;
+    printing.SetPreviewPages([&merge, mode, &page](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
         const MergeSource* source = merge.Source();
         if (!source)
             return nullptr;
         const float x = PrintOffsetMm(settings.OffsetLeft);
         const float y = PrintOffsetMm(settings.OffsetTop);
         if (const auto labels = merge.Labels())
-            return std::make_unique<LabelSheetPages>(*doc, *source, merge.Entries(mode), merge.Honorific(), *labels, x, y);
-        return std::make_unique<MergedPages>(*doc, *source, merge.Entries(mode), merge.Honorific(),
+            return std::make_unique<LabelSheetPages>(page, *source, merge.Entries(mode), merge.Honorific(), *labels, x, y);
+        return std::make_unique<MergedPages>(page, *source, merge.Entries(mode), merge.Honorific(),
             CopyCount(settings.Copies), x, y);
     });
-    const QString printingResult = printing.Run(*w.Doc, false);
+    const QString printingResult = RunPrintDialog(*w.Session, printing, false, page);
     printing.SetPreviewPages({});
     if (printingResult == kPrintResultCancel)
         return;
@@ -159,19 +155,17 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         ShowMessage(w.Window, PrintFailure(*problem));
         return;
     }
-    const MergeRunOutcome outcome = MergePrint(w, mode, merge, printing);
+    const MergeRunOutcome outcome = MergePrint(w, page, mode, merge, printing);
     const MergePrinterResult& printed = outcome.Printed;
     if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
         ShowMessage(w.Window,
             PrintFailure(printed.Error + FailedShare(printed, outcome.Total, merge.Labels().has_value())));
 }
 
-MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialog& merge, PrintDialog& printing)
+MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode, const MergePrintDialog& merge,
+    PrintDialog& printing)
 {
     MergeRunOutcome outcome;
-    Document& doc = *w.Doc;
-    const MergeTexts saved = ReadMergeTexts(doc.Frames);
-    const SavedView view = SaveViewForOutput(w.View);
     const std::vector<int> entries = merge.Entries(mode);
     outcome.Total = static_cast<int>(entries.size());
     if (const MergeSource* source = merge.Source(); source && !entries.empty()) {
@@ -179,25 +173,24 @@ MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialo
         progress.Update(0, static_cast<int>(entries.size()), source->DisplayName(entries.front()));
         progress.show();
         // The records print from a copy; the canvas only shows each one.
-        const MergePageShown show = [&](const Document& page) {
-            SetMergeTexts(doc.Frames, ReadMergeTexts(page.Frames));
-            RedrawMergeFrames(w);
+        const MergePageShown show = [&](const Document& record) {
+            if (w.Canvas)
+                w.Canvas->ShowMergePage(&record);
         };
         const MergeProgress update = [&](int done, int total, const QString& name) {
             return progress.Update(done, total, name);
         };
         if (const auto labels = merge.Labels())
-            outcome.Printed = PrintLabelSheets(printing.CurrentPrinterDevice(), doc, *source, entries, merge.Honorific(),
+            outcome.Printed = PrintLabelSheets(printing.CurrentPrinterDevice(), page, *source, entries, merge.Honorific(),
                 *labels, printing.Settings(), QStringLiteral("kavrel"), update, show);
         else
-            outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), doc, *source, entries,
+            outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), page, *source, entries,
                 merge.Honorific(), printing.Settings(), QStringLiteral("kavrel"), update, show);
         outcome.Stopped = progress.Stopped();
         progress.hide();
     }
-    SetMergeTexts(doc.Frames, saved);
-    RedrawMergeFrames(w);
-    RestoreView(w.View, view);
+    if (w.Canvas)
+        w.Canvas->ShowMergePage(nullptr);
     return outcome;
 }
 

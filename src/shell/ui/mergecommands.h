@@ -1,7 +1,6 @@
 #pragma once
 
 #include "document/frametable.h"
-#include "editor/frameview.h"
 #include "print/mergecommand.h"
 #include "shell/ui/outputcommands.h"
 
@@ -11,6 +10,8 @@ class QWidget;
 
 namespace kavrel {
 
+class CanvasWidget;
+class DocumentSession;
 class MergePrintDialog;
 class PrintDialog;
 
@@ -24,9 +25,8 @@ inline const QString kStopCaption = QStringLiteral("中止");
 // What merge printing needs of the main window.
 struct MergeWindow {
     QWidget* Window = nullptr;                 // owner of the dialogs, title of the messages
-    Document* Doc = nullptr;
-    FrameView* Surfaces = nullptr;             // redraws the merge frames
-    OutputView View;
+    DocumentSession* Session = nullptr;
+    CanvasWidget* Canvas = nullptr;            // shows each record while it prints
     QString AddressDataRoot;                   // ends in "/", empty when there is no address data
 };
 
@@ -34,19 +34,20 @@ struct MergeWindow {
 MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot);
 
 // The toolbar's Pelno command: the address data and the merge frames checked, the merge print
-// dialog, the print dialog without the copy count, then MergePrint. Dirty is not touched.
+// dialog, the print dialog without the copy count, then MergePrint. The document is not touched
+// (only the print dialog's offsets are taken, as printing takes them).
 void MergePrintCommand(const MergeWindow& w, PrintDialog& printing);
 
-// The run on the print dialog's printer, one job per record: mode kMergeResultOne prints the
-// selected entry, kMergeResultAll every marked one in list order. The view is at zoom 1 and the
-// canvas shows each record while it prints; a small modal window shows the progress and can stop
-// the run after the record in print. The merge frames' texts and the view are put back after
-// any run.
+// The run on the print dialog's printer, one job per record, of `page` (the document as output
+// draws it): mode kMergeResultOne prints the selected entry, kMergeResultAll every marked one in
+// list order. The canvas shows each record while it prints, without the document changing; a
+// small modal window shows the progress and can stop the run after the record in print.
 struct MergeRunOutcome {
     MergePrinterResult Printed;
     int Total = 0;
     bool Stopped = false;
 };
-MergeRunOutcome MergePrint(const MergeWindow& w, int mode, const MergePrintDialog& merge, PrintDialog& printing);
+MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode, const MergePrintDialog& merge,
+    PrintDialog& printing);
 
 } // namespace kavrel

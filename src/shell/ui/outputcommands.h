@@ -1,57 +1,55 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "render/pageexport.h"
 
 #include <QImage>
 #include <QString>
 
 #include <optional>
 
-class QSlider;
 class QWidget;
 
 namespace kavrel {
 
-class CanvasWidget;
+class DocumentSession;
 class PrintDialog;
-
-// The canvas that the output commands switch to zoom 1 for the time of an output: the zoom
-// slider and the canvas with its scroll bars.
-struct OutputView {
-    QSlider* Zoom = nullptr;
-    CanvasWidget* Canvas = nullptr;
-};
-
-// Zoom and scroll positions kept from SaveViewForOutput to RestoreView.
-struct SavedView {
-    int Zoom = 1;
-    int HScroll = 0;
-    int VScroll = 0;
-};
-
-// Saves the view and sets the zoom to 1 (which redraws every frame when it was not 1 already).
-SavedView SaveViewForOutput(const OutputView& view);
-// The zoom first (redrawing every frame at it), then the horizontal and the vertical position.
-void RestoreView(const OutputView& view, const SavedView& saved);
 
 // Why the print dialog's printer cannot print now (there is none, or it is no longer installed),
 // or nothing.
 std::optional<QString> DialogPrinterProblem(PrintDialog& dialog);
 
-// The print command of the toolbar: the dialog with the copy count enabled; unless cancelled,
-// the page surface hidden, the view at zoom 1, the job, the view back, the surface shown again.
-// A job that cannot be done is reported with a warning. window is the owner of the messages.
-void PrintCommand(QWidget* window, Document& doc, PrintDialog& dialog, const OutputView& view);
+// The print dialog for the session's document: the document's offsets in its boxes, and what the
+// user leaves there back into the document (one step when they changed). Returns the result code
+// and the document as output draws it, with those offsets.
+QString RunPrintDialog(DocumentSession& session, PrintDialog& dialog, bool copiesEnabled, Document& output);
+
+// The print command of the toolbar: the dialog with the copy count enabled; unless cancelled, the
+// job, of the document as output draws it. The canvas stays as it is. A job that cannot be done
+// is reported with a warning. window is the owner of the messages.
+void PrintCommand(QWidget* window, DocumentSession& session, PrintDialog& dialog);
 
 // The save dialog's filters: the bitmap first, then the other forms the export writes.
 QString ExportFileFilters();
 
-// Draws the page into the page bitmap, asks for a name and saves it there in the chosen form (a
-// bitmap, PNG or PDF), under exactly that name. Cancelling ends it quietly; a file that cannot be
-// written is reported. Returns the page bitmap.
-QImage ExportBitmap(QWidget* window, const Document& doc);
+// The export dialog's answer: the file (with its form's extension when the typed name had none),
+// the form by the chosen filter, and for bitmaps the resolution.
+struct ExportChoice {
+    QString Path;
+    ExportFormat Format = ExportFormat::Bmp;
+    int Dpi = 96;
+};
 
-// The export command of the toolbar: SaveViewForOutput, ExportBitmap, RestoreView.
-void ExportCommand(QWidget* window, const Document& doc, const OutputView& view);
+// Asks for the file first, in the folder the last export went to: a save dialog with the three
+// filters and, for bitmaps, a choice of resolution (the screen's at first). Nothing when cancelled.
+std::optional<ExportChoice> AskExportFile(QWidget* window);
+
+// Draws the page of doc (as output draws it) in the chosen form and resolution and writes it under
+// the chosen name, replacing a file of that name. A file that cannot be written is reported.
+void ExportPage(QWidget* window, const Document& doc, const ExportChoice& choice);
+
+// The export command of the toolbar: the file first, then the session's document drawn into it;
+// the canvas stays as it is.
+void ExportCommand(QWidget* window, const DocumentSession& session);
 
 } // namespace kavrel
