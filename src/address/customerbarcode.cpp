@@ -1,7 +1,11 @@
 #include "address/customerbarcode.h"
 
+#include "address/postcodedictionary.h"
 #include "common/widthkana.h"
 #include "render/barcodelayout.h"
+
+#include <QDateTime>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -266,23 +270,35 @@ bool NumberMarkerAt(QStringView s, qsizetype at)
     }
 }
 
+// A run of kanji numerals that stands alone as a number ("霞が関三", "一－三－二"), not inside a
+// word ("第一ビル") nor before a number marker; the rules drop it.
+bool HasBareKanjiNumber(QStringView rest)
+{
+    const auto bound = [](QStringView s, qsizetype at) {
+        if (at < 0 || at >= s.size())
+            return true;
+        const QChar c = NarrowUpper(s[at]);
+        return IsBlank(c) || IsAsciiDigit(c) || IsDash(c) || IsLongVowelMark(c);
+    };
+    for (qsizetype i = 0; i < rest.size();) {
+        if (!IsKanjiNumeral(rest[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i;
+        while (j < rest.size() && IsKanjiNumeral(rest[j]))
+            ++j;
+        if (!NumberMarkerAt(rest, j) && bound(rest, i - 1) && bound(rest, j))
+            return true;
+        i = j;
+    }
+    return false;
+}
+
 // A character the extraction turns into a hyphen when a kept character follows.
 constexpr QChar kSeparator = u'\u3000';
 
 } // namespace
-
-QString PostcodeDigits(QStringView text)
-{
-    QString digits;
-    for (QChar c : text) {
-        c = NarrowUpper(c);
-        if (IsAsciiDigit(c))
-            digits.append(c);
-        else if (!(IsBlank(c) || IsDash(c) || IsLongVowelMark(c) || c == u'〒'))
-            return {};
-    }
-    return digits.size() == 7 ? digits : QString();
-}
 
 QString KanjiNumeralDigits(QStringView run)
 {
@@ -501,7 +517,7 @@ int AreaNameLength(QStringView address, const AreaName& area)
 CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const BarcodeAreas& areas)
 {
     CustomerBarcode barcode;
-    barcode.Postcode = PostcodeDigits(postcode);
+    barcode.Postcode = NormalizePostcode(postcode);
     if (barcode.Postcode.isEmpty()) {
         barcode.Error = QStringLiteral("郵便番号が7桁の数字ではありません");
         return barcode;
@@ -529,7 +545,7 @@ CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, c
     barcode.AddressNumber = ExtractAddressNumber(rest);
     const bool kept = std::any_of(barcode.AddressNumber.begin(), barcode.AddressNumber.end(),
         [](QChar c) { return IsAsciiDigit(c) || IsUpperLetter(c); });
-    if (!kept && std::any_of(rest.begin(), rest.end(), IsKanjiNumeral)) {
+    if (!kept && HasBareKanjiNumber(rest)) {
         barcode.Error = QStringLiteral("番地の漢数字を読み取れません（丁目・番地・号などを付けて下さい）");
         barcode.AddressNumber.clear();
         return barcode;
@@ -537,6 +553,63 @@ CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, c
     barcode.Symbols = BarcodePositions(barcode.Postcode, barcode.AddressNumber);
     barcode.Symbols.push_back(BarcodeCheckDigit(barcode.Symbols));
     return barcode;
+}
+
+BarcodeAreas BarcodeAreasOf(const PostcodeDictionary& dictionary, QStringView postcode)
+{
+    BarcodeAreas areas;
+    for (const PostcodeArea& area : dictionary.Lookup(postcode)) {
+        areas.Found = true;
+        areas.Representative = areas.Representative || area.Representative;
+        areas.Areas.push_back({area.Prefecture, area.City, area.Town});
+    }
+    return areas;
+}
+
+CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const PostcodeDictionary& dictionary)
+{
+    const QString digits = NormalizePostcode(postcode);
+    if (!digits.isEmpty() && !address.trimmed().isEmpty() && dictionary.IsEmpty()) {
+        CustomerBarcode barcode;
+        barcode.Postcode = digits;
+        barcode.Error = QStringLiteral("郵便番号データがありません");
+        barcode.NoDictionary = true;
+        return barcode;
+    }
+    return MakeCustomerBarcode(postcode, address, BarcodeAreasOf(dictionary, digits));
+}
+
+PageAddress PageBarcodeAddress(const FrameTable& frames)
+{
+    const auto typed = [&frames](int slot) {
+        QString text = frames[slot].Text;
+        if (text == MergeFieldCaptions().value(slot - kFirstMergeSlot))
+            return QString();
+        text.replace(u'\r', u' ').replace(u'\n', u' ');
+        return text;
+    };
+    PageAddress page;
+    page.Postcode = typed(kBarcodePostcodeSlot);
+    page.Address = typed(kBarcodeAddressSlot1) + u' ' + typed(kBarcodeAddressSlot2);
+    return page;
+}
+
+std::vector<int> DefaultPageBarcode(const FrameTable& frames)
+{
+    static PostcodeDictionary dictionary;
+    static QString loadedPath;
+    static QDateTime loadedTime;
+    static qint64 loadedSize = -1;
+    const QFileInfo file(DefaultPostcodeIndexPath());
+    const qint64 size = file.exists() ? file.size() : -1;
+    if (file.filePath() != loadedPath || file.lastModified() != loadedTime || size != loadedSize) {
+        dictionary.Load(file.filePath());
+        loadedPath = file.filePath();
+        loadedTime = file.lastModified();
+        loadedSize = size;
+    }
+    const PageAddress page = PageBarcodeAddress(frames);
+    return MakeCustomerBarcode(page.Postcode, page.Address, dictionary).Symbols;
 }
 
 } // namespace kavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/frametable.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -9,10 +11,6 @@
 // Japan Post's customer barcode: splitting an address at the end of its postcode's town, taking
 // the address number out of the rest, and the 20 positions with their check digit.
 namespace kavrel {
-
-// The seven digits of a postal code written with or without "〒", blanks, a hyphen or full-width
-// digits; empty when it is not seven digits.
-QString PostcodeDigits(QStringView text);
 
 // The address number of what follows the town ("1丁目3番2号 郵便プラザ503室" -> "1-3-2-503"):
 // digits, hyphens and lone letters, upper case; kanji numerals before 丁(目), 番(地), 号, 地割,
@@ -60,11 +58,33 @@ struct CustomerBarcode {
     QString Postcode;       // seven digits
     QString AddressNumber;  // as taken from the address, before the cut
     std::vector<int> Symbols;   // the 20 positions and the check digit
+    bool NoDictionary = false;  // the reason is that the dictionary is empty
 
     bool Ok() const { return Error.isEmpty(); }
 };
 
 // The barcode for a postal code and an address, the code's entries given.
 CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const BarcodeAreas& areas);
+
+class PostcodeDictionary;
+
+// The entries of a postcode (seven digits) in the dictionary.
+BarcodeAreas BarcodeAreasOf(const PostcodeDictionary& dictionary, QStringView postcode);
+
+// The barcode for a postal code and an address by the dictionary; an empty dictionary is the
+// reason when the postcode and address themselves are sound.
+CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const PostcodeDictionary& dictionary);
+
+// What a page's barcode encodes: the postal code frame's text, and the two address lines joined
+// by a blank, line breaks as blanks. A frame still showing its caption counts as empty.
+struct PageAddress {
+    QString Postcode;
+    QString Address;
+};
+PageAddress PageBarcodeAddress(const FrameTable& frames);
+
+// The symbols of a page's barcode by the default dictionary, none when it has no barcode. The
+// dictionary is read once and again only when its file changes.
+std::vector<int> DefaultPageBarcode(const FrameTable& frames);
 
 } // namespace kavrel

@@ -27,6 +27,8 @@ struct SubCommand {
     const char* Usage;   // the words after "kavrel"
     // Gets the words after the name; returns an exit code above.
     int (*Run)(const QStringList& args);
+    // What it does, for the usage table: Japanese, " / ", English.
+    const char* Summary = nullptr;
 };
 
 } // namespace kavrel

@@ -1,5 +1,7 @@
 #include "shell/commandline.h"
 
+#include "address/customerbarcode.h"
+#include "render/barcodelayout.h"
 #include "shell/subcommand.h"
 
 #include <QGuiApplication>
@@ -30,22 +32,64 @@ int RunSubCommand(const SubCommand& command, int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
     QGuiApplication app(argc, argv);
-    const int exit = command.Run(QGuiApplication::arguments().mid(2));
+    const QStringList words = QGuiApplication::arguments().mid(2);
+    if (words == QStringList{QStringLiteral("--help")})
+        return PrintCommandHelp(command);
+    const int exit = command.Run(words);
     return exit == kExitUsage ? PrintUsage(&command) : exit;
 }
 
 } // namespace
 
+CommandLine ParseCommandLine(const QStringList& words)
+{
+    CommandLine line;
+    if (words.isEmpty())
+        return line;
+    const QString& first = words.first();
+    if (const SubCommand* command = FindSubCommand(first)) {
+        line.What = CommandLine::Run;
+        line.Command = command;
+    } else if (first == QLatin1String("--help") || first == QLatin1String("-h")) {
+        line.What = words.size() == 1 ? CommandLine::Help : CommandLine::BadUsage;
+    } else if (first == QLatin1String("--version")) {
+        line.What = words.size() == 1 ? CommandLine::Version : CommandLine::BadUsage;
+    } else if (first == QLatin1String("--") && words.size() == 2) {
+        line.What = CommandLine::Template;
+        line.File = words[1];
+    } else if (!first.startsWith(u'-') && words.size() == 1) {
+        line.What = CommandLine::Template;
+        line.File = first;
+    } else {
+        line.What = CommandLine::BadUsage;
+    }
+    return line;
+}
+
 int RunKavrel(int argc, char** argv, DesignerEntry designer, std::span<const SubCommand> more)
 {
-    if (argc < 2) {
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
+    SetCustomerBarcodeSource(&DefaultPageBarcode);
+    AddSubCommands(more);
+    QStringList words;
+    for (int i = 1; i < argc; ++i)
+        words << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = ParseCommandLine(words);
+    switch (line.What) {
+    case CommandLine::Designer:
+    case CommandLine::Template:
         if (!designer)
             return CommandFailed(QStringLiteral("kavrel: this build has no designer window"));
-        return designer(argc, argv);
+        return designer(argc, argv, line.File);
+    case CommandLine::Help:
+        return PrintHelp();
+    case CommandLine::Version:
+        return PrintVersion();
+    case CommandLine::Run:
+        return RunSubCommand(*line.Command, argc, argv);
+    case CommandLine::BadUsage:
+        break;
     }
-    AddSubCommands(more);
-    if (const SubCommand* command = FindSubCommand(QString::fromLocal8Bit(argv[1])))
-        return RunSubCommand(*command, argc, argv);
     return PrintUsage();
 }
 

@@ -8,8 +8,26 @@
 
 namespace kavrel {
 
-// The designer window; it lives in the UI library, which this core part cannot name.
-using DesignerEntry = int (*)(int argc, char** argv);
+// The designer window, with the template file named on the command line (or none); it lives in
+// the UI library, which this core part cannot name.
+using DesignerEntry = int (*)(int argc, char** argv, const QString& templateFile);
+
+// What the words after "kavrel" ask for.
+struct CommandLine {
+    enum Kind {
+        Designer,   // no words
+        Template,   // one file name (after "--" it may start with "-"): the designer with that template
+        Help,       // --help, -h
+        Version,    // --version
+        Run,        // a sub-command; it checks its own words
+        BadUsage,   // an unknown option, two file names, words after --help or --version
+    };
+    Kind What = Designer;
+    const SubCommand* Command = nullptr;   // for Run
+    QString File;                          // for Template
+};
+// Sub-command names are looked up in the table, so it must be complete (AddSubCommands) first.
+CommandLine ParseCommandLine(const QStringList& words);
 
 // Entry point of the kavrel program: the designer without arguments, a batch command otherwise.
 // Exit codes of batch commands: 0 success, 1 failure (one line on standard error), 2 bad usage.

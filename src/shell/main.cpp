@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         return kavrel::RunAddressBook(argc, argv);
     static const kavrel::SubCommand printing[] = {
         {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
-            kavrel::RunPrintCommand},
+            kavrel::RunPrintCommand, "印刷（既定のプリンタ、テンプレートの印刷位置、1 部） / prints the page"},
     };
     kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
     kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "common/folders.h"
+#include "common/message.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kavrel {
 
@@ -29,5 +33,15 @@ struct StartupState {
     UnderlayAdjustments Adjustments;
 };
 StartupState RunStartup(const StartupEnvironment& env);
+
+// First start: a template folder without templates gets the bundled samples, each with its
+// picture folder. A name that is taken in the template folder (a template or a picture folder
+// of the user's) is passed over, never replaced. Notice is set when the samples cannot be
+// read or copied; the template folder is then left as it was.
+struct SampleTemplatesOutcome {
+    QStringList Copied;                 // the templates copied, in listing order
+    std::optional<Message> Notice;
+};
+SampleTemplatesOutcome InstallSampleTemplates(const QString& samplesFolder, const QString& templateFolder);
 
 } // namespace kavrel

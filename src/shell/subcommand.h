@@ -17,8 +17,19 @@ std::span<const SubCommand> SubCommands();
 void AddSubCommands(std::span<const SubCommand> more);
 const SubCommand* FindSubCommand(const QString& name);
 
-// The usage lines on standard error (of one command, or of all when `only` is null); returns kExitUsage.
+// The usage table: every form of the command line with what it does, the forms without a
+// sub-command first, then one row per sub-command, generated from the table above.
+QString UsageTable();
+// On standard error: the usage line of one command, or the usage table when `only` is null.
+// Returns kExitUsage.
 int PrintUsage(const SubCommand* only = nullptr);
+// On standard output: the usage of one command with what it does (`kavrel COMMAND --help`).
+// Returns kExitDone.
+int PrintCommandHelp(const SubCommand& command);
+// On standard output: the usage table, the exit codes and where the program's files are. Returns kExitDone.
+int PrintHelp();
+// "kavrel MAJOR.MINOR.PATCH" on standard output. Returns kExitDone.
+int PrintVersion();
 
 // The sub-commands themselves; each takes the words after its own name.
 int RunDumpCommand(const QStringList& args);

@@ -195,6 +195,8 @@ TEST(CustomerBarcode, NoBarcodeAndItsReason)
         {"another area", "1000013", "東京都港区芝公園4-2-8", kasumigaseki, "住所が郵便番号の地域名で始まっていません"},
         {"kanji numerals alone", "1000013", "東京都千代田区霞が関一－三－二", kasumigaseki,
             "番地の漢数字を読み取れません（丁目・番地・号などを付けて下さい）"},
+        {"a kanji numeral alone", "1000013", "東京都千代田区霞が関三", kasumigaseki,
+            "番地の漢数字を読み取れません（丁目・番地・号などを付けて下さい）"},
     };
     for (const auto& c : cases) {
         const CustomerBarcode b = MakeCustomerBarcode(QString::fromUtf8(c.postcode), QString::fromUtf8(c.address), c.areas);
@@ -202,10 +204,13 @@ TEST(CustomerBarcode, NoBarcodeAndItsReason)
         EXPECT_TRUE(b.Symbols.empty()) << c.what;
     }
 
-    // A town without any number still has a barcode: the postal code and CC4.
-    const CustomerBarcode bare = MakeCustomerBarcode(u"〒１００－００１３", u"東京都千代田区霞が関", kasumigaseki);
-    ASSERT_TRUE(bare.Ok()) << bare.Error.toStdString();
-    EXPECT_EQ(Tokens(bare.Symbols), QStringLiteral("1 0 0 0 0 1 3 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 3"));
+    // A town without any number still has a barcode: the postal code and CC4; so has a building
+    // whose name holds a kanji numeral.
+    for (const char16_t* address : {u"東京都千代田区霞が関", u"東京都千代田区霞が関　第一ビル"}) {
+        const CustomerBarcode bare = MakeCustomerBarcode(u"〒１００－００１３", address, kasumigaseki);
+        ASSERT_TRUE(bare.Ok()) << bare.Error.toStdString();
+        EXPECT_EQ(Tokens(bare.Symbols), QStringLiteral("1 0 0 0 0 1 3 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 CC4 3"));
+    }
 }
 
 } // namespace

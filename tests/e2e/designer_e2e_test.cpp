@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -237,14 +240,18 @@ protected:
             + repeat + QStringList{"1", "sleep", "0.3"});
     }
 
-    // Starts kavrel with its state dump in dumpPath (and env besides) and waits for the first
-    // dump, written once the window is up; nothing when it did not come.
-    std::optional<StateDump> Launch(QProcess& kavrel, const QString& dumpPath, QProcessEnvironment env)
+    // Starts kavrel with the words given, in folder `workingFolder` (when given), with its state
+    // dump in dumpPath; the first dump, written once the window is up, or nothing.
+    std::optional<StateDump> StartDesigner(QProcess& kavrel, const QString& dumpPath, const QStringList& words = {},
+        const QString& workingFolder = {}) const
     {
+        QProcessEnvironment env = Environment();
         env.insert("KAVREL_STATE_DUMP", dumpPath);
         kavrel.setProcessEnvironment(env);
         kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
-        kavrel.start(test::BuiltProgram("kavrel"), {});
+        if (!workingFolder.isEmpty())
+            kavrel.setWorkingDirectory(workingFolder);
+        kavrel.start(test::BuiltProgram("kavrel"), words);
         if (!kavrel.waitForStarted(10000))
             return std::nullopt;
         std::optional<StateDump> dump;
@@ -255,10 +262,54 @@ protected:
         return dump;
     }
 
+    // A window named like the pattern other than `except`, once one is there; 0 when none came.
+    quint32 WaitForOtherWindow(const QString& pattern, quint32 except, int timeoutMs = 15000) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            QString ids;
+            Drive({"search", "--onlyvisible", "--name", pattern}, &ids);
+            for (const QString& id : ids.split('\n', Qt::SkipEmptyParts))
+                if (id.toUInt() != except)
+                    return id.toUInt();
+            QThread::msleep(100);
+        } while (clock.elapsed() < timeoutMs);
+        return 0;
+    }
+
+    // Closes the designer as the window manager does, when nothing is left unsaved.
+    void CloseUnchanged(QProcess& kavrel, quint32 window) const
+    {
+#ifdef KAVREL_HAVE_XCB
+        ASSERT_TRUE(SendCloseRequest(display.Name(), window));
+#endif
+        if (!kavrel.waitForFinished(30000)) {
+            QString names;
+            Drive({"search", "--onlyvisible", "--name", ".", "getwindowname", "%@"}, &names);
+            FAIL() << "the program did not close; windows: " << qPrintable(names);
+        }
+        EXPECT_EQ(kavrel.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(kavrel.exitCode(), 0);
+    }
+
     VirtualDisplay display;
     QString xdotool;
     QTemporaryDir home;
 };
+
+// The texts of the frames in use of a bundled sample, by slot, from its source.
+std::map<int, QString> SampleTexts(const QString& name)
+{
+    const QJsonObject sample =
+        QJsonDocument::fromJson(test::ReadAll(QStringLiteral(KAVREL_SOURCE_DIR "/samples/json/") + name + ".json"))
+            .object();
+    std::map<int, QString> texts;
+    for (const QJsonValue frame : sample["frames"].toArray())
+        if (frame["inUse"].toBool())
+            texts[frame["slot"].toInt()] = frame["text"].toString();
+    return texts;
+}
 
 TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
 {
@@ -268,12 +319,21 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
     QFile::remove(shotPath);
 
     QProcessEnvironment env = Environment();
+    env.insert("KAVREL_STATE_DUMP", dumpPath);
     env.insert("KAVREL_SCREENSHOT", shotPath);
     QProcess kavrel;
+    kavrel.setProcessEnvironment(env);
+    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    kavrel.start(test::BuiltProgram("kavrel"), {});
+    ASSERT_TRUE(kavrel.waitForStarted(10000));
+
     // The program writes its state once the window is up.
-    std::optional<StateDump> before = Launch(kavrel, dumpPath, env);
-    ASSERT_TRUE(before) << "the window did not come up";
+    std::optional<StateDump> before;
     QElapsedTimer clock;
+    clock.start();
+    while (!(before = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+        QThread::msleep(100);
+    ASSERT_TRUE(before) << "the window did not come up";
     ASSERT_EQ(before->Frames.count(1), 1u);
     const FrameLine start = before->Frames[1];
     EXPECT_EQ(start.Left, 10);
@@ -338,10 +398,19 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
 TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
 {
     const QString dumpPath = home.path() + "/state.txt";
+    QProcessEnvironment env = Environment();
+    env.insert("KAVREL_STATE_DUMP", dumpPath);
     QProcess kavrel;   // killed with the object should a step fail
-    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
-    ASSERT_TRUE(start) << "the window did not come up";
+    kavrel.setProcessEnvironment(env);
+    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    kavrel.start(test::BuiltProgram("kavrel"), {});
+    ASSERT_TRUE(kavrel.waitForStarted(10000));
+    std::optional<StateDump> start;
     QElapsedTimer clock;
+    clock.start();
+    while (!(start = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+        QThread::msleep(100);
+    ASSERT_TRUE(start) << "the window did not come up";
     ASSERT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
     for (int index : {4, 5})
         ASSERT_EQ(start->Buttons.count(index), 1u) << index;
@@ -406,8 +475,8 @@ TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
     ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(question), "sleep", "0.2", "key", "--clearmodifiers", "y"}));
     const quint32 openDialog = WaitForWindow(QStringLiteral("^開く$"));
     ASSERT_NE(openDialog, 0u) << "no open dialog";
+    // The name box still holds the name saved under (the list starts with the samples).
     const QPoint origin = WindowOrigin(openDialog);
-    ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));   // the first entry of the list
     ASSERT_TRUE(ClickAt(origin + actionButton));
     ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
 
@@ -428,13 +497,75 @@ TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
     EXPECT_EQ(after->Values["dirty"], 0);
 }
 
+TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
+    ASSERT_TRUE(start) << "the window did not come up";
+
+    // The template folder of an empty home now holds the samples with their pictures.
+    const QString templates = home.path() + QStringLiteral("/テンプレ_Data");
+    const QStringList bundled = QDir(QStringLiteral(KAVREL_BIN_DIR "/samples/templates")).entryList(QDir::Files, QDir::Name);
+    ASSERT_TRUE(bundled.contains(QStringLiteral("はがき宛名"))) << qPrintable(bundled.join(' '));
+    EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name), bundled);
+    EXPECT_FALSE(QDir(templates + QStringLiteral("/年賀状.files")).isEmpty());
+
+    // 開く lists them: the first entry, はがき宛名, opens.
+    ASSERT_TRUE(ClickAt(start->Buttons[4].center()));
+    const quint32 openDialog = WaitForWindow(QStringLiteral("^開く$"));
+    ASSERT_NE(openDialog, 0u) << "no open dialog";
+    const QPoint origin = WindowOrigin(openDialog);
+    ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));
+    ASSERT_TRUE(ClickAt(origin + QPoint(368 + 40, 272 + 16)));
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
+
+    CloseUnchanged(kavrel, start->Window);
+    std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Texts, SampleTexts(QStringLiteral("はがき宛名")));
+}
+
+TEST_F(DesignerEndToEnd, ATemplateNamedOnTheCommandLineOpens)
+{
+    // A relative path from the folder kavrel is started in, outside the template folder.
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start =
+        StartDesigner(kavrel, dumpPath, {QStringLiteral("templates/年賀状")}, QStringLiteral(KAVREL_SOURCE_DIR "/samples"));
+    ASSERT_TRUE(start) << "the window did not come up";
+    EXPECT_EQ(start->Texts, SampleTexts(QStringLiteral("年賀状")));
+    EXPECT_EQ(start->Values["dirty"], 0);
+    CloseUnchanged(kavrel, start->Window);
+}
+
+TEST_F(DesignerEndToEnd, ATemplateThatCannotBeReadLeavesTheEmptyPage)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath, {QStringLiteral("NOSUCHFILE")});
+    ASSERT_TRUE(start) << "the window did not come up";
+    EXPECT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
+
+    // The message stands over the window, titled with its caption; OK takes it away (while it is
+    // up, the window cannot be closed).
+    const quint32 message = WaitForOtherWindow(QStringLiteral("^Mirandol５$"), start->Window);
+    ASSERT_NE(message, 0u) << "no message";
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(message), "sleep", "0.2", "key", "Return"}));
+    CloseUnchanged(kavrel, start->Window);
+    std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Values["dirty"], 0);
+    EXPECT_EQ(after->Texts[1], QStringLiteral("テキスト01"));
+}
+
 // Every kind of change is one step: undone with Ctrl+Z, redone with Ctrl+Y or Ctrl+Shift+Z. Undone
 // back to the state it started in, the document is unchanged and the window closes at once.
 TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWithoutAQuestion)
 {
     const QString dumpPath = home.path() + "/state.txt";
     QProcess kavrel;
-    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
     ASSERT_TRUE(start) << "the window did not come up";
     QElapsedTimer clock;
     const QString main = QString::number(start->Window);

@@ -7,9 +7,9 @@
 #include "render/textlayout.h"
 
 #include "renderfakes.h"
+#include "support/pdfbars.h"
 
 #include <QFile>
-#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -259,23 +259,6 @@ TEST_F(BarcodeFrame, OnAFrameSurfaceInCanvasPixels)
     EXPECT_TRUE(none.Fills.empty()) << "no page, no barcode";
 }
 
-// A part of a PDF's first page, x, y, width and height in millimetres, as a grey picture at
-// 1200 dots per inch.
-QImage RasterizePdfPart(const QString& pdf, double x, double y, double width, double height)
-{
-    constexpr double kDotsPerMm = 1200 / 25.4;
-    QTemporaryDir dir;
-    const QString stem = dir.filePath(QStringLiteral("part"));
-    const auto dots = [](double mm) { return QString::number(static_cast<int>(mm * kDotsPerMm)); };
-    QProcess p;
-    p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("1200"), QStringLiteral("-gray"),
-                                           QStringLiteral("-x"), dots(x), QStringLiteral("-y"), dots(y),
-                                           QStringLiteral("-W"), dots(width), QStringLiteral("-H"), dots(height),
-                                           QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem});
-    p.waitForFinished(60000);
-    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_Grayscale8);
-}
-
 TEST_F(BarcodeFrame, APdfPageHoldsTheBarsAtTheirPlaces)
 {
     Document doc;
@@ -304,33 +287,9 @@ TEST_F(BarcodeFrame, APdfPageHoldsTheBarsAtTheirPlaces)
     EXPECT_EQ(QString::fromUtf8(images.readAllStandardOutput()).count(u'\n'), 2) << "only the header lines";
 
     // From 5 mm left of the frame, over its whole height.
-    const QImage part = RasterizePdfPart(pdf, 5, 100, 95, 10);
+    const QImage part = test::RasterizePdfPart(pdf, 5, 100, 95, 10);
     ASSERT_FALSE(part.isNull());
-    const double mmPerDot = 25.4 / 1200;
-    const auto dark = [&](int x, int y) { return qGray(part.pixel(x, y)) < 128; };
-
-    // Every bar crosses the middle of the frame.
-    struct Bar {
-        double Left, Right, Top, Bottom;   // mm on the page
-    };
-    std::vector<Bar> bars;
-    const int middle = part.height() / 2;
-    for (int x = 0; x < part.width(); ++x) {
-        if (!dark(x, middle))
-            continue;
-        int end = x;
-        while (end < part.width() && dark(end, middle))
-            ++end;
-        const int centre = (x + end) / 2;
-        int top = middle;
-        while (top > 0 && dark(centre, top - 1))
-            --top;
-        int bottom = middle;
-        while (bottom + 1 < part.height() && dark(centre, bottom + 1))
-            ++bottom;
-        bars.push_back({5 + x * mmPerDot, 5 + end * mmPerDot, 100 + top * mmPerDot, 100 + (bottom + 1) * mmPerDot});
-        x = end;
-    }
+    const std::vector<test::PrintedBar> bars = test::ReadPrintedBars(part, 5, 100);
     ASSERT_EQ(bars.size(), 67u);
     const std::vector<BarKind> kinds = CustomerBarcodeBars(symbols);
     constexpr double kTolerance = 0.03;   // mm; the picture has 0.021 mm dots

@@ -130,7 +130,7 @@ TEST_F(BatchCommands, FailuresAndBadUsage)
     EXPECT_FALSE(QFileInfo::exists(work_.filePath("t")));
 
     for (const QStringList& args : {QStringList{"dump"}, QStringList{"dump", "a", "b"}, QStringList{"build", "a"},
-             QStringList{"frobnicate"}}) {
+             QStringList{"--frobnicate"}}) {
         r = Kavrel(args);
         EXPECT_EQ(r.Exit, 2) << args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.startsWith("usage:"));

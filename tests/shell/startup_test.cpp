@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 #include <ostream>
 
 namespace kavrel {
@@ -216,6 +217,102 @@ TEST_F(StartupTest, SettingsLinesReadAsLeadingNumbers)
         EXPECT_EQ(ReadSettingsFile(file), c.expected) << c.bytes.toStdString();
     }
     EXPECT_EQ(ReadSettingsFile(root_ + "/missing.ini"), UnderlayAdjustments{});
+}
+
+// A bundled samples folder: two templates, one with its picture folder, a hidden file that is no
+// template, and a template folder beside it.
+class SampleTemplatesTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp_.isValid());
+        samples_ = tmp_.path() + "/share/samples/templates";
+        templates_ = tmp_.path() + "/home/テンプレ_Data";
+        ASSERT_TRUE(QDir().mkpath(samples_ + "/年賀状.files"));
+        ASSERT_TRUE(QDir().mkpath(templates_ + "/_Setting"));
+        ASSERT_TRUE(WriteAll(samples_ + "/年賀状", "card text"));
+        ASSERT_TRUE(WriteAll(samples_ + "/年賀状.files/kavrWPic001.bmp", "BM picture"));
+        ASSERT_TRUE(WriteAll(samples_ + "/はがき宛名", "address text"));
+        ASSERT_TRUE(WriteAll(samples_ + "/.hidden", "not a template"));
+    }
+
+    QStringList TemplateFolderEntries() const
+    {
+        return QDir(templates_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    QTemporaryDir tmp_;
+    QString samples_;
+    QString templates_;
+};
+
+TEST_F(SampleTemplatesTest, AFirstStartGetsEverySampleWithItsPictures)
+{
+    // Read-only as installed files are; the copies are the user's to change.
+    QFile::setPermissions(samples_ + "/年賀状", QFileDevice::ReadOwner | QFileDevice::ReadOther);
+    const SampleTemplatesOutcome outcome = InstallSampleTemplates(samples_, templates_);
+    EXPECT_FALSE(outcome.Notice);
+    EXPECT_EQ(outcome.Copied, (QStringList{"はがき宛名", "年賀状"}));
+    EXPECT_EQ(ReadAll(templates_ + "/年賀状"), "card text");
+    EXPECT_EQ(ReadAll(templates_ + "/はがき宛名"), "address text");
+    EXPECT_EQ(ReadAll(templates_ + "/年賀状.files/kavrWPic001.bmp"), "BM picture");
+    EXPECT_TRUE(QFileInfo(templates_ + "/年賀状").isWritable());
+    // Nothing else: no staging folder left behind, no hidden file, no picture folder for the
+    // template without pictures.
+    EXPECT_EQ(TemplateFolderEntries(), (QStringList{"_Setting", "はがき宛名", "年賀状", "年賀状.files"}));
+
+    // The next start finds templates and copies nothing, even once the user deleted a sample.
+    ASSERT_TRUE(QFile::remove(templates_ + "/はがき宛名"));
+    EXPECT_EQ(InstallSampleTemplates(samples_, templates_).Copied, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(templates_ + "/はがき宛名"));
+}
+
+TEST_F(SampleTemplatesTest, TheUsersFilesAreNeverReplaced)
+{
+    // No template in the folder, but names the samples would take: a picture folder of the
+    // user's (with a picture of its own) and a folder named like a template.
+    ASSERT_TRUE(QDir().mkpath(templates_ + "/年賀状.files"));
+    ASSERT_TRUE(WriteAll(templates_ + "/年賀状.files/mine.bmp", "mine"));
+    ASSERT_TRUE(QDir().mkpath(templates_ + "/はがき宛名"));
+    const SampleTemplatesOutcome outcome = InstallSampleTemplates(samples_, templates_);
+    EXPECT_FALSE(outcome.Notice);
+    EXPECT_EQ(outcome.Copied, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(templates_ + "/年賀状"));
+    EXPECT_EQ(QDir(templates_ + "/年賀状.files").entryList(QDir::Files), QStringList{"mine.bmp"});
+    EXPECT_TRUE(QFileInfo(templates_ + "/はがき宛名").isDir());
+}
+
+TEST_F(SampleTemplatesTest, MissingSamplesAreReportedAndChangeNothing)
+{
+    const QStringList before = TemplateFolderEntries();
+    for (const QString& missing : {tmp_.path() + "/nowhere/templates", tmp_.path() + "/share/samples"}) {
+        SCOPED_TRACE(missing.toStdString());
+        const SampleTemplatesOutcome outcome = InstallSampleTemplates(missing, templates_);
+        ASSERT_TRUE(outcome.Notice);
+        EXPECT_EQ(outcome.Notice->Title, QStringLiteral("Mirandol５"));
+        EXPECT_EQ(outcome.Notice->Icon, MessageIcon::Warning);
+        EXPECT_TRUE(outcome.Notice->Text.endsWith("\r\n" + missing)) << outcome.Notice->Text.toStdString();
+        EXPECT_EQ(outcome.Copied, QStringList());
+        EXPECT_EQ(TemplateFolderEntries(), before);
+    }
+    // A template folder that could not be made (its parent is gone) is left to the rest of the
+    // program, which reports it when a template is saved.
+    const SampleTemplatesOutcome none = InstallSampleTemplates(samples_, tmp_.path() + "/gone/テンプレ_Data");
+    EXPECT_FALSE(none.Notice);
+    EXPECT_FALSE(QFileInfo::exists(tmp_.path() + "/gone"));
+}
+
+TEST_F(SampleTemplatesTest, AFailedCopyLeavesNoHalfTemplate)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    QFile::setPermissions(samples_ + "/年賀状.files/kavrWPic001.bmp", QFileDevice::WriteOwner);
+    const SampleTemplatesOutcome outcome = InstallSampleTemplates(samples_, templates_);
+    ASSERT_TRUE(outcome.Notice);
+    EXPECT_TRUE(outcome.Notice->Text.startsWith(QStringLiteral("サンプルのテンプレートをコピーできませんでした\r\n")));
+    // The sample before it in the list is whole; the broken one is not there at all.
+    EXPECT_EQ(outcome.Copied, QStringList{"はがき宛名"});
+    EXPECT_EQ(TemplateFolderEntries(), (QStringList{"_Setting", "はがき宛名"}));
 }
 
 TEST(StartupEnvironment, ThisProcess)

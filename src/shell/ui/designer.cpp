@@ -3,7 +3,10 @@
 #include "common/outputfile.h"
 #include "editor/ui/canvassurfaces.h"
 #include "editor/ui/canvaswidget.h"
+#include "common/folders.h"
+#include "common/ui/messagebox.h"
 #include "shell/qttranslation.h"
+#include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 #include "shell/ui/toolbarbutton.h"
@@ -21,6 +24,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 namespace kavrel {
 
@@ -142,7 +146,7 @@ private:
 
 } // namespace
 
-int RunDesigner(int argc, char** argv)
+int RunDesigner(int argc, char** argv, const QString& templateFile)
 {
     QElapsedTimer clock;
     clock.start();
@@ -153,9 +157,22 @@ int RunDesigner(int argc, char** argv)
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("org.example.kavrel")));
     InstallQtTranslation();
 
+    // A first start finds the samples in its template folder.
+    const SampleTemplatesOutcome samples = InstallSampleTemplates(
+        BundledSamplesFolder() + QStringLiteral("/templates"), ResolveFolders(CurrentEnvironment()).TemplateFolder);
+
     MainWindow window;
+    std::optional<Message> unreadable;
+    if (!templateFile.isEmpty() && !window.OpenTemplateFile(QFileInfo(templateFile).absoluteFilePath()))
+        unreadable = Notice(MessageIcon::Warning, kMainWindowCaption, templateFile + QStringLiteral(" は読み込めません"));
     DesignerProbes probes(window, clock);
     window.showMaximized();
+    // Said over the window, once it is up.
+    QTimer::singleShot(0, &window, [&] {
+        for (const std::optional<Message>& message : {samples.Notice, unreadable})
+            if (message)
+                ShowMessage(&window, *message);
+    });
     const int status = app.exec();
     probes.WriteDump();
     return status;

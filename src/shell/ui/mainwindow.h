@@ -59,6 +59,9 @@ public:
     void RunFrameCommand(FrameMenuItem item);
     // A double-click on frame surface `slot`.
     void EditFrame(int slot);
+    // Opens the template file at path (any folder) in place of the document, as the open
+    // command does; false, with the document as it was, when it cannot be read.
+    bool OpenTemplateFile(const QString& path);
 
     const Document& Doc() const { return session_.Doc(); }
     DocumentSession& Session() { return session_; }
