@@ -240,24 +240,6 @@ protected:
             + repeat + QStringList{"1", "sleep", "0.3"});
     }
 
-    // Starts kavrel with its state dump in dumpPath (and env besides) and waits for the first
-    // dump, written once the window is up; nothing when it did not come.
-    std::optional<StateDump> Launch(QProcess& kavrel, const QString& dumpPath, QProcessEnvironment env)
-    {
-        env.insert("KAVREL_STATE_DUMP", dumpPath);
-        kavrel.setProcessEnvironment(env);
-        kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
-        kavrel.start(test::BuiltProgram("kavrel"), {});
-        if (!kavrel.waitForStarted(10000))
-            return std::nullopt;
-        std::optional<StateDump> dump;
-        QElapsedTimer clock;
-        clock.start();
-        while (!(dump = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
-            QThread::msleep(100);
-        return dump;
-    }
-
     // Starts kavrel with the words given, in folder `workingFolder` (when given), with its state
     // dump in dumpPath; the first dump, written once the window is up, or nothing.
     std::optional<StateDump> StartDesigner(QProcess& kavrel, const QString& dumpPath, const QStringList& words = {},
@@ -345,12 +327,21 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
     QFile::remove(shotPath);
 
     QProcessEnvironment env = Environment();
+    env.insert("KAVREL_STATE_DUMP", dumpPath);
     env.insert("KAVREL_SCREENSHOT", shotPath);
     QProcess kavrel;
+    kavrel.setProcessEnvironment(env);
+    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    kavrel.start(test::BuiltProgram("kavrel"), {});
+    ASSERT_TRUE(kavrel.waitForStarted(10000));
+
     // The program writes its state once the window is up.
-    std::optional<StateDump> before = Launch(kavrel, dumpPath, env);
-    ASSERT_TRUE(before) << "the window did not come up";
+    std::optional<StateDump> before;
     QElapsedTimer clock;
+    clock.start();
+    while (!(before = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+        QThread::msleep(100);
+    ASSERT_TRUE(before) << "the window did not come up";
     ASSERT_EQ(before->Frames.count(1), 1u);
     const FrameLine start = before->Frames[1];
     EXPECT_EQ(start.Left, 10);
@@ -415,10 +406,19 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
 TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
 {
     const QString dumpPath = home.path() + "/state.txt";
+    QProcessEnvironment env = Environment();
+    env.insert("KAVREL_STATE_DUMP", dumpPath);
     QProcess kavrel;   // killed with the object should a step fail
-    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
-    ASSERT_TRUE(start) << "the window did not come up";
+    kavrel.setProcessEnvironment(env);
+    kavrel.setProcessChannelMode(QProcess::ForwardedChannels);
+    kavrel.start(test::BuiltProgram("kavrel"), {});
+    ASSERT_TRUE(kavrel.waitForStarted(10000));
+    std::optional<StateDump> start;
     QElapsedTimer clock;
+    clock.start();
+    while (!(start = ReadDump(dumpPath)) && clock.elapsed() < 30000 && kavrel.state() == QProcess::Running)
+        QThread::msleep(100);
+    ASSERT_TRUE(start) << "the window did not come up";
     ASSERT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
     for (int index : {4, 5})
         ASSERT_EQ(start->Buttons.count(index), 1u) << index;
@@ -505,13 +505,78 @@ TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
     EXPECT_EQ(after->Values["dirty"], 0);
 }
 
+TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
+    ASSERT_TRUE(start) << "the window did not come up";
+
+    // The template folder of an empty home now holds the samples with their pictures.
+    const QString templates = home.path() + QStringLiteral("/テンプレ_Data");
+    const QStringList bundled = QDir(QStringLiteral(KAVREL_BIN_DIR "/samples/templates")).entryList(QDir::Files, QDir::Name);
+    ASSERT_TRUE(bundled.contains(QStringLiteral("はがき宛名"))) << qPrintable(bundled.join(' '));
+    EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name), bundled);
+    EXPECT_FALSE(QDir(templates + QStringLiteral("/年賀状.files")).isEmpty());
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("(無題) - Mirandol５"));
+
+    // 開く lists them: the first entry, はがき宛名, opens.
+    ASSERT_TRUE(ClickAt(start->Buttons[4].center()));
+    const quint32 openDialog = WaitForWindow(QStringLiteral("^開く$"));
+    ASSERT_NE(openDialog, 0u) << "no open dialog";
+    const QPoint origin = WindowOrigin(openDialog);
+    ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));
+    ASSERT_TRUE(ClickAt(origin + QPoint(368 + 40, 272 + 16)));
+    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("はがき宛名 - Mirandol５"));
+
+    CloseUnchanged(kavrel, start->Window);
+    std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Texts, SampleTexts(QStringLiteral("はがき宛名")));
+}
+
+TEST_F(DesignerEndToEnd, ATemplateNamedOnTheCommandLineOpens)
+{
+    // A relative path from the folder kavrel is started in, outside the template folder.
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start =
+        StartDesigner(kavrel, dumpPath, {QStringLiteral("templates/年賀状")}, QStringLiteral(KAVREL_SOURCE_DIR "/samples"));
+    ASSERT_TRUE(start) << "the window did not come up";
+    EXPECT_EQ(start->Texts, SampleTexts(QStringLiteral("年賀状")));
+    EXPECT_EQ(start->Values["dirty"], 0);
+    EXPECT_EQ(WindowName(start->Window), QStringLiteral("年賀状 - Mirandol５"));
+    CloseUnchanged(kavrel, start->Window);
+}
+
+TEST_F(DesignerEndToEnd, ATemplateThatCannotBeReadLeavesTheEmptyPage)
+{
+    const QString dumpPath = home.path() + "/state.txt";
+    QProcess kavrel;
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath, {QStringLiteral("NOSUCHFILE")});
+    ASSERT_TRUE(start) << "the window did not come up";
+    EXPECT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
+
+    // The message stands over the window, titled with its caption; OK takes it away (while it is
+    // up, the window cannot be closed).
+    const quint32 message = WaitForOtherWindow(QStringLiteral("^Mirandol５$"), start->Window);
+    ASSERT_NE(message, 0u) << "no message";
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(message), "sleep", "0.2", "key", "Return"}));
+    CloseUnchanged(kavrel, start->Window);
+    std::optional<StateDump> after = ReadDump(dumpPath);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->Values["dirty"], 0);
+    EXPECT_EQ(after->Texts[1], QStringLiteral("テキスト01"));
+}
+
 // Every kind of change is one step: undone with Ctrl+Z, redone with Ctrl+Y or Ctrl+Shift+Z. Undone
 // back to the state it started in, the document is unchanged and the window closes at once.
 TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWithoutAQuestion)
 {
     const QString dumpPath = home.path() + "/state.txt";
     QProcess kavrel;
-    std::optional<StateDump> start = Launch(kavrel, dumpPath, Environment());
+    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
     ASSERT_TRUE(start) << "the window did not come up";
     QElapsedTimer clock;
     const QString main = QString::number(start->Window);
@@ -631,71 +696,6 @@ TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWitho
     EXPECT_EQ(after->Values.at("dirty"), 0);
     EXPECT_EQ(after->Frames.at(1).Left, 10);
     EXPECT_EQ(after->Texts.at(1), QStringLiteral("テキスト01"));
-}
-
-TEST_F(DesignerEndToEnd, AFirstStartOffersTheSamplesInTheOpenList)
-{
-    const QString dumpPath = home.path() + "/state.txt";
-    QProcess kavrel;
-    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath);
-    ASSERT_TRUE(start) << "the window did not come up";
-
-    // The template folder of an empty home now holds the samples with their pictures.
-    const QString templates = home.path() + QStringLiteral("/テンプレ_Data");
-    const QStringList bundled = QDir(QStringLiteral(KAVREL_BIN_DIR "/samples/templates")).entryList(QDir::Files, QDir::Name);
-    ASSERT_TRUE(bundled.contains(QStringLiteral("はがき宛名"))) << qPrintable(bundled.join(' '));
-    EXPECT_EQ(QDir(templates).entryList(QDir::Files, QDir::Name), bundled);
-    EXPECT_FALSE(QDir(templates + QStringLiteral("/年賀状.files")).isEmpty());
-    EXPECT_EQ(WindowName(start->Window), QStringLiteral("(無題) - Mirandol５"));
-
-    // 開く lists them: the first entry, はがき宛名, opens.
-    ASSERT_TRUE(ClickAt(start->Buttons[4].center()));
-    const quint32 openDialog = WaitForWindow(QStringLiteral("^開く$"));
-    ASSERT_NE(openDialog, 0u) << "no open dialog";
-    const QPoint origin = WindowOrigin(openDialog);
-    ASSERT_TRUE(ClickAt(origin + QPoint(8 + 40, 24 + 10)));
-    ASSERT_TRUE(ClickAt(origin + QPoint(368 + 40, 272 + 16)));
-    ASSERT_TRUE(WaitUntilGone(QStringLiteral("^開く$")));
-    EXPECT_EQ(WindowName(start->Window), QStringLiteral("はがき宛名 - Mirandol５"));
-
-    CloseUnchanged(kavrel, start->Window);
-    std::optional<StateDump> after = ReadDump(dumpPath);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->Texts, SampleTexts(QStringLiteral("はがき宛名")));
-}
-
-TEST_F(DesignerEndToEnd, ATemplateNamedOnTheCommandLineOpens)
-{
-    // A relative path from the folder kavrel is started in, outside the template folder.
-    const QString dumpPath = home.path() + "/state.txt";
-    QProcess kavrel;
-    std::optional<StateDump> start =
-        StartDesigner(kavrel, dumpPath, {QStringLiteral("templates/年賀状")}, QStringLiteral(KAVREL_SOURCE_DIR "/samples"));
-    ASSERT_TRUE(start) << "the window did not come up";
-    EXPECT_EQ(start->Texts, SampleTexts(QStringLiteral("年賀状")));
-    EXPECT_EQ(start->Values["dirty"], 0);
-    EXPECT_EQ(WindowName(start->Window), QStringLiteral("年賀状 - Mirandol５"));
-    CloseUnchanged(kavrel, start->Window);
-}
-
-TEST_F(DesignerEndToEnd, ATemplateThatCannotBeReadLeavesTheEmptyPage)
-{
-    const QString dumpPath = home.path() + "/state.txt";
-    QProcess kavrel;
-    std::optional<StateDump> start = StartDesigner(kavrel, dumpPath, {QStringLiteral("NOSUCHFILE")});
-    ASSERT_TRUE(start) << "the window did not come up";
-    EXPECT_EQ(start->Texts[1], QStringLiteral("テキスト01"));
-
-    // The message stands over the window, titled with its caption; OK takes it away (while it is
-    // up, the window cannot be closed).
-    const quint32 message = WaitForOtherWindow(QStringLiteral("^Mirandol５$"), start->Window);
-    ASSERT_NE(message, 0u) << "no message";
-    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(message), "sleep", "0.2", "key", "Return"}));
-    CloseUnchanged(kavrel, start->Window);
-    std::optional<StateDump> after = ReadDump(dumpPath);
-    ASSERT_TRUE(after);
-    EXPECT_EQ(after->Values["dirty"], 0);
-    EXPECT_EQ(after->Texts[1], QStringLiteral("テキスト01"));
 }
 
 } // namespace

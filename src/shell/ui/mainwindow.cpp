@@ -536,6 +536,7 @@ bool MainWindow::OpenTemplateFile(const QString& path)
     Document opened = session_.Doc();
     if (!ReadTemplateFile(path, opened).Ok)
         return false;
+    // A whole new document: the canvas and the window follow the session.
     session_.OpenDocument(opened, path);
     return true;
 }
