@@ -7,6 +7,7 @@
 #include "common/outputfile.h"
 #include "common/visibletext.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 
@@ -30,25 +31,22 @@ struct Options {
 
 bool ParseOptions(const QStringList& args, Options* o)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--data" || args[i] == u"--group") {
-            if (i + 1 >= args.size())
-                return false;
-            const QString value = args[++i];
-            if (args[i - 1] == u"--data") {
-                o->Root = value;
-            } else {
-                bool ok = false;
-                o->Group = value.toInt(&ok);
-                if (!ok || o->Group < 0)
-                    return false;
-            }
-        } else if (args[i].startsWith(u"--")) {
+    QCommandLineParser parser;
+    const QCommandLineOption dataOption(QStringLiteral("data"), QString(), QStringLiteral("ROOT"));
+    const QCommandLineOption groupOption(QStringLiteral("group"), QString(), QStringLiteral("N"));
+    parser.addOption(dataOption);
+    parser.addOption(groupOption);
+    if (!ParseSubCommandWords(parser, args))
+        return false;
+    // Given more than once, the last counts; each must be a group number.
+    for (const QString& value : parser.values(groupOption)) {
+        bool ok = false;
+        o->Group = value.toInt(&ok);
+        if (!ok || o->Group < 0)
             return false;
-        } else {
-            o->Words << args[i];
-        }
     }
+    o->Root = parser.value(dataOption);
+    o->Words = parser.positionalArguments();
     if (o->Root.isEmpty())
         o->Root = AddressBookRoot();
     else if (!o->Root.endsWith(u'/'))

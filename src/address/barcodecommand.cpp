@@ -4,25 +4,21 @@
 #include "address/postcodedictionary.h"
 #include "common/subcommand.h"
 
+#include <QCommandLineParser>
+
 #include <cstdio>
 
 namespace kavrel {
 
 int RunBarcodeCommand(const QStringList& args)
 {
-    QString dict;
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--dict") {
-            if (++i >= args.size())
-                return kExitUsage;
-            dict = args[i];
-        } else if (args[i].startsWith(u"--")) {
-            return kExitUsage;
-        } else {
-            words << args[i];
-        }
-    }
+    QCommandLineParser parser;
+    const QCommandLineOption dictOption(QStringLiteral("dict"), QString(), QStringLiteral("FILE"));
+    parser.addOption(dictOption);
+    if (!ParseSubCommandWords(parser, args))
+        return kExitUsage;
+    const QString dict = parser.value(dictOption);
+    QStringList words = parser.positionalArguments();
     // The address may come as one word or as several (a blank between its lines).
     if (words.size() < 2)
         return kExitUsage;

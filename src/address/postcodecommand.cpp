@@ -2,6 +2,8 @@
 
 #include "address/postcodedictionary.h"
 #include "common/subcommand.h"
+
+#include <QCommandLineParser>
 #include "common/visibletext.h"
 
 #include <cstdio>
@@ -28,23 +30,16 @@ QString AreaLine(const PostcodeArea& area)
 
 int RunPostcodeCommand(const QStringList& args)
 {
-    QString dict;
-    QStringList words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == u"--dict") {
-            if (++i >= args.size())
-                return kExitUsage;
-            dict = args[i];
-        } else if (args[i].startsWith(u"--")) {
-            return kExitUsage;
-        } else {
-            words << args[i];
-        }
-    }
+    QCommandLineParser parser;
+    const QCommandLineOption dictOption(QStringLiteral("dict"), QString(), QStringLiteral("FILE"));
+    parser.addOption(dictOption);
+    if (!ParseSubCommandWords(parser, args))
+        return kExitUsage;
+    const QStringList words = parser.positionalArguments();
     if (words.isEmpty())
         return kExitUsage;
-    if (dict.isEmpty())
-        dict = DefaultPostcodeIndexPath();
+    const QString given = parser.value(dictOption);
+    const QString dict = given.isEmpty() ? DefaultPostcodeIndexPath() : given;
 
     if (words[0] == u"import") {
         if (words.size() != 2)
