@@ -8,24 +8,42 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace kavrel {
 
 namespace {
 
-QImage NewSurfaceImage(int width, int height, std::uint32_t backColor)
+using Pixels = std::shared_ptr<std::uint32_t[]>;
+
+// An image over the buffer that keeps the buffer alive for as long as any copy of it lives.
+QImage ImageOver(const Pixels& pixels, int width, int height)
 {
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
+    auto* keep = new Pixels(pixels);
+    QImage image(reinterpret_cast<uchar*>(pixels.get()), width, height,
+        static_cast<qsizetype>(width) * static_cast<qsizetype>(sizeof(std::uint32_t)), QImage::Format_RGB32,
+        [](void* kept) { delete static_cast<Pixels*>(kept); }, keep);
+    if (image.isNull()) {   // Qt calls the clean-up only for an image it made
+        delete keep;
         return image;
+    }
     // The surface is a 96-dpi device, like the measuring one.
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
-    image.fill(QColor(RgbFromColorValue(backColor)));
     return image;
 }
 
 } // namespace
+
+bool FrameSurface::BufferIsOurs() const
+{
+    if (!pixels_)
+        return false;
+    const bool shown = !Image.isNull() && Image.constBits() == reinterpret_cast<const uchar*>(pixels_.get());
+    // Our own reference, plus the one the shown image holds when it is ours alone.
+    return shown ? Image.isDetached() && pixels_.use_count() == 2 : pixels_.use_count() == 1;
+}
 
 void FrameSurface::Resize(int width, int height)
 {
@@ -33,15 +51,56 @@ void FrameSurface::Resize(int width, int height)
     height = std::max(0, height);
     if (width == width_ && height == height_)
         return;
+    const std::uint32_t back = RgbFromColorValue(BackColor) | 0xFF000000u;
+    const qsizetype needed = static_cast<qsizetype>(width) * height;
     QImage old = Image;
+    Image = QImage();
+    const int oldWidth = old.isNull() ? 0 : old.width();
+    const int oldHeight = old.isNull() ? 0 : old.height();
     width_ = width;
     height_ = height;
-    if (width == 0 || height == 0) {
-        Image = QImage();
+    if (needed == 0)
+        return;
+
+    const bool oldInBuffer = !old.isNull() && old.constBits() == reinterpret_cast<const uchar*>(pixels_.get());
+    if (oldInBuffer)
+        old = QImage();   // the buffer still holds it
+    if (needed <= capacity_ && BufferIsOurs() && (oldInBuffer || oldWidth == 0)) {
+        // The rows move inside the buffer: downwards (from the last row) when they get longer,
+        // upwards (from the first) when they get shorter, so no row is overwritten before it moves.
+        std::uint32_t* const bits = pixels_.get();
+        const int keptRows = std::min(oldHeight, height);
+        const int keptColumns = std::min(oldWidth, width);
+        const auto moveRow = [&](int y) {
+            std::uint32_t* to = bits + static_cast<qsizetype>(y) * width;
+            std::memmove(to, bits + static_cast<qsizetype>(y) * oldWidth, keptColumns * sizeof(std::uint32_t));
+            std::fill(to + keptColumns, to + width, back);
+        };
+        if (width > oldWidth)
+            for (int y = keptRows - 1; y >= 0; --y)
+                moveRow(y);
+        else
+            for (int y = 0; y < keptRows; ++y)
+                moveRow(y);
+        std::fill(bits + static_cast<qsizetype>(keptRows) * width, bits + needed, back);
+        Image = ImageOver(pixels_, width, height);
         return;
     }
-    Image = NewSurfaceImage(width, height, BackColor);
-    if (!old.isNull() && !Image.isNull()) {
+
+    if (oldInBuffer)   // someone else shows the buffer: what was drawn moves out of it
+        old = ImageOver(pixels_, oldWidth, oldHeight).copy();
+    if (needed > capacity_ || !BufferIsOurs()) {
+        pixels_.reset();
+        capacity_ = 0;
+        Pixels fresh(new (std::nothrow) std::uint32_t[needed]);
+        if (!fresh)
+            return;
+        pixels_ = std::move(fresh);
+        capacity_ = needed;
+    }
+    Image = ImageOver(pixels_, width, height);
+    Image.fill(back);
+    if (!old.isNull()) {
         QPainter painter(&Image);
         painter.drawImage(QPoint(0, 0), old);
     }

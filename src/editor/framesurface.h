@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include <cstdint>
+#include <memory>
 
 namespace kavrel {
 
@@ -32,6 +33,12 @@ public:
     void Clear();
 
 private:
+    // The image's pixels live in a buffer the surface keeps at the largest size it has had, so
+    // that zooming back in writes into memory the process already has instead of fresh pages.
+    // A buffer that an outside copy of Image still shows is never written again.
+    bool BufferIsOurs() const;
+    std::shared_ptr<std::uint32_t[]> pixels_;
+    qsizetype capacity_ = 0;
     int width_ = 0;
     int height_ = 0;
 };

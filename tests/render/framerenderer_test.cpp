@@ -5,6 +5,8 @@
 
 #include "renderfakes.h"
 
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace kavrel {
@@ -357,6 +359,64 @@ TEST(FrameRenderer, PaintedPictureFillsTheSurfaceOrTheFittedGhost)
     ApplyFrameLayout(copy, RenderFrame(ghost, 0, copy, kSlot, CanvasContext{3, &work, nullptr, nullptr}, w, h));
     EXPECT_EQ(ghost.Image.pixel(149, 74), qRgb(255, 0, 0));
     EXPECT_EQ(ghost.Image.pixel(10, 100), RgbFromColorValue(kGhostColor));
+}
+
+// The surface keeps its pixels in one buffer across sizes (zooming back in reuses it): what was
+// drawn stays at the top left through every change of size, as with a fresh image each time, and
+// an image someone took of the surface never changes behind their back.
+TEST(FrameSurfaceBuffer, ResizingKeepsWhatWasDrawnAndLeavesOutsideCopiesAlone)
+{
+    const auto pattern = [](QImage& image, int seed) {
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb((x * 7 + seed) & 255, (y * 5 + seed) & 255, (x ^ y) & 255));
+    };
+    FrameSurface surface;
+    surface.BackColor = 0x00FF00;   // 0xBBGGRR: green
+    QImage expected;
+    const auto resize = [&](int width, int height) {
+        surface.Resize(width, height);
+        QImage model(width, height, QImage::Format_RGB32);
+        model.fill(qRgb(0, 255, 0));
+        QPainter painter(&model);
+        painter.drawImage(QPoint(0, 0), expected);
+        painter.end();
+        expected = model;
+    };
+    const struct {
+        int width, height;
+        bool draw;
+    } steps[] = {
+        {40, 30, true},   // first buffer
+        {160, 120, true}, // grows past it: a new buffer
+        {40, 30, false},  // shorter rows inside the buffer
+        {100, 60, false}, // longer rows again, still inside it
+        {100, 20, true},  // fewer rows
+        {30, 90, false},  // narrower and taller
+        {0, 0, false},    // no area
+        {50, 50, true},   // back from nothing
+        {170, 10, false}, // past the buffer again
+    };
+    int seed = 0;
+    for (const auto& step : steps) {
+        resize(step.width, step.height);
+        ASSERT_EQ(surface.Image.size(), expected.size()) << step.width << "x" << step.height;
+        EXPECT_EQ(surface.Image.convertToFormat(QImage::Format_RGB32), expected) << step.width << "x" << step.height;
+        if (step.draw && !surface.Image.isNull()) {
+            pattern(surface.Image, ++seed);
+            pattern(expected, seed);
+        }
+    }
+
+    // A copy taken of the surface keeps its pixels through a smaller size, a clear and drawing.
+    const QImage taken = surface.Image;
+    const QImage takenPixels = taken.copy();
+    resize(20, 10);
+    surface.Clear();
+    pattern(surface.Image, 99);
+    resize(170, 10);
+    surface.Clear();
+    EXPECT_EQ(taken, takenPixels);
 }
 
 } // namespace
