@@ -680,6 +680,23 @@ TEST_F(DesignerEndToEnd, UndoTakesBackEachChangeAndTheUnchangedWindowClosesWitho
     EXPECT_EQ(now->Values["paperheight"], 297);
     EXPECT_EQ(now->Frames[3].Left, 130);
 
+    // The underlay loaded through its menu (button 2) and the file dialog, the path typed into its
+    // name box; then undone: no underlay, and the page unchanged again.
+    const QString card = home.path() + "/card.png";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KAVREL_SOURCE_DIR "/samples/json/") + QStringLiteral("年賀状-日の出.png"), card));
+    ASSERT_TRUE(ClickAt(start->Buttons[2].center()));
+    ASSERT_TRUE(Drive({"key", "--clearmodifiers", "Down", "sleep", "0.2", "key", "--clearmodifiers", "Return"}));
+    const quint32 chooser = WaitForOtherWindow(QStringLiteral("."), start->Window);
+    ASSERT_NE(chooser, 0u) << "no file dialog";
+    // xdotool takes every word after "type" as text, so the key comes in a call of its own.
+    ASSERT_TRUE(Drive({"windowfocus", "--sync", QString::number(chooser), "sleep", "0.3", "key", "--clearmodifiers",
+        "ctrl+a", "type", "--delay", "30", card}));
+    ASSERT_TRUE(Drive({"key", "--clearmodifiers", "Return"}));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("underlay") == 1; }));
+    EXPECT_EQ(now->Values["dirty"], 1);
+    ASSERT_TRUE(keys({"ctrl+z"}));
+    ASSERT_TRUE(until([](const StateDump& d) { return d.Values.at("underlay") == 0; }));
+
     // Everything undone: unchanged, so the close request closes the window without a question.
     EXPECT_EQ(now->Values["dirty"], 0);
 #ifdef KAVREL_HAVE_XCB
