@@ -51,6 +51,23 @@ void BM_ZoomStep1To4(benchmark::State& state)
 }
 BENCHMARK(BM_ZoomStep1To4)->Unit(benchmark::kMillisecond);
 
+// The first zoom-in of a window: the frame surfaces and the page get their memory then, so this
+// is what a user meets once per window, while the steps above are what they meet after.
+void BM_FirstZoomTo4(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = FullWindow();
+        state.ResumeTiming();
+        ChangeZoom(*window, 4);
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstZoomTo4)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 void BM_ZoomStep4To1(benchmark::State& state)
 {
     auto window = FullWindow();
