@@ -155,7 +155,15 @@ bool DecodeValue(const Property& p, QString* text)
         return false;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     *text = utf8.decode(bytes);
-    return !utf8.hasError();
+    if (!utf8.hasError())
+        return true;
+    // Phones and PC tools of the Shift_JIS era often leave the charset out; Japanese text in
+    // Shift_JIS is practically never valid UTF-8, so a value that is not is taken as Shift_JIS.
+    if (charset.isEmpty()) {
+        *text = DecodeCp932(bytes, &ok);
+        return ok;
+    }
+    return false;
 }
 
 // Splits a structured value at ";" not escaped, and undoes the escapes of each component.

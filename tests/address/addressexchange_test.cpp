@@ -66,6 +66,31 @@ TEST(AddressExchange, OlderPhonesShiftJisAndBrokenFields)
     EXPECT_EQ(r.Problems, (QStringList{"2件目: ORG を読めませんでした", "2件目: NOTE を読めませんでした"}));
 }
 
+// A card that names no charset is UTF-8 when its bytes are, and Shift_JIS otherwise (as older
+// phones and PC tools write it); a value that is neither is named as a problem.
+TEST(AddressExchange, CardsWithoutACharsetInUtf8OrShiftJis)
+{
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:2.1\r\nN:高橋;花子;;;\r\n"
+                                        "ADR;HOME:;;本町１－２;大阪市中央区;大阪府;541-0053;\r\n"
+                                        "TEL;CELL:090-3333-4444\r\nEND:VCARD\r\n");
+    for (const QByteArray& bytes : {card.toUtf8(), EncodeCp932(card)}) {
+        const AddressImport r = ImportVCards(bytes);
+        ASSERT_TRUE(r.Ok) << r.Error.toStdString();
+        ASSERT_EQ(r.Addresses.size(), 1u);
+        const MergeTexts& a = r.Addresses[0].Record.Fields;
+        EXPECT_EQ(a[FieldName1], "高橋 花子");
+        EXPECT_EQ(a[FieldPostalCode], "541-0053");
+        EXPECT_EQ(a[FieldAddress1], "大阪府大阪市中央区本町１－２");
+        EXPECT_TRUE(r.Problems.isEmpty()) << r.Problems.join(' ').toStdString();
+    }
+    // 0x82 0x20 is a broken Shift_JIS pair and no UTF-8 either.
+    const AddressImport broken =
+        ImportVCards("BEGIN:VCARD\r\nVERSION:2.1\r\nN:Ok;Name;;;\r\nNOTE:\x82 \r\nEND:VCARD\r\n");
+    ASSERT_EQ(broken.Addresses.size(), 1u);
+    EXPECT_EQ(broken.Addresses[0].Record.Fields[FieldName1], "Ok Name");
+    EXPECT_EQ(broken.Problems, QStringList{"1件目: NOTE を読めませんでした"});
+}
+
 // A group exported and read back by CSV merge printing prints the same, and imports the same.
 TEST(AddressExchange, ExportedCsvMapsBackExactly)
 {
