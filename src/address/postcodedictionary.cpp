@@ -5,6 +5,7 @@
 #include "common/regularfile.h"
 #include "common/outputfile.h"
 #include "common/textfile.h"
+#include "common/visibletext.h"
 
 #include <QDir>
 #include <QFile>
@@ -387,8 +388,9 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
     std::vector<RawArea> areas;
     areas.reserve(lines.size());
     CsvFields fields, following;
+    // A reason quotes the file, which may hold line breaks inside quotes: shown, they stay on the line.
     const auto skip = [&](size_t row, const QString& why) {
-        result.Skipped.append(QStringLiteral("%1行目: %2").arg(row + 1).arg(why));
+        result.Skipped.append(QStringLiteral("%1行目: %2").arg(row + 1).arg(VisibleControls(why)));
     };
     QString town, townKana;
     for (size_t row = 0; row < lines.size(); ++row) {
