@@ -6,6 +6,7 @@
 #include "render/fonts.h"
 #include "render/textlayout.h"
 #include "support/mouse.h"
+#include "support/sessiontesting.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -182,6 +183,41 @@ TEST_F(CanvasWidgetTest, ThePageShowsAMillimetreGridAndFollowsTheZoom)
     // Horizontal lines run across the page, the fiftieth millimetre darker.
     EXPECT_EQ(view->PageClient()->Image().pixelColor(601, 12 * 50), QColor(192, 192, 192));
     EXPECT_EQ(view->PageClient()->Image().pixelColor(601, 12 * 49), QColor(224, 224, 224));
+}
+
+// The page draws only the piece a paint asks for: every piece must look as it does in the whole
+// background, grid and underlay, wherever it starts.
+TEST_F(CanvasWidgetTest, ThePagePaintsEachPieceAsTheWholeBackgroundHasIt)
+{
+    QImage scan(50, 70, QImage::Format_RGB32);
+    for (int y = 0; y < scan.height(); ++y)
+        for (int x = 0; x < scan.width(); ++x)
+            scan.setPixel(x, y, qRgb(x * 5, y * 3, 128));
+    test::Given(session, [&](Document& d) { d.UnderlayPicture = scan; });
+    session.SetUnderlayPlacement(20, 30, -60, -100);
+    for (const int step : {1, 3}) {
+        view->SetZoomStep(step);
+        const int s = canvas.CanvasScale();
+        const QImage whole = view->PageClient()->Image();
+        ASSERT_EQ(whole.size(), QSize(210 * s, 297 * s));
+        // The underlay's top-left pixel lies 20 mm across and 30 mm down, the grid over it.
+        ASSERT_EQ(whole.pixel(20 * s + 1, 30 * s + 1) & 0xFFFFFF, qRgb(0, 0, 128) & 0xFFFFFF) << step;
+        ASSERT_EQ(whole.pixel(20 * s + 1, 20 * s + 1) & 0xFFFFFF, 0xFFFFFFu) << step;
+        const QRect pieces[] = {
+            {0, 0, 40, 30},                                   // the corner, grid only
+            {20 * s - 7, 30 * s - 5, 33, 41},                 // across the underlay's corner
+            {30 * s, 40 * s, 17, 9},                          // inside the underlay
+            {20 * s + 150 * s - 12, 90 * s, 25, 30},          // across its right edge
+            {50 * s, 50 * s, 1, 1},                           // one pixel on a fifty-millimetre line
+            {whole.width() - 10, whole.height() - 8, 10, 8},  // the far corner
+        };
+        for (const QRect& piece : pieces) {
+            QImage painted(piece.size(), QImage::Format_RGB32);
+            painted.fill(Qt::black);
+            view->PageClient()->render(&painted, QPoint(0, 0), QRegion(piece), QWidget::DrawWindowBackground);
+            EXPECT_EQ(painted, whole.copy(piece)) << "zoom " << step << ", piece at " << piece.x() << "," << piece.y();
+        }
+    }
 }
 
 TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)

@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <cstring>
+
 namespace kavrel {
 
 namespace {
@@ -62,8 +64,8 @@ bool HasRasterOps(QPainter& painter)
 
 } // namespace
 
-void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::vector<QRgb>& colors,
-    const QColor* clearTo)
+void DrawHairlines(QImage& image, QPoint origin, const std::vector<QLineF>& lines,
+    const std::vector<QRgb>& colors, const QColor* clearTo)
 {
     if (image.isNull() || image.format() != QImage::Format_RGB32)
         return;
@@ -79,8 +81,8 @@ void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::v
     for (size_t k = 0; k < lines.size(); ++k) {
         const QLineF& line = lines[k];
         const QRgb color = colors[k] | 0xFF000000u;
-        const int x1 = RoundToInt(line.x1()), y1 = RoundToInt(line.y1());
-        const int x2 = RoundToInt(line.x2()), y2 = RoundToInt(line.y2());
+        const int x1 = RoundToInt(line.x1()) - origin.x(), y1 = RoundToInt(line.y1()) - origin.y();
+        const int x2 = RoundToInt(line.x2()) - origin.x(), y2 = RoundToInt(line.y2()) - origin.y();
         if (line.y1() == line.y2()) {
             const int from = std::max(0, std::min(x1, x2)), to = std::min(width - 1, std::max(x1, x2));
             if (y1 >= 0 && y1 < height && from <= to)
@@ -112,8 +114,10 @@ void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::v
         const QLineF& line = lines[k];
         if (line.y1() == line.y2() || line.x1() == line.x2())
             continue;
-        if (!painter)
+        if (!painter) {
             painter = std::make_unique<QPainter>(&image);
+            painter->translate(-origin);
+        }
         painter->setPen(QPen(QColor::fromRgb(colors[k]), 0));
         painter->drawLine(line);
     }
@@ -168,60 +172,65 @@ PageClientWidget::PageClientWidget(QWidget* parent)
 
 void PageClientWidget::SetBackground(const PageBackground& background, const QImage& underlay, QSize innerSize)
 {
-    const qsizetype pixels = qsizetype(std::max(0, innerSize.width())) * std::max(0, innerSize.height());
-    if (pixels == 0) {
-        image_ = QImage();
-        update();
-        return;
-    }
-    if (image_.size() != innerSize) {
-        image_ = QImage();
-        if (pixels > bufferPixels_) {
-            buffer_.reset(new (std::nothrow) QRgb[pixels]);
-            bufferPixels_ = buffer_ ? pixels : 0;
-        }
-        if (!buffer_) {
-            update();
-            return;
-        }
-        image_ = QImage(reinterpret_cast<uchar*>(buffer_.get()), innerSize.width(), innerSize.height(),
-            innerSize.width() * static_cast<qsizetype>(sizeof(QRgb)), QImage::Format_RGB32);
-        image_.setDotsPerMeterX(3780);
-        image_.setDotsPerMeterY(3780);
-    }
-    const QColor base = palette().color(QPalette::Base);
-    const bool underlaid = background.HasUnderlay && !underlay.isNull();
-    if (underlaid) {
+    innerSize_ = QSize(std::max(0, innerSize.width()), std::max(0, innerSize.height()));
+    underlaid_ = background.HasUnderlay && !underlay.isNull();
+    if (underlaid_) {
         // The stretched copy is kept while the image and its drawn size stay, so that a shift
-        // only copies pixels.
-        const QRect target = background.UnderlayRect.toRect();
-        if (underlayKey_ != underlay.cacheKey() || stretched_.size() != target.size()) {
+        // only moves where it is drawn.
+        underlayTarget_ = background.UnderlayRect.toRect();
+        if (underlayKey_ != underlay.cacheKey() || stretched_.size() != underlayTarget_.size()) {
             stretched_ = QImage();
-            if (!target.isEmpty())
-                stretched_ = StretchNearest(underlay, target.size());
+            if (!underlayTarget_.isEmpty())
+                stretched_ = StretchNearest(underlay, underlayTarget_.size());
             underlayKey_ = underlay.cacheKey();
-        }
-        if (!target.contains(image_.rect()))
-            image_.fill(base);
-        if (!stretched_.isNull()) {
-            QPainter painter(&image_);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(target.topLeft(), stretched_);
         }
     } else {
         stretched_ = QImage();
         underlayKey_ = 0;
+        underlayTarget_ = QRect();
     }
-    std::vector<QLineF> lines;
-    std::vector<QRgb> colors;
-    lines.reserve(background.Grid.size());
-    colors.reserve(background.Grid.size());
+    lines_.clear();
+    colors_.clear();
+    lines_.reserve(background.Grid.size());
+    colors_.reserve(background.Grid.size());
     for (const GridLine& line : background.Grid) {
-        lines.push_back(line.Line);
-        colors.push_back(RgbFromColorValue(line.Color));
+        lines_.push_back(line.Line);
+        colors_.push_back(RgbFromColorValue(line.Color));
     }
-    DrawHairlines(image_, lines, colors, underlaid ? nullptr : &base);
     update();
+}
+
+void PageClientWidget::DrawBackground(QImage& piece, QPoint origin) const
+{
+    const QColor base = palette().color(QPalette::Base);
+    const QRect area(origin, piece.size());
+    const bool underlaid = underlaid_ && !stretched_.isNull();
+    if (underlaid) {
+        if (!underlayTarget_.contains(area))
+            piece.fill(base);
+        const QRect shown = underlayTarget_.intersected(area);
+        if (!shown.isEmpty()) {
+            const QRect from = shown.translated(-underlayTarget_.topLeft());
+            const int bytes = shown.width() * int(sizeof(QRgb));
+            for (int y = 0; y < shown.height(); ++y) {
+                const auto* source = reinterpret_cast<const QRgb*>(stretched_.constScanLine(from.top() + y)) + from.left();
+                auto* target = reinterpret_cast<QRgb*>(piece.scanLine(shown.top() - origin.y() + y))
+                    + (shown.left() - origin.x());
+                std::memcpy(target, source, size_t(bytes));
+            }
+        }
+    }
+    DrawHairlines(piece, origin, lines_, colors_, underlaid ? nullptr : &base);
+}
+
+QImage PageClientWidget::Image() const
+{
+    if (innerSize_.isEmpty())
+        return {};
+    QImage image = NewImage(innerSize_, palette().color(QPalette::Base));
+    if (!image.isNull())
+        DrawBackground(image, QPoint(0, 0));
+    return image;
 }
 
 namespace {
@@ -259,10 +268,24 @@ void PageClientWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     const QRect exposed = event->rect();
-    if (!image_.rect().contains(exposed))
+    const QRect drawn = exposed.intersected(QRect(QPoint(0, 0), innerSize_));
+    if (drawn != exposed)
         painter.fillRect(exposed, palette().color(QPalette::Base));
-    if (!image_.isNull())
-        painter.drawImage(exposed.topLeft(), image_, exposed);
+    if (!drawn.isEmpty()) {
+        const qsizetype pixels = qsizetype(drawn.width()) * drawn.height();
+        if (pixels > scratchPixels_) {
+            scratch_.reset(new (std::nothrow) QRgb[pixels]);
+            scratchPixels_ = scratch_ ? pixels : 0;
+        }
+        if (scratch_) {
+            QImage piece(reinterpret_cast<uchar*>(scratch_.get()), drawn.width(), drawn.height(),
+                drawn.width() * qsizetype(sizeof(QRgb)), QImage::Format_RGB32);
+            DrawBackground(piece, drawn.topLeft());
+            painter.drawImage(drawn.topLeft(), piece);
+        } else {
+            painter.fillRect(drawn, palette().color(QPalette::Base));
+        }
+    }
     if (!guidesVisible_)
         return;
     // Dotted red outlines AND-ed with the page, beneath every frame surface.
@@ -316,7 +339,7 @@ void RulerWidget::SetDrawing(const RulerDrawing& drawing)
                                                       : QSize(kRulerThickness, length);
     image_ = NewImage(size, Color(kRulerBackColor));
     if (!image_.isNull()) {
-        DrawHairlines(image_, drawing.Ticks, std::vector<QRgb>(drawing.Ticks.size(), RgbFromColorValue(kRulerForeColor)),
+        DrawHairlines(image_, QPoint(0, 0), drawing.Ticks, std::vector<QRgb>(drawing.Ticks.size(), RgbFromColorValue(kRulerForeColor)),
             nullptr);
         QPainter painter(&image_);
         const QColor fore = Color(kRulerForeColor);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 namespace kavrel {
 
@@ -16,11 +17,12 @@ class FrameSurface;
 // Falls back to a plain fill on a paint device without raster operations.
 void FillAnded(QPainter& painter, const QRect& rect, QColor color);
 
-// Draws one-pixel grid and tick lines into an RGB32 image, after clearing it to clearTo when that
-// is given. Horizontal and vertical lines are written straight into the pixels (horizontal ones over
-// vertical ones); any other line goes through a painter.
-void DrawHairlines(QImage& image, const std::vector<QLineF>& lines, const std::vector<QRgb>& colors,
-    const QColor* clearTo);
+// Draws one-pixel grid and tick lines into an RGB32 image that shows the drawing from origin on,
+// after clearing it to clearTo when that is given. Horizontal and vertical lines are written
+// straight into the pixels (horizontal ones over vertical ones); any other line goes through a
+// painter.
+void DrawHairlines(QImage& image, QPoint origin, const std::vector<QLineF>& lines,
+    const std::vector<QRgb>& colors, const QColor* clearTo);
 
 // One frame surface (Picture2): shows the retained image of its FrameSurface.
 class FrameSurfaceWidget : public QWidget {
@@ -39,27 +41,36 @@ private:
     int index_;
 };
 
-// The page's inner area: the retained background (underlay and grid) and the dotted guide pairs.
-// Frame surfaces, the drag ghost and the handle are its children, in page pixels.
+// The page's inner area: the background (underlay and grid) and the dotted guide pairs. Frame
+// surfaces, the drag ghost and the handle are its children, in page pixels. The background is kept
+// as lines and the stretched underlay, and only the exposed piece is drawn on each paint: at a high
+// zoom a whole-page image would cost tens of megabytes and a full redraw on every underlay shift.
 class PageClientWidget : public QWidget {
     Q_OBJECT
 public:
     explicit PageClientWidget(QWidget* parent);
     void SetBackground(const PageBackground& background, const QImage& underlay, QSize innerSize);
     void SetGuides(QRect vertical, QRect horizontal, bool visible);
-    const QImage& Image() const { return image_; }
+    // The whole background as the page paints it, drawn when asked.
+    QImage Image() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The page image lives in a buffer that is kept at the largest size used so far, so that a
-    // zoom change writes into memory the process already has instead of fresh pages.
-    std::unique_ptr<QRgb[]> buffer_;
-    qsizetype bufferPixels_ = 0;
-    QImage image_;
+    // Draws the background from origin on into piece, an RGB32 image.
+    void DrawBackground(QImage& piece, QPoint origin) const;
+
+    QSize innerSize_;
+    std::vector<QLineF> lines_;
+    std::vector<QRgb> colors_;
+    bool underlaid_ = false;
+    QRect underlayTarget_;      // where stretched_ lies on the page
     QImage stretched_;          // the underlay at its drawn size
     qint64 underlayKey_ = 0;    // which underlay image stretched_ was made from
+    // Pieces are drawn into one buffer kept at the largest piece so far.
+    std::unique_ptr<QRgb[]> scratch_;
+    qsizetype scratchPixels_ = 0;
     QRect verticalGuides_;
     QRect horizontalGuides_;
     bool guidesVisible_ = false;
