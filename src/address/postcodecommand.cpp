@@ -45,8 +45,13 @@ int RunPostcodeCommand(const QStringList& args)
         if (words.size() != 2)
             return kExitUsage;
         const PostcodeImportResult r = ImportPostcodeFile(words[1], dict);
-        for (const QString& row : r.Skipped)
+        // The first rows that could not be read, and how many more: a wrong file would list
+        // every one of its hundred thousand rows.
+        constexpr qsizetype kListedRows = 20;
+        for (const QString& row : r.Skipped.mid(0, kListedRows))
             Print(stderr, words[1] + QStringLiteral(": ") + VisibleControls(row) + u'\n');
+        if (r.Skipped.size() > kListedRows)
+            Print(stderr, words[1] + QStringLiteral(": ほか%1行も読めませんでした\n").arg(r.Skipped.size() - kListedRows));
         if (!r.Ok)
             return CommandFailed(r.Error);
         Print(stdout, QStringLiteral("%1%2: %3行、%4地域、郵便番号%5件 → %6\n")

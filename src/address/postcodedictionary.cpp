@@ -25,6 +25,7 @@ namespace {
 // The published file is about 12 MB; anything many times that is not it.
 constexpr qint64 kSourceLimit = 256 * 1024 * 1024;
 constexpr int kColumns = 15;
+constexpr int kOfficeColumns = 13;   // the large offices' file
 
 // Index file: a header, the areas (fixed records, in code order), two orders of the areas (by
 // address key, and by the key without the prefecture), and a pool of strings, each a 16-bit
@@ -393,6 +394,9 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
         result.Skipped.append(QStringLiteral("%1行目: %2").arg(row + 1).arg(VisibleControls(why)));
     };
     QString town, townKana;
+    // Japan Post publishes the large offices' own codes (JIGYOSYO.CSV) beside the file of
+    // addresses: thirteen columns, the office's code in the eighth.
+    qsizetype officeRows = 0;
     for (size_t row = 0; row < lines.size(); ++row) {
         const QStringView line = lines[row];
         if (line.isEmpty())
@@ -401,6 +405,8 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
         SplitCsvLine(line, fields);
         const QList<QStringView>& f = fields.Values;
         if (f.size() != kColumns) {
+            if (f.size() == kOfficeColumns && IsDigits(f[7], 7))
+                ++officeRows;
             skip(row, QStringLiteral("項目が%1個あります（%2個のはずです）").arg(f.size()).arg(kColumns));
             continue;
         }
@@ -449,8 +455,13 @@ QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult&
         areas.push_back(std::move(a));
     }
     if (areas.empty()) {
-        result.Error = result.Rows == 0 ? QStringLiteral("郵便番号のデータがありません")
-                                        : QStringLiteral("郵便番号のデータとして読める行がありません");
+        if (result.Rows == 0)
+            result.Error = QStringLiteral("郵便番号のデータがありません");
+        else if (officeRows * 2 > result.Rows)
+            result.Error = QStringLiteral("事業所の個別郵便番号のデータ（JIGYOSYO.CSV）です。"
+                                          "住所の郵便番号のデータ（KEN_ALL.CSV または utf_ken_all.csv）を読み込んでください");
+        else
+            result.Error = QStringLiteral("郵便番号のデータとして読める行がありません");
         return {};
     }
 

@@ -64,6 +64,23 @@ TEST_F(AddressCommands, PostcodeImportAndLookups)
     EXPECT_TRUE(r.Err.contains("KEN_ALL.CSV: 11行目: ")) << r.Err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(home_.filePath("data/kavrel/postcode.idx")));
 
+    // A file of another kind: the first twenty rows and how many more, then the reason; the index
+    // imported before stays.
+    const QString wrong = home_.filePath("addresses.csv");
+    QByteArray rows;
+    for (int i = 1; i <= 30; ++i)
+        rows += "name" + QByteArray::number(i) + ",address\r\n";
+    ASSERT_TRUE(test::WriteAll(wrong, rows));
+    r = Kavrel({"postcode", "import", wrong});
+    EXPECT_EQ(r.Exit, 1);
+    const QStringList errLines = r.Err.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(errLines.size(), 22) << r.Err.toStdString();
+    EXPECT_EQ(errLines[0], wrong + ": 1行目: 項目が2個あります（15個のはずです）");
+    EXPECT_EQ(errLines[19], wrong + ": 20行目: 項目が2個あります（15個のはずです）");
+    EXPECT_EQ(errLines[20], wrong + ": ほか10行も読めませんでした");
+    EXPECT_TRUE(errLines[21].contains("郵便番号のデータとして読める行がありません")) << errLines[21].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(home_.filePath("data/kavrel/postcode.idx")));
+
     const struct {
         QStringList query;
         int exit;

@@ -158,6 +158,14 @@ TEST(PostcodeDictionary, DamagedSourcesAndIndexesAreRefused)
     EXPECT_FALSE(r.Error.isEmpty());
     EXPECT_TRUE(BuildPostcodeIndex("a,b,c\r\nd\r\n", r).isEmpty());
     EXPECT_EQ(r.Skipped.size(), 2);
+    EXPECT_EQ(r.Error, "郵便番号のデータとして読める行がありません");
+    // The large offices' file, published beside the addresses: its own message, not a list of rows.
+    const QByteArray offices = QStringLiteral(
+        "13101,ｶﾌﾞｼｷｶﾞｲｼﾔｶﾌﾞﾚﾙ,株式会社かぶれる,東京都,千代田区,丸の内,１丁目９９,1008799,100  ,銀座,0,0,0\r\n"
+        "13101,ｶﾌﾞﾚﾙｼﾝﾌﾞﾝｼﾔ,かぶれる新聞社,東京都,千代田区,大手町,２丁目９９,1008798,100  ,銀座,0,0,0\r\n")
+                                   .toUtf8();
+    EXPECT_TRUE(BuildPostcodeIndex(offices, r).isEmpty());
+    EXPECT_TRUE(r.Error.startsWith("事業所の個別郵便番号のデータ（JIGYOSYO.CSV）です")) << r.Error.toStdString();
     QByteArray zip = ReadAll(Fixture("postcode/ken_all.zip"));
     zip[60] = static_cast<char>(zip[60] ^ 0x55);
     EXPECT_TRUE(BuildPostcodeIndex(zip, r).isEmpty());
