@@ -401,6 +401,11 @@ TEST_F(DesignerEndToEnd, DraggingAFrameMovesItAndClosingKeepsTheSettings)
     const QPoint inOld = start.Screen.topLeft() - origin + QPoint(start.Screen.width() - 30, 4);
     EXPECT_EQ(shot.pixelColor(inNew), QColor(255, 255, 192));
     EXPECT_NE(shot.pixelColor(inOld), QColor(255, 255, 192));
+    // Where it was, the page shows again: white paper or one of its grid lines.
+    const QColor uncovered = shot.pixelColor(inOld);
+    EXPECT_TRUE(uncovered == QColor(255, 255, 255) || uncovered == QColor(224, 224, 224)
+        || uncovered == QColor(192, 192, 192))
+        << qPrintable(uncovered.name());
 }
 
 TEST_F(DesignerEndToEnd, TextTypedInTheEditorIsSavedAndOpenedAgain)
