@@ -192,11 +192,12 @@ void CanvasView::ShowResizeMarkers(int slot, QRect surface, int width, int heigh
     markers_.PositionText = ReadOutText(r.LeftMm, r.TopMm);
 }
 
-WheelInput CanvasView::WheelAt(QPointF pointer, int delta) const
+WheelInput CanvasView::WheelAt(QPointF pointer, int delta, bool sideways) const
 {
     WheelInput in;
     in.Pointer = pointer;
     in.Delta = delta;
+    in.Sideways = sideways;
     in.ViewAreaLeft = viewArea_.left();
     in.HScrollTop = viewArea_.top() + hBar_.Geometry.top();
     in.Horizontal = {hBar_.Value, hBar_.Maximum, hBar_.Enabled};
@@ -204,9 +205,9 @@ WheelInput CanvasView::WheelAt(QPointF pointer, int delta) const
     return in;
 }
 
-bool CanvasView::ApplyWheel(QPointF pointer, int delta)
+bool CanvasView::ApplyWheel(QPointF pointer, int delta, bool sideways)
 {
-    const WheelScrollResult r = WheelScroll(WheelAt(pointer, delta));
+    const WheelScrollResult r = WheelScroll(WheelAt(pointer, delta, sideways));
     return r.Scrolls && SetScrollValue(r.Axis, r.Value);
 }
 

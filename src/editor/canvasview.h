@@ -100,9 +100,9 @@ public:
     void ShowResizeMarkers(int slot, QRect surface, int width, int height);
 
     // The wheel message at `pointer` (main-window pixels); applies it and reports whether a
-    // scroll value changed.
-    WheelInput WheelAt(QPointF pointer, int delta) const;
-    bool ApplyWheel(QPointF pointer, int delta);
+    // scroll value changed. sideways: from a tilted wheel or a touchpad's sideways swipe.
+    WheelInput WheelAt(QPointF pointer, int delta, bool sideways = false) const;
+    bool ApplyWheel(QPointF pointer, int delta, bool sideways = false);
 
     // What the frame commands need to know of the view.
     ViewportGeometry Viewport() const;

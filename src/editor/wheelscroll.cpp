@@ -11,7 +11,9 @@ WheelScrollResult WheelScroll(const WheelInput& input)
     if (input.Pointer.x() < input.ViewAreaLeft)
         return result;
     // No test against the right, bottom or top edge: the wheel also scrolls over the top bar.
-    const bool horizontal = input.Pointer.y() >= input.HScrollTop && input.Horizontal.Enabled;
+    // A sideways wheel scrolls across or not at all.
+    const bool horizontal =
+        input.Sideways || (input.Pointer.y() >= input.HScrollTop && input.Horizontal.Enabled);
     const WheelScrollBar& bar = horizontal ? input.Horizontal : input.Vertical;
     if (!bar.Enabled)
         return result;

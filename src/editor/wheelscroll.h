@@ -18,7 +18,8 @@ struct WheelScrollBar {
 // A wheel message over the main window, all positions in the main window's client pixels.
 struct WheelInput {
     QPointF Pointer;
-    int Delta = 0;              // only its sign counts; positive = away from the user
+    int Delta = 0;              // only its sign counts; positive = away from the user (or to the left)
+    bool Sideways = false;      // a tilted wheel or a touchpad's sideways swipe
     double ViewAreaLeft = 0;    // left edge of the view area
     double HScrollTop = 0;      // top edge of the horizontal scroll bar
     WheelScrollBar Horizontal;

@@ -14,28 +14,35 @@ TEST(WheelScroll, StepsThirtyUnitsBySignAndClamps)
         const char* what;
         QPointF pointer;
         int delta;
+        bool sideways;
         WheelScrollBar h, v;
         bool scrolls;
         ScrollAxis axis;
         int value;
     } cases[] = {
-        {"notch forward", {500, 300}, 120, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
-        {"clamped at 0", {500, 300}, 120, enabledH, {20, 500, true}, true, ScrollAxis::Vertical, 0},
-        {"notch back", {500, 300}, -120, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 130},
-        {"clamped at max", {500, 300}, -120, enabledH, {490, 500, true}, true, ScrollAxis::Vertical, 500},
-        {"fine wheel", {500, 300}, 30, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
-        {"on the view area's left edge", {168, 300}, 120, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
-        {"over the top bar", {500, 10}, 120, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
-        {"left panel", {167, 300}, 120, enabledH, {100, 500, true}, false, ScrollAxis::Vertical, 0},
-        {"at the horizontal bar's top", {500, 600}, 120, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 20},
-        {"below the horizontal bar", {500, 900}, -120, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 80},
-        {"disabled horizontal bar", {500, 600}, 120, disabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
-        {"disabled vertical bar", {500, 300}, 120, enabledH, {100, 500, false}, false, ScrollAxis::Vertical, 0},
+        {"notch forward", {500, 300}, 120, false, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
+        {"clamped at 0", {500, 300}, 120, false, enabledH, {20, 500, true}, true, ScrollAxis::Vertical, 0},
+        {"notch back", {500, 300}, -120, false, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 130},
+        {"clamped at max", {500, 300}, -120, false, enabledH, {490, 500, true}, true, ScrollAxis::Vertical, 500},
+        {"fine wheel", {500, 300}, 30, false, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
+        {"on the view area's left edge", {168, 300}, 120, false, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
+        {"over the top bar", {500, 10}, 120, false, enabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
+        {"left panel", {167, 300}, 120, false, enabledH, {100, 500, true}, false, ScrollAxis::Vertical, 0},
+        {"at the horizontal bar's top", {500, 600}, 120, false, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 20},
+        {"below the horizontal bar", {500, 900}, -120, false, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 80},
+        {"disabled horizontal bar", {500, 600}, 120, false, disabledH, {100, 500, true}, true, ScrollAxis::Vertical, 70},
+        {"disabled vertical bar", {500, 300}, 120, false, enabledH, {100, 500, false}, false, ScrollAxis::Vertical, 0},
+        // A tilted wheel or a sideways swipe: across, wherever the pointer is over the view.
+        {"sideways to the left", {500, 300}, 120, true, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 20},
+        {"sideways to the right", {500, 10}, -120, true, enabledH, {100, 500, true}, true, ScrollAxis::Horizontal, 80},
+        {"sideways, nothing across", {500, 300}, -120, true, disabledH, {100, 500, true}, false, ScrollAxis::Vertical, 0},
+        {"sideways over the left panel", {167, 300}, 120, true, enabledH, {100, 500, true}, false, ScrollAxis::Vertical, 0},
     };
     for (const auto& c : cases) {
         WheelInput in;
         in.Pointer = c.pointer;
         in.Delta = c.delta;
+        in.Sideways = c.sideways;
         in.ViewAreaLeft = 168;
         in.HScrollTop = 600;
         in.Horizontal = c.h;

@@ -36,6 +36,8 @@
 #include <QSlider>
 #include <QWheelEvent>
 
+#include <cstdlib>
+
 namespace kavrel {
 
 namespace {
@@ -339,9 +341,12 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::Wheel(QWidget* receiver, QWheelEvent* event)
 {
-    // Every wheel event of the window is taken here; only the vertical wheel scrolls.
-    const int delta = event->angleDelta().y();
-    if (delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), delta))
+    // Every wheel event of the window is taken here. A wheel tilted sideways, or a touchpad
+    // swiped more across than up or down, scrolls across.
+    const QPoint angle = event->angleDelta();
+    const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
+    const int delta = sideways ? angle.x() : angle.y();
+    if (delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), delta, sideways))
         view_->ViewChanged();
     event->accept();
     return true;
