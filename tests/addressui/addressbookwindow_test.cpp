@@ -82,6 +82,52 @@ protected:
     test::MessageRecorder messages_;
 };
 
+// A book without any group, as a new user first sees it: the hint says what to do, and the first
+// import or new record makes the group it needs instead of doing nothing.
+TEST(AddressBookWithoutGroups, TheFirstImportOrNewRecordMakesItsGroup)
+{
+    test::MessageRecorder messages;
+    QTemporaryDir dir;
+    {
+        AddressBookWindow window(dir.filePath("book") + u'/');
+        window.show();
+        EXPECT_TRUE(window.EmptyHint()->isVisible());
+        EXPECT_EQ(window.CurrentGroup(), -1);
+        // Nothing to write out: said at once, before any file dialog.
+        window.findChild<QPushButton*>("ExportAddresses")->click();
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Text, "書き出すグループがありません");
+        messages.Messages.clear();
+
+        // A file that gives no address leaves no group behind.
+        const QString headerOnly = dir.filePath("見出しだけ.csv");
+        ASSERT_TRUE(test::WriteAll(headerOnly, "氏名,住所\r\n"));
+        window.ImportAddressFile(headerOnly);
+        EXPECT_TRUE(window.GroupNames().isEmpty());
+        EXPECT_EQ(window.CurrentGroup(), -1);
+        EXPECT_TRUE(window.EmptyHint()->isVisible());
+        EXPECT_EQ(messages.Messages.size(), 1u);
+
+        // A phone's contacts: a group named after the file, holding them.
+        ASSERT_TRUE(QFile::copy(Fixture("address/vcard30.vcf"), dir.filePath("連絡先.vcf")));
+        EXPECT_TRUE(window.ImportAddressFile(dir.filePath("連絡先.vcf")));
+        EXPECT_EQ(window.GroupNames(), QStringList{"連絡先"});
+        EXPECT_EQ(window.CurrentGroup(), 0);
+        EXPECT_GE(window.Records()->rowCount(), 1);
+        EXPECT_FALSE(window.EmptyHint()->isVisible());
+        EXPECT_EQ(ReadGroupList(dir.filePath("book") + u'/').Names, QStringList{"連絡先"});
+    }
+    {
+        AddressBookWindow window(dir.filePath("other") + u'/');
+        window.show();
+        window.NewRecord();
+        EXPECT_EQ(window.GroupNames(), QStringList{"グループ1"});
+        EXPECT_EQ(window.CurrentGroup(), 0);
+        EXPECT_TRUE(window.FieldEdit(FieldPostalCode)->isEnabled());
+        EXPECT_FALSE(window.EmptyHint()->isVisible());
+    }
+}
+
 TEST_F(AddressBookWindowTest, EditKeepsWhatTheFormDoesNotShow)
 {
     ASSERT_EQ(window_->CurrentGroup(), 0);

@@ -14,6 +14,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,6 +41,15 @@
 namespace kavrel {
 
 namespace {
+
+// A group name from a file name: its base name without controls, or "グループ1".
+QString GroupNameFromFile(const QString& path)
+{
+    QString name = QFileInfo(path).completeBaseName().simplified();
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    name = name.left(40).trimmed();
+    return name.isEmpty() ? QStringLiteral("グループ1") : name;
+}
 
 const QStringList kHonorifics = {QStringLiteral("様"), QStringLiteral("御中"), QStringLiteral("先生"),
     QStringLiteral("殿"), QStringLiteral("行"), QStringLiteral("なし")};
@@ -129,6 +139,13 @@ void AddressBookWindow::Build()
     auto* groupLayout = new QVBoxLayout(groupPane);
     groupLayout->setContentsMargins(0, 0, 0, 0);
     groupLayout->addWidget(new QLabel(QStringLiteral("グループ"), groupPane));
+    emptyHint_ = new QLabel(QStringLiteral("グループがありません。「読み込み…」で CSV や vCard（スマートフォンの連絡先）を"
+                                           "読み込むか、「追加」か「新規」で始めてください。"),
+        groupPane);
+    emptyHint_->setObjectName(QStringLiteral("EmptyHint"));
+    emptyHint_->setWordWrap(true);
+    emptyHint_->hide();
+    groupLayout->addWidget(emptyHint_);
     groupList_ = new QListWidget(groupPane);
     groupList_->setObjectName(QStringLiteral("Groups"));
     groupLayout->addWidget(groupList_, 1);
@@ -356,6 +373,10 @@ void AddressBookWindow::Build()
             ImportAddressFile(path);
     });
     connect(exportAddresses, &QPushButton::clicked, this, [this] {
+        if (group_ < 0) {
+            Notify(QStringLiteral("書き出すグループがありません"));
+            return;
+        }
         const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV に書き出し"),
             groups_.Names.value(group_) + QStringLiteral(".csv"), QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty())
@@ -427,7 +448,21 @@ void AddressBookWindow::ReloadGroups(int select)
         select = static_cast<int>(groups_.Names.size()) - 1;
     group_ = -1;
     groupList_->setCurrentRow(select);
+    emptyHint_->setVisible(groups_.Names.isEmpty());
     ShowGroup(select);
+}
+
+bool AddressBookWindow::MakeFirstGroup(const QString& name, bool* made)
+{
+    *made = false;
+    if (group_ >= 0)
+        return true;
+    if (!groups_.Names.isEmpty())
+        return ChooseGroup(0);
+    if (!AddGroupNamed(name))
+        return false;
+    *made = true;
+    return group_ >= 0;
 }
 
 void AddressBookWindow::ShowGroup(int position)
@@ -680,7 +715,8 @@ void AddressBookWindow::AfterRecordWritten(const QString& oldName, const QString
 
 void AddressBookWindow::NewRecord()
 {
-    if (group_ < 0 || !SaveCurrent())
+    bool made = false;
+    if (!MakeFirstGroup(QStringLiteral("グループ1"), &made) || !SaveCurrent())
         return;
     record_ = AddressRecord();
     // New names get the usual honorific.
@@ -899,9 +935,18 @@ bool AddressBookWindow::ImportPostcodeData(const QString& path)
 
 bool AddressBookWindow::ImportAddressFile(const QString& path)
 {
-    if (group_ < 0 || !SaveCurrent())
+    // Into the group shown; the first import of an empty book makes a group named after the file,
+    // which goes again when the file gives no address.
+    bool made = false;
+    if (!MakeFirstGroup(GroupNameFromFile(path), &made) || !SaveCurrent())
         return false;
     const GroupImport r = ImportIntoGroup(Folder(), path);
+    if (made && r.Added == 0) {
+        QString error;
+        DeleteGroup(root_, group_, &error);
+        ReloadGroups(-1);
+        emit DataChanged();
+    }
     if (r.Added > 0) {
         model_->SetRecords(ListGroupRecords(Folder()));
         emit DataChanged();

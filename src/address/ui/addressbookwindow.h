@@ -46,6 +46,8 @@ public:
     bool RenameGroupTo(int position, const QString& name);
     bool DeleteGroupAt(int position);   // asks first
     bool MoveGroupBy(int position, int delta);
+    // Shown while there is no group: what to do first.
+    QLabel* EmptyHint() const { return emptyHint_; }
 
     // Records of the current group.
     RecordListModel* Records() const { return model_; }
@@ -85,6 +87,8 @@ private:
     void LoadDictionary();
     void ReloadGroups(int select);
     void ShowGroup(int position);
+    // Makes a first group named `name` when there is none; false when none could be made.
+    bool MakeFirstGroup(const QString& name, bool* made);
     void ShowRecord(const QString& fileName);
     void FillForm();
     AddressRecord RecordFromForm() const;
@@ -104,6 +108,7 @@ private:
 
     friend class DeleteRecordCommand;
 
+    QLabel* emptyHint_ = nullptr;
     QString root_;
     QString indexPath_;
     PostcodeDictionary dictionary_;
