@@ -106,7 +106,8 @@ TEST(AddressBookWithoutGroups, TheFirstImportOrNewRecordMakesItsGroup)
         EXPECT_TRUE(window.GroupNames().isEmpty());
         EXPECT_EQ(window.CurrentGroup(), -1);
         EXPECT_TRUE(window.EmptyHint()->isVisible());
-        EXPECT_EQ(messages.Messages.size(), 1u);
+        ASSERT_EQ(messages.Messages.size(), 1u);
+        EXPECT_EQ(messages.Messages[0].Text, "見出し行だけでデータの行がありません");
 
         // A phone's contacts: a group named after the file, holding them.
         ASSERT_TRUE(QFile::copy(Fixture("address/vcard30.vcf"), dir.filePath("連絡先.vcf")));
