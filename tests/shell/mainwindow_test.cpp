@@ -66,13 +66,13 @@ protected:
     // A wheel notch at a point of the main window, delivered to whatever lies there; angle as
     // a tilted wheel or a touchpad sends it.
     void Wheel(QPoint at, int delta) { Wheel(at, QPoint(0, delta)); }
-    void Wheel(QPoint at, QPoint angle)
+    void Wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QWidget* target = window->childAt(at);
         if (!target)
             target = window.get();
         const QPointF local = target->mapFrom(window.get(), QPointF(at));
-        QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton, Qt::NoModifier,
+        QWheelEvent event(local, target->mapToGlobal(local), QPoint(), angle, Qt::NoButton, modifiers,
             Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     }
@@ -291,17 +291,20 @@ TEST_F(MainWindowTest, TheWheelScrollsThirtyUnitsAtATime)
         EXPECT_EQ(window->View()->Page()->y(), 50 - c.expected);
     }
 
-    // Sideways: a tilted wheel, or a touchpad swiped more across than down, scrolls across only.
+    // Sideways: a tilted wheel, a touchpad swiped more across than down, or the wheel with Shift
+    // held scrolls across only.
     window->ZoomSlider()->setValue(2);
     QScrollBar* hBar = window->View()->HorizontalScrollBar();
     ASSERT_TRUE(window->Canvas().HorizontalBar().Enabled);
-    const struct { QPoint angle; int startH; int expectedH; int expectedV; } sideways[] = {
-        {{-120, 0}, 100, 130, 100}, {{120, 0}, 100, 70, 100}, {{-40, 15}, 100, 130, 100}, {{15, -40}, 100, 100, 130},
+    const struct { QPoint angle; Qt::KeyboardModifiers modifiers; int startH; int expectedH; int expectedV; } sideways[] = {
+        {{-120, 0}, Qt::NoModifier, 100, 130, 100}, {{120, 0}, Qt::NoModifier, 100, 70, 100},
+        {{-40, 15}, Qt::NoModifier, 100, 130, 100}, {{15, -40}, Qt::NoModifier, 100, 100, 130},
+        {{0, -120}, Qt::ShiftModifier, 100, 130, 100}, {{0, 120}, Qt::ShiftModifier, 100, 70, 100},
     };
     for (const auto& c : sideways) {
         VBar()->setValue(100);
         hBar->setValue(c.startH);
-        Wheel(overPage, c.angle);
+        Wheel(overPage, c.angle, c.modifiers);
         EXPECT_EQ(hBar->value(), c.expectedH) << c.angle.x() << "," << c.angle.y();
         EXPECT_EQ(VBar()->value(), c.expectedV) << c.angle.x() << "," << c.angle.y();
         EXPECT_EQ(window->View()->Page()->x(), 50 - c.expectedH);

@@ -341,9 +341,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::Wheel(QWidget* receiver, QWheelEvent* event)
 {
-    // Every wheel event of the window is taken here. A wheel tilted sideways, or a touchpad
-    // swiped more across than up or down, scrolls across.
-    const QPoint angle = event->angleDelta();
+    // Every wheel event of the window is taken here. A wheel tilted sideways, a touchpad swiped
+    // more across than up or down, or the wheel turned with Shift held scrolls across.
+    QPoint angle = event->angleDelta();
+    if ((event->modifiers() & Qt::ShiftModifier) && angle.x() == 0)
+        angle = QPoint(angle.y(), 0);
     const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
     const int delta = sideways ? angle.x() : angle.y();
     if (delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), delta, sideways))
