@@ -1,6 +1,7 @@
 #include "editor/wheelscroll.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace kavrel {
 
@@ -22,6 +23,16 @@ WheelScrollResult WheelScroll(const WheelInput& input)
     result.Axis = horizontal ? ScrollAxis::Horizontal : ScrollAxis::Vertical;
     result.Value = std::clamp(bar.Value - kWheelStep * sign, 0, std::max(0, bar.Maximum));
     return result;
+}
+
+WheelTurn TurnOfWheel(QPoint angleDelta, bool shiftHeld)
+{
+    if (shiftHeld && angleDelta.x() == 0)
+        angleDelta = QPoint(angleDelta.y(), 0);
+    WheelTurn turn;
+    turn.Sideways = std::abs(angleDelta.x()) > std::abs(angleDelta.y());
+    turn.Delta = turn.Sideways ? angleDelta.x() : angleDelta.y();
+    return turn;
 }
 
 } // namespace kavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 
 namespace kavrel {
@@ -34,5 +35,13 @@ struct WheelScrollResult {
 
 // Which bar a wheel message scrolls and to which value.
 WheelScrollResult WheelScroll(const WheelInput& input);
+
+// Which way a wheel message turns: the wheel's own turn, or across for a wheel tilted sideways,
+// a touchpad swiped more across than up or down, or the wheel turned with Shift held.
+struct WheelTurn {
+    int Delta = 0;
+    bool Sideways = false;
+};
+WheelTurn TurnOfWheel(QPoint angleDelta, bool shiftHeld);
 
 } // namespace kavrel

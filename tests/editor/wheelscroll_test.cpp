@@ -56,6 +56,22 @@ TEST(WheelScroll, StepsThirtyUnitsBySignAndClamps)
     }
 }
 
+TEST(WheelScroll, ATiltASidewaysSwipeOrShiftTurnsTheWheelAcross)
+{
+    const struct { QPoint angle; bool shift; int delta; bool sideways; } cases[] = {
+        {{0, 120}, false, 120, false}, {{0, -15}, false, -15, false},  // the wheel, a fine wheel
+        {{-120, 0}, false, -120, true}, {{120, 0}, false, 120, true},  // tilted
+        {{-40, 15}, false, -40, true}, {{15, -40}, false, -40, false}, // diagonal swipes: the larger way
+        {{0, -120}, true, -120, true}, {{-120, 0}, true, -120, true},  // Shift, as given or already across
+        {{0, 0}, false, 0, false},
+    };
+    for (const auto& c : cases) {
+        const WheelTurn turn = TurnOfWheel(c.angle, c.shift);
+        EXPECT_EQ(turn.Delta, c.delta) << c.angle.x() << "," << c.angle.y() << " shift " << c.shift;
+        EXPECT_EQ(turn.Sideways, c.sideways) << c.angle.x() << "," << c.angle.y() << " shift " << c.shift;
+    }
+}
+
 TEST(WheelScroll, CanvasFindsTheHorizontalBarInWindowPixels)
 {
     Document doc;

@@ -11,6 +11,7 @@
 #include "editor/framecommands.h"
 #include "editor/papercommand.h"
 #include "editor/ui/canvaswidget.h"
+#include "editor/wheelscroll.h"
 #include "images/ui/imagecommands.h"
 #include "images/ui/underlaypanel.h"
 #include "print/printerfile.h"
@@ -35,8 +36,6 @@
 #include <QUndoStack>
 #include <QSlider>
 #include <QWheelEvent>
-
-#include <cstdlib>
 
 namespace kavrel {
 
@@ -341,14 +340,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool MainWindow::Wheel(QWidget* receiver, QWheelEvent* event)
 {
-    // Every wheel event of the window is taken here. A wheel tilted sideways, a touchpad swiped
-    // more across than up or down, or the wheel turned with Shift held scrolls across.
-    QPoint angle = event->angleDelta();
-    if ((event->modifiers() & Qt::ShiftModifier) && angle.x() == 0)
-        angle = QPoint(angle.y(), 0);
-    const bool sideways = std::abs(angle.x()) > std::abs(angle.y());
-    const int delta = sideways ? angle.x() : angle.y();
-    if (delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), delta, sideways))
+    // Every wheel event of the window is taken here.
+    const WheelTurn turn = TurnOfWheel(event->angleDelta(), event->modifiers().testFlag(Qt::ShiftModifier));
+    if (turn.Delta != 0 && canvas_.ApplyWheel(receiver->mapTo(this, event->position()), turn.Delta, turn.Sideways))
         view_->ViewChanged();
     event->accept();
     return true;
