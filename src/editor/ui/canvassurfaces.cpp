@@ -12,8 +12,6 @@
 #include <QPainter>
 #include <QRegion>
 
-#include <cstring>
-
 namespace kavrel {
 
 namespace {
@@ -210,14 +208,9 @@ void PageClientWidget::DrawBackground(QImage& piece, QPoint origin) const
             piece.fill(base);
         const QRect shown = underlayTarget_.intersected(area);
         if (!shown.isEmpty()) {
-            const QRect from = shown.translated(-underlayTarget_.topLeft());
-            const int bytes = shown.width() * int(sizeof(QRgb));
-            for (int y = 0; y < shown.height(); ++y) {
-                const auto* source = reinterpret_cast<const QRgb*>(stretched_.constScanLine(from.top() + y)) + from.left();
-                auto* target = reinterpret_cast<QRgb*>(piece.scanLine(shown.top() - origin.y() + y))
-                    + (shown.left() - origin.x());
-                std::memcpy(target, source, size_t(bytes));
-            }
+            QPainter painter(&piece);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(shown.topLeft() - origin, stretched_, shown.translated(-underlayTarget_.topLeft()));
         }
     }
     DrawHairlines(piece, origin, lines_, colors_, underlaid ? nullptr : &base);
