@@ -16,6 +16,9 @@ constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
 // Writes `message` as one line on standard error, its control characters as visible escapes
 // (common/visibletext.h); returns kExitFailed. Every sub-command reports its failures through here.
 int CommandFailed(const QString& message);
+// The same line for what went wrong in a run that still succeeded (a frame that could not be
+// drawn as asked); the exit code stays the run's.
+void CommandWarning(const QString& message);
 
 // Reads the words after a sub-command's name with parser, whose options are already added: long
 // options written with "--", an option's value as the next word (or after "="), "--" ending the

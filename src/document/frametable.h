@@ -55,6 +55,9 @@ private:
     std::array<QImage, kSlotCount> pictures_;
 };
 
+// How many of the merge frames 31..52 are in use: a template without any has nothing to merge.
+int CountMergeFramesInUse(const FrameTable& frames);
+
 // The whole document: frames with pictures, page size, underlay and print offset texts.
 struct Document {
     FrameTable Frames;

@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "address/pagebarcodes.h"
 #include "common/outputfile.h"
 #include "common/visibletext.h"
 #include "document/templatefile.h"
@@ -61,9 +62,14 @@ int RunExportCommand(const QStringList& args)
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
+    const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
+    const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
     QString error;
-    if (!ExportDocument(doc, out, format, dpi, &error))
+    if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);
+    for (const QString& line : PageNoteLines(page))
+        CommandWarning(QStringLiteral("kavrel: ") + line);
     return kExitDone;
 }
 

@@ -49,8 +49,8 @@ public:
     QPrinter& CurrentPrinterDevice() { return Device(current_); }
     QPrinter& Device(const QString& printerName);
 
-    // What the preview shows until it is set again: the run's pages (a merge run's records, label
-    // sheets). Empty: the document's page, copies times.
+    // What the preview shows until it is set again: the run's pages (the composed page copies
+    // times, a merge run's records, label sheets). Empty: no preview.
     void SetPreviewPages(PreviewPagesSource source) { previewSource_ = std::move(source); }
 
     // Shows the pages as the job would print them with the dialog's present texts. Its print
