@@ -23,12 +23,6 @@ QString RecordName(const MergeSource& source, int entry)
     return name;
 }
 
-bool IsBarcodeNote(PageNote::Kind kind)
-{
-    return kind == PageNote::Kind::NoBarcode || kind == PageNote::Kind::NoBarcodeRoom
-        || kind == PageNote::Kind::BarcodeSmaller;
-}
-
 } // namespace
 
 QStringList MergeOutcome::Warnings() const
@@ -60,14 +54,6 @@ QStringList MergeOutcome::Warnings() const
         QStringLiteral("%1件はカスタマバーコードを小さくしました: "));
     if (!smaller.isEmpty())
         lines << smaller;
-    // What is wrong with the template itself is said once, not for every record.
-    std::set<QString> said;
-    for (const Problem& p : Problems)
-        if (!IsBarcodeNote(p.Note.What)) {
-            const QString line = QStringLiteral("枠%1: %2").arg(p.Note.Slot).arg(p.Note.Text);
-            if (said.insert(line).second)
-                lines << line;
-        }
     return lines;
 }
 

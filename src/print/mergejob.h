@@ -81,6 +81,7 @@ struct MergeOutcome {
     std::vector<Problem> Problems;
 
     // The lines a user is told beside the result: records skipped, barcodes not made or smaller.
+    // (What is wrong with the template itself the designer shows in its frames.)
     QStringList Warnings() const;
     // How much of the run was not taken: "（3件中1件）", or on label sheets "（5枚中1枚）".
     QString FailedShare(bool labels) const;

@@ -68,8 +68,6 @@ int RunExportCommand(const QStringList& args)
     QString error;
     if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);
-    for (const QString& line : PageNoteLines(page))
-        CommandWarning(QStringLiteral("kavrel: ") + line);
     return kExitDone;
 }
 

@@ -91,8 +91,6 @@ int RunPrintCommand(const QStringList& args)
     QString error;
     if (!PrintPage(page, printer, settings, &error))
         return Fail(error);
-    for (const QString& line : PageNoteLines(page))
-        CommandWarning(QStringLiteral("kavrel: ") + line);
     return 0;
 }
 

@@ -274,6 +274,9 @@ void PrintDialog::ShowPreview()
     std::unique_ptr<OutputPages> pages;
     if (previewSource_)
         pages = previewSource_(settings);
+    else
+        pages = std::make_unique<DocumentPages>(ComposePage(*doc_, PageServices{}), CopyCount(settings.Copies),
+            PrintOffsetMm(settings.OffsetLeft), PrintOffsetMm(settings.OffsetTop));
     if (!pages)
         return;
     // The printer's own page for that paper: where its printable area begins is where the job draws.
