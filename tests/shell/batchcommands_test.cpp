@@ -1,6 +1,7 @@
 #include "document/documentjson.h"
 #include "document/templatefile.h"
 #include "document/documenttesting.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -27,37 +28,14 @@ using test::Fixture;
 using test::ReadAll;
 using test::WriteAll;
 
-struct ProgramRun {
-    int Exit = -1;
-    QByteArray Out;
-    QString Err;
-};
+using test::ProgramRun;
 
 // Runs the built program in a home of its own, where the settings file may carry
 // underlay adjustments.
 class BatchCommands : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("HOME", home_.path());
-        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env_.remove("QT_QPA_PLATFORM");   // the program picks offscreen itself
-    }
-
-    ProgramRun Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = p.readAllStandardOutput();
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    // The program picks the offscreen platform itself.
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = home_.path(), .NoPlatform = true}); }
 
     void WriteSettings(int width, int height)
     {
@@ -71,14 +49,13 @@ protected:
         EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
         EXPECT_EQ(r.Err, QString());
         QJsonParseError error;
-        const QJsonDocument json = QJsonDocument::fromJson(r.Out, &error);
+        const QJsonDocument json = QJsonDocument::fromJson(r.Bytes, &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << r.Out.left(200).toStdString();
         return json.object();
     }
 
     QTemporaryDir home_;
     QTemporaryDir work_;
-    QProcessEnvironment env_;
 };
 
 TEST_F(BatchCommands, DumpReadsEachLayoutAsOpeningWould)
@@ -215,6 +192,13 @@ TEST_F(BatchCommands, BuildRefusesWhatCannotBeStored)
     EXPECT_EQ(r.Err, "保存できませんでした: このファイル名は使えません\n");
     EXPECT_EQ(QDir(work_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"ok.json"});
+
+    // "-" is no file a template and its pictures could go to; the program's folder gets no file of that name.
+    r = Kavrel({"build", work_.filePath("ok.json"), "-"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "保存できませんでした: テンプレートは標準出力には書き出せません。ファイル名を指定してください\n");
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("-")));
 
     // A FIFO as the JSON input would block for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(work_.filePath("fifo.json")).constData(), 0600), 0);
