@@ -333,8 +333,8 @@ TEST_F(TextEditorTest, ShowModalReturnsWhenTheUserClosesWithEscape)
 {
     DialogFrameEditors editors(nullptr, kMainFont);
     TextFrameEditor& editor = editors.TextEditor();
-    test::OnNextModal<QWidget>([&](QWidget* shown) {
-        ASSERT_EQ(shown, &editor);
+    QTimer::singleShot(0, &editor, [&] {
+        ASSERT_TRUE(editor.isVisible());
         TypeInto(Child<QComboBox>(&editor, "ComboWidth"), "1");
         QTest::keyClick(&editor, Qt::Key_Escape);
     });

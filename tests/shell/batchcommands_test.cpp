@@ -35,7 +35,8 @@ using test::ProgramRun;
 class BatchCommands : public testing::Test {
 protected:
     // The program picks the offscreen platform itself.
-    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = home_.path(), .NoPlatform = true}); }
+    test::RunSetup Setup() const { return {.Home = home_.path(), .NoPlatform = true, .Environment = environment_}; }
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, Setup()); }
 
     void WriteSettings(int width, int height)
     {
@@ -56,6 +57,7 @@ protected:
 
     QTemporaryDir home_;
     QTemporaryDir work_;
+    QStringList environment_;
 };
 
 TEST_F(BatchCommands, DumpReadsEachLayoutAsOpeningWould)
@@ -164,16 +166,23 @@ TEST_F(BatchCommands, BuildThenDumpGivesBackTheJson)
 TEST_F(BatchCommands, SuccessSaysNothingOnStandardError)
 {
     // A damaged PNG as a frame picture (the image library reports it itself) and a runtime
-    // folder that cannot be created (Qt complains): still exit 0 and not a word on stderr.
+    // folder that cannot be created (Qt complains): what the libraries say never reaches stderr.
+    // The export refuses in the one line of its own, naming the picture; dump shows no picture.
     Document doc = test::RichDocument();
     const QString path = work_.filePath("壊れた絵");
     ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
     ASSERT_TRUE(WriteAll(path + ".files/kavrWPic004.bmp",
         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0garbage", 41)));
-    env_.insert("XDG_RUNTIME_DIR", "/proc/no-such-runtime-folder");
+    environment_ << "XDG_RUNTIME_DIR=/proc/no-such-runtime-folder";
 
     const QJsonObject dumped = DumpOk(path);
     EXPECT_TRUE(dumped["frames"].toArray()[3].toObject()["picture"].isNull());
+    const ProgramRun damaged = Kavrel({"export", path, work_.filePath("page.png")});
+    EXPECT_EQ(damaged.Exit, 1);
+    EXPECT_EQ(damaged.Err, "kavrel: 画像 " + QFileInfo(path + ".files/kavrWPic004.bmp").absoluteFilePath()
+            + " を読み込めません（画像として読めません）\n");
+
+    ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
     for (const char* out : {"page.png", "page.pdf"}) {
         const ProgramRun r = Kavrel({"export", path, work_.filePath(out)});
         EXPECT_EQ(r.Exit, 0) << out;
@@ -242,7 +251,7 @@ TEST_F(BatchCommands, SavesAndReadsOfOneTemplateAtTheSameTime)
 
     const auto start = [&](const QStringList& args) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env_);
+        p->setProcessEnvironment(test::ProgramEnvironment(Setup()));
         p->start(test::BuiltProgram("kavrel"), args);
         return p;
     };

@@ -141,9 +141,9 @@ TEST(CommandLineProgram, QtOptionsAreWordsOfTheSubCommand)
     EXPECT_TRUE(platform.Err.startsWith("usage: kavrel postcode")) << platform.Err.toStdString();
 
     // After "--" the words are names, "-reverse" included.
-    const ProgramRun named = Kavrel({"dump", "--", "-reverse"});
+    const ProgramRun named = Kavrel({"export", "--", "-reverse", "/nonexistent/page.png"});
     EXPECT_EQ(named.Exit, 1);
-    EXPECT_EQ(named.Err, QStringLiteral("-reverse は存在しません\n"));
+    EXPECT_EQ(named.Err, QStringLiteral("kavrel: -reverse は存在しません\n"));
     const ProgramRun reversed = Kavrel({"postcode", "--dict", "/nonexistent/pc.idx", "--", "東京都", "-reverse"});
     EXPECT_EQ(reversed.Exit, 1);
     EXPECT_EQ(reversed.Out, QString());

@@ -150,27 +150,27 @@ TEST_F(UnreadPictures, ADamagedPictureIsKeptAsItIs)
 TEST_F(UnreadPictures, TheCommandLineNamesThePicture)
 {
     KAVREL_RUN_UNPRIVILEGED();
-    const QString csv = dir_.filePath(QStringLiteral("宛先.csv"));
+    QTemporaryDir elsewhere;
+    const QString csv = elsewhere.filePath(QStringLiteral("宛先.csv"));
     ASSERT_TRUE(test::WriteAll(csv, QStringLiteral("氏名,印刷\r\n山田太郎,○\r\n川上花子,○\r\n").toUtf8()));
     LockFolder();
     const QString permission = QStringLiteral("読み取る権限がありません");
     const QString said = Line(PictureFile(), permission) + QStringLiteral("、") + Line(UnderlayFile(), permission);
 
-    const test::ProgramRun exported = test::Kavrel({"export", path_, dir_.filePath("page.png")});
+    const test::ProgramRun exported = test::Kavrel({"export", path_, elsewhere.filePath("page.png")});
     EXPECT_EQ(exported.Exit, 1);
     EXPECT_EQ(exported.Err, QStringLiteral("kavrel: ") + said + u'\n');
-    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("page.png")));
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath("page.png")));
 
     const test::ProgramRun printed = test::Kavrel({"print", path_, "--printer", "PDF"});
     EXPECT_EQ(printed.Exit, 1);
     EXPECT_TRUE(printed.Err.endsWith(said + u'\n')) << printed.Err.toStdString();
 
-    const test::ProgramRun merged = test::Kavrel({"merge", path_, "--csv", csv, "--all", "--pdf", dir_.filePath("m.pdf")});
+    const test::ProgramRun merged = test::Kavrel({"merge", path_, "--csv", csv, "--all", "--pdf", elsewhere.filePath("m.pdf")});
     EXPECT_EQ(merged.Exit, 0) << merged.Err.toStdString();
     EXPECT_EQ(merged.Err, QStringLiteral("kavrel: ") + Line(PictureFile(), permission) + QStringLiteral("\nkavrel: ")
             + Line(UnderlayFile(), permission) + u'\n');
-    EXPECT_TRUE(QFileInfo(dir_.filePath("m.pdf")).size() > 0);
-    QFile::remove(dir_.filePath("m.pdf"));
+    EXPECT_TRUE(QFileInfo(elsewhere.filePath("m.pdf")).size() > 0);
     ExpectUntouched();
 }
 

@@ -146,7 +146,8 @@ void OnNextModal(std::function<void(T*)> act, int timeoutMs = 20000)
             CloseModalWindows();
             return;
         }
-        ActInDialog([&] { act(expected); });
+        // Once the dialog's own event loop runs, with what its showing posted done.
+        QTimer::singleShot(0, expected, [expected, act] { ActInDialog([&] { act(expected); }); });
     });
     poll->start();
 }

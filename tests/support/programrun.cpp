@@ -8,9 +8,8 @@
 
 namespace kavrel::test {
 
-ProgramRun RunProgram(const QString& program, const QStringList& args, const RunSetup& setup)
+QProcessEnvironment ProgramEnvironment(const RunSetup& setup)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!setup.Home.isEmpty()) {
         env.insert(QStringLiteral("HOME"), setup.Home);
@@ -18,7 +17,15 @@ ProgramRun RunProgram(const QString& program, const QStringList& args, const Run
     }
     if (setup.NoPlatform)
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    p.setProcessEnvironment(env);
+    for (const QString& variable : setup.Environment)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    return env;
+}
+
+ProgramRun RunProgram(const QString& program, const QStringList& args, const RunSetup& setup)
+{
+    QProcess p;
+    p.setProcessEnvironment(ProgramEnvironment(setup));
     if (!setup.WorkingFolder.isEmpty())
         p.setWorkingDirectory(setup.WorkingFolder);
     if (setup.Disk)

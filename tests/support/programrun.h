@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 // Running a built program (kavrel, turn) as a separate process, the way a user runs it.
@@ -27,7 +28,11 @@ struct RunSetup {
     QString WorkingFolder;
     QByteArray Input;   // standard input; closed at once
     int TimeoutMs = 120000;
+    QStringList Environment;   // more variables, "NAME=value"
 };
+
+// The environment a run with setup gets.
+QProcessEnvironment ProgramEnvironment(const RunSetup& setup);
 
 ProgramRun RunProgram(const QString& program, const QStringList& args, const RunSetup& setup = {});
 
