@@ -22,6 +22,12 @@ void CommandWarning(const QString& message)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
 }
 
+int UsageFailed(const QString& message)
+{
+    CommandFailed(message);
+    return kExitUsageSaid;
+}
+
 bool ParseSubCommandWords(QCommandLineParser& parser, const QStringList& args)
 {
     // The parser takes the first word for the program's name.

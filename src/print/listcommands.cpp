@@ -38,10 +38,10 @@ int RunSheetsCommand(const QStringList& args)
         line(s, QStringLiteral("\t（ユーザー）"));
     std::fputs(out.toUtf8().constData(), stdout);
     if (!users.Error.isEmpty())
-        std::fprintf(stderr, "kavrel: %s\n", users.Error.toUtf8().constData());
+        std::fprintf(stderr, "kavrel: %s\n", VisibleControls(users.Error).toUtf8().constData());
     else if (!users.Unreadable.isEmpty())
         std::fprintf(stderr, "kavrel: %s: 読み込めない行が %d 行あります\n",
-            DefaultUserLabelSheetsPath().toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
+            VisibleControls(DefaultUserLabelSheetsPath()).toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
     return kExitDone;
 }
 

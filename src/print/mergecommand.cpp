@@ -224,6 +224,14 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
         return MergeUsage();
     if (!o.Printer.isEmpty() && !printers)
         return Fail(QStringLiteral("このkavrelはプリンタに印刷できません"));
+    // A custom sheet's paper is checked before anything is read: no page beyond the sizes a
+    // template may have is made.
+    if (IsCustomLabelSheet(o.Sheet)) {
+        const auto custom = ParseCustomLabelSheet(o.Sheet, kPaperMinMm, kPaperMinMm);
+        if (custom)
+            if (const auto problem = LabelPaperProblem(*custom))
+            return UsageFailed(QStringLiteral("kavrel: ") + o.Sheet + QStringLiteral(": ") + *problem);
+    }
 
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
@@ -276,6 +284,9 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
     const TemplateReadResult read = ReadTemplateFile(o.Template, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? o.Template + QStringLiteral(" は読み込めません") : read.Error);
+    // The run goes on without them, once told.
+    for (const QString& line : UnreadPictureLines(doc))
+        std::fputs((VisibleControls(QStringLiteral("kavrel: ") + line) + u'\n').toUtf8().constData(), stderr);
     if (CountMergeFramesInUse(doc.Frames) == 0)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
@@ -293,7 +304,7 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
         if (!request.Labels)
             return Fail(error);
         if (const auto note = TemplateSizeNote(request.Labels->Sheet, doc.PaperWidthMm, doc.PaperHeightMm))
-            std::fprintf(stderr, "kavrel: %s\n", note->toUtf8().constData());
+            std::fprintf(stderr, "kavrel: %s\n", VisibleControls(*note).toUtf8().constData());
     }
 
     std::unique_ptr<MergeTarget> target;
@@ -342,9 +353,9 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
             return Fail(QStringLiteral("印刷できませんでした") + outcome.FailedShare(labels) + QStringLiteral(": ")
                 + outcome.Error);
         if (labels)
-            std::printf("%s: %d件 %d枚\n", o.Printer.toUtf8().constData(), outcome.Records, outcome.Parts);
+            std::printf("%s: %d件 %d枚\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records, outcome.Parts);
         else
-            std::printf("%s: %d件\n", o.Printer.toUtf8().constData(), outcome.Records);
+            std::printf("%s: %d件\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records);
         return kExitDone;
     }
     if (!outcome.Ok)

@@ -62,6 +62,9 @@ int RunExportCommand(const QStringList& args)
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+    // A page without one of its pictures is not the page.
+    if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
+        return Fail(unread.join(QStringLiteral("、")));
     // Barcode frames draw what the postcode dictionary makes of the page's address.
     const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
     const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
