@@ -3,6 +3,7 @@
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
 #include "address/pagebarcodes.h"
+#include "address/sender.h"
 #include "common/folders.h"
 #include "common/subcommand.h"
 #include "common/visibletext.h"
@@ -55,6 +56,7 @@ struct MergeOptions {
     QString Sheet;                  // a layout's name or "custom,..."
     std::optional<QString> Start;   // checked against the sheet once it is known
     bool Outline = false;
+    SenderOptions Sender;
 };
 
 bool ParseWhole(const QString& text, int* value)
@@ -71,7 +73,7 @@ bool SpellOutRuns(const QStringList& args, QStringList& words)
 {
     static const QStringList valued = {QStringLiteral("--data"), QStringLiteral("--group"), QStringLiteral("--csv"),
         QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies"), QStringLiteral("--sheet"),
-        QStringLiteral("--start")};
+        QStringLiteral("--start"), QStringLiteral("--sender-group"), QStringLiteral("--sender")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         words << a;
@@ -112,7 +114,8 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     const QCommandLineOption start(QStringLiteral("start"), QString(), QStringLiteral("N"));
     const QCommandLineOption outline(QStringLiteral("outline"));
     parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline});
-    if (!ParseSubCommandWords(parser, words))
+    o.Sender.AddTo(parser);
+    if (!ParseSubCommandWords(parser, words) || !o.Sender.Read(parser))
         return false;
 
     // An option given more than once: the last counts, each must be valid.
@@ -162,7 +165,9 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     o.Template = positional[0];
     const bool book = o.Group.has_value();
     const bool csv = !o.Csv.isEmpty();
-    if (book == csv || (csv && (!o.DataRoot.isEmpty() || !o.Records.isEmpty())) || (book && !o.Rows.empty()))
+    // With a CSV file, --data names only where the sender is.
+    if (book == csv || (csv && ((!o.DataRoot.isEmpty() && !o.Sender.Given()) || !o.Records.isEmpty()))
+        || (book && !o.Rows.empty()))
         return false;
     const bool picked = !o.Records.isEmpty() || !o.Rows.empty();
     return o.All != picked;
@@ -233,6 +238,10 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
             return UsageFailed(QStringLiteral("kavrel: ") + o.Sheet + QStringLiteral(": ") + *problem);
     }
 
+    MergeTexts sender;
+    if (QString error; !o.Sender.Load(o.DataRoot, sender, &error))
+        return Fail(error);
+
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
     if (o.Group) {
@@ -298,6 +307,8 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
     request.Honorific = o.Honorific;
     request.Copies = o.Copies;
     request.Title = QFileInfo(o.Template).completeBaseName();
+    if (o.Sender.Given())
+        request.Sender = sender;
     if (!o.Sheet.isEmpty()) {
         QString error;
         request.Labels = ResolveLabelRun(o, doc, &error);

@@ -58,12 +58,15 @@ public:
     int RecordOf(int index) const { return positions_[static_cast<size_t>(index / copies_)]; }
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    // The sender's fields for every page (none: the frames keep their own texts).
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     const Document& doc_;
     MergeTextsCursor& texts_;
     std::vector<int> positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     int copies_;
     float offsetX_;
     float offsetY_;
@@ -101,6 +104,7 @@ public:
     int PositionOf(int record) const { return positions_[static_cast<size_t>(record)]; }
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     int Labels() const;
@@ -109,6 +113,7 @@ private:
     MergeTextsCursor& texts_;
     std::vector<int> positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     LabelRun run_;
     float offsetX_;
     float offsetY_;

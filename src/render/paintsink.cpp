@@ -46,20 +46,44 @@ double PainterSink::TextWidth(const QString& text, const FontSpec& font)
 
 void PainterSink::DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color)
 {
-    if (!(font.PointSize > 0) || text.isEmpty())
+    DrawTextNarrowed(topLeft, text, font, color, 1);
+}
+
+void PainterSink::DrawTextNarrowed(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color,
+    double xScale)
+{
+    if (!(font.PointSize > 0) || text.isEmpty() || !(xScale > 0))
         return;
     const DeviceFont& f = Font(font);
     painter_.setPen(QColor(color));
     painter_.setFont(f.Font);
-    if (f.Scale == 1) {
+    if (f.Scale == 1 && xScale == 1) {
         painter_.drawText(QPointF(topLeft.x(), topLeft.y() + f.Metrics.ascent()), text);
         return;
     }
-    // The reference font drawn through a scale gives the exact fractional size.
+    // The reference font drawn through a scale gives the exact fractional size; a narrowed line is
+    // the same text through a narrower scale, so a PDF keeps it as text.
     painter_.save();
     painter_.translate(topLeft);
-    painter_.scale(f.Scale, f.Scale);
+    painter_.scale(f.Scale * xScale, f.Scale);
     painter_.drawText(QPointF(0, f.Metrics.ascent()), text);
+    painter_.restore();
+}
+
+void PainterSink::DrawColumnNarrowed(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+    const QRectF& clip, double yScale)
+{
+    if (yScale == 1) {
+        DrawColumn(topCentre, column, font, color, clip);
+        return;
+    }
+    if (!(font.PointSize > 0) || column.isEmpty() || clip.isEmpty() || !(yScale > 0))
+        return;
+    painter_.save();
+    painter_.setClipRect(clip, Qt::IntersectClip);
+    painter_.translate(topCentre);
+    painter_.scale(1, yScale);
+    DrawShapedColumn(painter_, Font(font), QPointF(0, 0), column, color);
     painter_.restore();
 }
 
