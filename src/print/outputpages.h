@@ -41,6 +41,10 @@ private:
     int index_ = -1;                 // the entry current_ holds, -1 before the first
 };
 
+// What of a record's page could not be drawn as its template asks, one line each, named by the
+// record: "安藤 一 枠5: 150-0001 郵便番号が辞書にありません".
+QStringList RecordNoteLines(const MergeTextsCursor& texts, int position, const ComposedPage& page);
+
 // Told of every page composed for a record (its position in the cursor), so that a run can
 // gather what could not be drawn.
 using ComposedRecord = std::function<void(int position, const ComposedPage& page)>;
@@ -58,6 +62,7 @@ public:
     int RecordOf(int index) const { return positions_[static_cast<size_t>(index / copies_)]; }
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    QStringList DrawnNotes() const override { return drawnNotes_; }
     // The sender's fields for every page (none: the frames keep their own texts).
     void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
@@ -67,6 +72,7 @@ private:
     std::vector<int> positions_;
     PageServices services_;
     const MergeTexts* sender_ = nullptr;
+    QStringList drawnNotes_;
     int copies_;
     float offsetX_;
     float offsetY_;
@@ -104,6 +110,7 @@ public:
     int PositionOf(int record) const { return positions_[static_cast<size_t>(record)]; }
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    QStringList DrawnNotes() const override { return drawnNotes_; }
     void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
@@ -115,6 +122,7 @@ private:
     PageServices services_;
     const MergeTexts* sender_ = nullptr;
     LabelRun run_;
+    QStringList drawnNotes_;
     float offsetX_;
     float offsetY_;
     ComposedRecord composed_;

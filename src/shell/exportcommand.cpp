@@ -73,16 +73,19 @@ int RunExportCommand(const QStringList& args)
     // A page without one of its pictures is not the page.
     if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
         return Fail(unread.join(QStringLiteral("、")));
-    // Barcode frames draw what the postcode dictionary makes of the page's address.
     MergeTexts senderTexts;
     if (QString error; !sender.Load(parser.value(dataOption), senderTexts, &error))
         return Fail(error);
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
     const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
     const ComposedPage page = ComposePage(
         doc, PageRecords{nullptr, sender.Given() ? &senderTexts : nullptr}, {&SharedTextMeasurer(), &barcodes});
     QString error;
     if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);
+    // Written, but not all of it as the template asks: said, without failing the run.
+    for (const QString& line : PageNoteLines(page))
+        CommandWarning(QStringLiteral("kavrel: ") + line);
     return kExitDone;
 }
 
