@@ -79,6 +79,11 @@ int RunFieldsCommand(const QStringList& args)
             target = captions[FieldName1] + QStringLiteral(" の敬称");
         else if (column.Role == CsvColumnRole::Honorific2)
             target = captions[FieldName2] + QStringLiteral(" の敬称");
+        else if (column.Role == CsvColumnRole::MoreName)
+            target = column.Field < 2 ? QStringLiteral("連名 氏名%1").arg(column.Field + 3)
+                                      : QStringLiteral("連名 氏名%1（メモに残します）").arg(column.Field + 3);
+        else if (column.Role == CsvColumnRole::MoreHonorific)
+            target = QStringLiteral("連名 氏名%1 の敬称").arg(column.Field + 3);
         else
             target = QStringLiteral("印刷の印（■全部の対象）");
         out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(VisibleControls(column.Header), target);
