@@ -80,8 +80,8 @@ int RunFieldsCommand(const QStringList& args)
         else if (column.Role == CsvColumnRole::Honorific2)
             target = captions[FieldName2] + QStringLiteral(" の敬称");
         else if (column.Role == CsvColumnRole::MoreName)
-            target = column.Field < 2 ? QStringLiteral("連名 氏名%1").arg(column.Field + 3)
-                                      : QStringLiteral("連名 氏名%1（メモに残します）").arg(column.Field + 3);
+            target = QStringLiteral("連名 氏名%1").arg(column.Field + 3)
+                + (column.Field < 2 ? QString() : QStringLiteral("（印刷しません。住所録に読み込むとメモに残します）"));
         else if (column.Role == CsvColumnRole::MoreHonorific)
             target = QStringLiteral("連名 氏名%1 の敬称").arg(column.Field + 3);
         else
