@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,7 @@ QString SystemErrorReason(int error)
     case ETXTBSY: return QStringLiteral("使用中です");
     case EAGAIN: return QStringLiteral("一時的に使えません");
     case EXDEV: return QStringLiteral("別のファイルシステムには移せません");
+    case EEXIST: return QStringLiteral("同じ名前のファイルがすでにあります");
     default: break;
     }
     return QStringLiteral("書き込めません（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
@@ -169,30 +171,84 @@ public:
 
     bool Commit()
     {
+        if (!Prepare(options_.Sync) || !Place())
+            return false;
+        if (!stream_ && options_.Sync)
+            SyncFolder();
+        return true;
+    }
+
+    // Everything written and closed; a regular file still under its temporary name.
+    bool Prepare(bool sync)
+    {
         if (fd_ < 0)
             return reason_.isEmpty() ? Fail(EBADF) : false;
         bool ok = FlushBuffer();
-        if (ok && !stream_ && options_.Sync && ::fsync(fd_) != 0 && errno != EINVAL)
+        if (ok && !stream_ && sync && ::fsync(fd_) != 0 && errno != EINVAL)
             ok = Fail(errno);
         if (ok && !stream_ && keepMode_ >= 0)
             ::fchmod(fd_, mode_t(keepMode_));   // some file systems have no modes: not an error
         const int fd = fd_;
         fd_ = -1;
+        buffer_ = QByteArray();
         if (::close(fd) != 0 && errno != EINTR && ok)
             ok = Fail(errno);
-        if (ok && !stream_ && ::rename(temporary_.constData(), target_.constData()) != 0)
-            ok = Fail(errno);
-        if (!ok) {
+        if (!ok)
+            Discard();
+        return ok;
+    }
+
+    // The prepared file under its own name.
+    bool Place()
+    {
+        if (!stream_ && !PutInPlace(temporary_, target_, options_.NoReplace, &error_)) {
+            Fail(error_);
             Discard();
             return false;
         }
         temporary_.clear();
         committed_ = true;
-        QIODevice::close();
-        if (!stream_ && options_.Sync)
-            SyncFolder();
+        if (isOpen())
+            QIODevice::close();
         return true;
     }
+
+    // Hands the prepared temporary over to a batch, which puts it in place later.
+    void Release(QByteArray* temporary, QByteArray* target)
+    {
+        *temporary = temporary_;
+        *target = target_;
+        temporary_.clear();
+        committed_ = true;
+        if (isOpen())
+            QIODevice::close();
+    }
+
+    // rename, or with noReplace one that fails with EEXIST where the target exists.
+    static bool PutInPlace(const QByteArray& from, const QByteArray& to, bool noReplace, int* error)
+    {
+        if (!noReplace) {
+            if (::rename(from.constData(), to.constData()) == 0)
+                return true;
+            *error = errno;
+            return false;
+        }
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno != EINVAL && errno != ENOSYS) {
+            *error = errno;
+            return false;
+        }
+        // A file system without the flag: a hard link is made only where no name is.
+        if (::link(from.constData(), to.constData()) != 0) {
+            *error = errno;
+            return false;
+        }
+        ::unlink(from.constData());
+        return true;
+    }
+
+    bool IsStreamOutput() const { return stream_; }
 
     void Cancel()
     {
@@ -367,6 +423,116 @@ QString OutputFile::Reason() const { return impl_->Reason(); }
 bool OutputFile::IsStream() const { return impl_->IsStream(); }
 
 bool OutputFile::IsStandardOutput() const { return impl_->IsStandardOutput(); }
+
+struct OutputBatch::Pending {
+    QByteArray Temporary;
+    QByteArray Target;
+    bool Replace = false;
+};
+
+OutputBatch::OutputBatch() = default;
+
+OutputBatch::~OutputBatch() { Cancel(); }
+
+qsizetype OutputBatch::Count() const { return static_cast<qsizetype>(pending_.size()); }
+
+bool OutputBatch::Add(const QString& path, QByteArrayView bytes, bool replace)
+{
+    // A device or FIFO would be written into at once, or wait for a reader: not for a batch.
+    struct stat st;
+    if (::stat(Local(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason_ = S_ISDIR(st.st_mode) ? SystemErrorReason(EISDIR) : QStringLiteral("このような種類のファイルには書き込めません");
+        return false;
+    }
+    OutputFile::Options options;
+    options.Sync = false;
+    OutputFile::Impl file(path, options);
+    if (!file.OpenOutput() || file.IsStreamOutput()) {
+        reason_ = file.IsStreamOutput() ? QStringLiteral("このような種類のファイルには書き込めません") : file.Reason();
+        file.Cancel();
+        return false;
+    }
+    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.Prepare(false)) {
+        reason_ = file.Reason();
+        file.Cancel();
+        return false;
+    }
+    Pending p;
+    file.Release(&p.Temporary, &p.Target);
+    p.Replace = replace;
+    pending_.push_back(std::move(p));
+    return true;
+}
+
+bool OutputBatch::Commit()
+{
+    failedAt_ = -1;
+    if (pending_.empty())
+        return true;
+    // A few files are forced one by one; many at once with one sync of their file system.
+    constexpr size_t kOneByOne = 8;
+    bool synced = true;
+    int error = 0;
+    if (pending_.size() <= kOneByOne) {
+        for (const Pending& p : pending_) {
+            const int fd = ::open(p.Temporary.constData(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
+                error = errno;
+                synced = false;
+            }
+            if (fd >= 0)
+                ::close(fd);
+            if (!synced)
+                break;
+        }
+    } else {
+        const int fd = ::open(pending_.front().Temporary.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0) {
+            error = errno;
+            synced = false;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (!synced) {
+        failedAt_ = 0;
+        reason_ = SystemErrorReason(error);
+        Cancel();
+        return false;
+    }
+    QList<QByteArray> folders;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (!OutputFile::Impl::PutInPlace(p.Temporary, p.Target, !p.Replace, &error)) {
+            failedAt_ = static_cast<int>(i);
+            reason_ = SystemErrorReason(error);
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            Cancel();
+            return false;
+        }
+        p.Temporary.clear();
+        const QByteArray folder = FolderOf(p.Target);
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    pending_.clear();
+    for (const QByteArray& folder : folders) {
+        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    return true;
+}
+
+void OutputBatch::Cancel()
+{
+    for (const Pending& p : pending_)
+        if (!p.Temporary.isEmpty())
+            ::unlink(p.Temporary.constData());
+    pending_.clear();
+}
 
 QString FollowSymbolicLinks(const QString& path)
 {
