@@ -23,6 +23,13 @@ void Print(std::FILE* to, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
 }
 
+// Files whose names are no known encoding are named, never left out in silence.
+void WarnUnreadable(const QString& folder, const QStringList& names)
+{
+    for (const QString& name : names)
+        Print(stderr, VisibleControls(QStringLiteral("kavrel: %1: ファイル名の文字コードを読めません: %2").arg(folder, name)) + u'\n');
+}
+
 struct Options {
     QString Root;
     int Group = -1;
@@ -90,8 +97,11 @@ int RunAddressCommand(const QStringList& args)
         }
         if (!GroupFolderOf(o, &folder, &error))
             return CommandFailed(error);
+        QStringList unreadable;
+        const std::vector<RecordSummary> records = ListGroupRecords(folder, &unreadable);
+        WarnUnreadable(folder, unreadable);
         QString out;
-        for (const RecordSummary& r : ListGroupRecords(folder))
+        for (const RecordSummary& r : records)
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
                        .arg(r.Marked ? QStringLiteral("■") : QStringLiteral("□"), VisibleControls(r.FileName),
                            VisibleControls(r.Name1), VisibleControls(r.PostalCode));
@@ -120,7 +130,9 @@ int RunAddressCommand(const QStringList& args)
         if (!GroupFolderOf(o, &folder, &error))
             return CommandFailed(error);
         int count = 0;
-        const QByteArray csv = ExportGroupCsv(folder, &count);
+        QStringList unreadable;
+        const QByteArray csv = ExportGroupCsv(folder, &count, &unreadable);
+        WarnUnreadable(folder, unreadable);
         OutputFile out(o.Words[0]);
         if (!out.Open() || !out.Write(csv) || !out.Commit())
             return CommandFailed(QStringLiteral("%1 に書き込めません: %2").arg(OutputName(o.Words[0]), out.Reason()));

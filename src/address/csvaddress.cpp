@@ -67,7 +67,8 @@ const QHash<QString, HeaderMeaning>& HeaderTable()
             field(name, FieldMail);
         for (const char16_t* name : {u"URL", u"ホームページ"})
             field(name, FieldUrl);
-        for (const char16_t* name : {u"インデックス", u"Index"})
+        // The reading goes where the record layout keeps one: the index, which the list sorts by.
+        for (const char16_t* name : {u"インデックス", u"Index", u"フリガナ", u"ふりがな", u"よみがな", u"よみ", u"読み", u"カナ"})
             field(name, FieldIndex);
         for (const char16_t* name : {u"メモ", u"備考"})
             field(name, FieldMemo);
@@ -470,6 +471,7 @@ MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific)
     MergeTexts texts;
     for (int field = 0; field < kMergeFieldCount; ++field)
         texts[field] = CsvFieldText(book, row, field);
+    texts[FieldPostalCode] = ShownPostcode(texts[FieldPostalCode]);
     if (honorific) {
         const CsvAddress& address = book.Rows[row];
         texts[FieldName1] = WithHonorific(texts[FieldName1], SpanText(book.Store, address.Honorific1).trimmed().toString());

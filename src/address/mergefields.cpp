@@ -1,5 +1,7 @@
 #include "address/mergefields.h"
 
+#include "address/postcodedictionary.h"
+
 #include <algorithm>
 
 namespace kavrel {
@@ -16,6 +18,20 @@ void SetMergeTexts(FrameTable& frames, const MergeTexts& texts)
 {
     for (int field = 0; field < kMergeFieldCount; ++field)
         frames[kFirstMergeSlot + field].Text = texts[field];
+}
+
+QString ShownPostcode(const QString& typed)
+{
+    const QString digits = NormalizePostcode(typed);
+    return digits.isEmpty() ? typed : digits.left(3) + u'-' + digits.mid(3);
+}
+
+bool HasNameOrAddress(const MergeTexts& texts)
+{
+    for (const int f : {FieldName1, FieldName2, FieldCompany, FieldAddress1, FieldAddress2})
+        if (!texts[static_cast<size_t>(f)].trimmed().isEmpty())
+            return true;
+    return false;
 }
 
 QString LimitMergeText(const QString& text, qsizetype limit)

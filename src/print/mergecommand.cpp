@@ -267,6 +267,13 @@ int RunMergeCommand(const QStringList& args)
         if (!QFileInfo(folder).isDir())
             return Fail(folder + QStringLiteral(": グループ %1 のフォルダがありません").arg(*o.Group));
         auto group = std::make_unique<AddressGroupSource>(folder);
+        for (const QString& name : group->Unreadable())
+            std::fputs((VisibleControls(QStringLiteral("kavrel: %1: ファイル名の文字コードを読めないため差し込みません: %2")
+                                            .arg(folder, name))
+                           + u'\n')
+                           .toUtf8()
+                           .constData(),
+                stderr);
         for (const QString& name : o.Records) {
             const int index = group->IndexOf(name);
             if (index < 0)

@@ -8,7 +8,7 @@ namespace kavrel {
 
 AddressGroupSource::AddressGroupSource(QString folder)
     : folder_(std::move(folder))
-    , names_(ListAddressRecords(folder_))
+    , names_(ListAddressRecords(folder_, &unreadable_))
 {
 }
 

@@ -30,6 +30,8 @@ public:
     explicit AddressGroupSource(QString folder);
     const QString& Folder() const { return folder_; }
     int IndexOf(const QString& fileName) const;   // -1 when the group has no such record
+    // Files whose names are no known encoding, as escapes: they cannot be merged, and are said.
+    const QStringList& Unreadable() const { return unreadable_; }
 
     int Count() const override;
     QString DisplayName(int index) const override;
@@ -38,6 +40,7 @@ public:
 
 private:
     QString folder_;
+    QStringList unreadable_;
     QStringList names_;
 };
 
