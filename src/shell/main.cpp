@@ -17,8 +17,6 @@ int main(int argc, char** argv)
             kavrel::RunPrintCommand, "印刷（既定のプリンタ、テンプレートの印刷位置、1 部） / prints the page"},
     };
     kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
-    kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
-        kavrel::OpenAddressBookWindow(parent, std::move(changed));
-    });
+    kavrel::SetAddressBookOpener([](QWidget* parent) { kavrel::OpenAddressBookWindow(parent); });
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

@@ -122,7 +122,10 @@ void MergePrintDialog::Build()
         book->setObjectName(QStringLiteral("AddressBook"));
         book->setAutoDefault(false);
         groupRow_->addWidget(book);
-        connect(book, &QPushButton::clicked, this, [this] { addressBookOpener(this, [this] { RefreshAddressData(); }); });
+        connect(book, &QPushButton::clicked, this, [this] {
+            addressBookOpener(this);
+            ListenToBook();
+        });
     }
 
     auto* left = new QVBoxLayout;
@@ -143,7 +146,10 @@ void MergePrintDialog::Build()
 
     connect(groups_, &QComboBox::activated, this, &MergePrintDialog::SourceChosen);
     connect(one_, &QPushButton::clicked, this, &MergePrintDialog::PrintSelected);
-    connect(all_, &QPushButton::clicked, this, [this] { Finish(kMergeResultAll); });
+    connect(all_, &QPushButton::clicked, this, [this] {
+        if (SettleBook())
+            Finish(kMergeResultAll);
+    });
 }
 
 QWidget* MergePrintDialog::BuildLabelBox()
@@ -349,6 +355,7 @@ QString MergePrintDialog::ListName(int index) const
 
 int MergePrintDialog::Run()
 {
+    ListenToBook();
     RefreshGroups();
     ReloadChangedCsv();
     result_->setText(QString::number(kMergeResultCancel));
@@ -480,8 +487,31 @@ void MergePrintDialog::ReloadChangedCsv()
         records_->setCurrentRow(selected);
 }
 
+void MergePrintDialog::ListenToBook()
+{
+    AddressSession* session = AddressSession::ForRoot(root_);
+    if (session == book_)
+        return;
+    if (book_)
+        disconnect(book_, nullptr, this, nullptr);
+    book_ = session;
+    if (book_)
+        connect(book_, &AddressSession::DataChanged, this, &MergePrintDialog::RefreshAddressData);
+}
+
+bool MergePrintDialog::SettleBook()
+{
+    // What the address book's form holds is saved (or the user decides) before it is printed.
+    ListenToBook();
+    if (!book_ || book_->Settle())
+        return true;
+    return false;
+}
+
 void MergePrintDialog::PrintSelected()
 {
+    if (!SettleBook())
+        return;
     if (SelectedEntry() < 0) {
         ShowMessage(this, Notice(MessageIcon::Warning, kMergeDialogCaption, kNoRecordChosenMessage));
         return;

@@ -4,8 +4,11 @@
 #include "print/mergesource.h"
 #include "print/outputpages.h"
 
+#include "address/addresssession.h"
+
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 
@@ -34,8 +37,8 @@ inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデ
 inline const QString kCsvSourceEntry = QStringLiteral("CSVファイル…");
 
 // The address book window lives in a library above this one: the program says how to open it.
-// It gets the dialog as parent, and calls changed whenever it wrote the address data.
-using AddressBookOpener = void (*)(QWidget* parent, std::function<void()> changed);
+// It gets the dialog as parent; the dialog then follows the book's session.
+using AddressBookOpener = void (*)(QWidget* parent);
 void SetAddressBookOpener(AddressBookOpener opener);
 
 // Results of the dialog (its hidden LabelRet).
@@ -93,6 +96,9 @@ public:
     // name) and record (by file name) where they are still there. A showing does this by itself
     // when the group list files changed; the address book calls it when it wrote the data.
     void RefreshAddressData();
+    // Follows the address book open on the same data, if any: its changes show at once, and its
+    // form is settled before a run.
+    void ListenToBook();
 
     // The template's page size, for the note when it is not the label's.
     void SetTemplateSize(QSizeF mm);
@@ -128,7 +134,10 @@ private:
     void Finish(int result);
     void PrintSelected();
 
+    bool SettleBook();
+
     QString root_;
+    QPointer<AddressSession> book_;
     QString groupsReadFrom_;   // the root the group list was read from
     QString groupsStamp_;      // the group list files as they were then
     int groupCount_ = 0;

@@ -398,10 +398,9 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
 void MainWindow::AddressBookCommand()
 {
     // The merge print dialog, once made, lists what the address book writes.
-    OpenAddressBookWindow(this, [this] {
-        if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
-            merge->RefreshAddressData();
-    });
+    OpenAddressBookWindow(this);
+    if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        merge->ListenToBook();
 }
 
 void MainWindow::RunCommand(int index)
