@@ -191,10 +191,10 @@ TEST_F(MergeDialogTest, KeepsItsStateBetweenShowingsAndSitsNearTheScreenCorner)
 TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
 {
     const QString csv = dir.filePath("住所.csv");
-    ASSERT_TRUE(test::WriteAll(csv, "氏名,郵便番号,印刷,ふりがな\n"
-                                    "山田 太郎,100-0001,○,やまだ\n"
-                                    "佐藤 次郎,100-0002,,さとう\n"
-                                    "鈴木 三郎,100-0003,1,すずき\n"));
+    ASSERT_TRUE(test::WriteAll(csv, "氏名,郵便番号,印刷,趣味\n"
+                                    "山田 太郎,100-0001,○,将棋\n"
+                                    "佐藤 次郎,100-0002,,囲碁\n"
+                                    "鈴木 三郎,100-0003,1,釣り\n"));
     const QString bad = dir.filePath("bad.csv");
     ASSERT_TRUE(test::WriteAll(bad, "氏名,住所\n太郎,東京\n次郎\n"));
     QComboBox* groups = Get<QComboBox>("ComboG");
@@ -222,7 +222,7 @@ TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
     EXPECT_EQ(groups->currentText(), QStringLiteral("CSVファイル…"));
     EXPECT_EQ(Items(records), (QStringList{"■山田 太郎", "佐藤 次郎", "■鈴木 三郎"}));
     EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("住所.csv")));
-    EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("使わない列: ふりがな")));
+    EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("使わない列: 趣味")));
     EXPECT_EQ(dialog->Entries(kMergeResultAll), (std::vector<int>{0, 2}));
     MergeTexts texts;
     dialog->Source()->Read(0, dialog->Honorific(), texts);

@@ -322,20 +322,20 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
 {
     QTemporaryDir scratch;
     const QString csv = scratch.filePath("a.csv");
-    ASSERT_TRUE(test::WriteAll(csv, "〒\t姓\t名\tふりがな\n1\t山田\t太郎\tやまだ\n"));
+    ASSERT_TRUE(test::WriteAll(csv, "〒\t姓\t名\t趣味\n1\t山田\t太郎\t将棋\n"));
     const ProgramRun r = Kavrel({"fields", csv});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.contains("UTF-8、タブ区切り、1件")) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("1\t〒\t→ (郵便番号) 枠31"));
     EXPECT_TRUE(r.Out.contains("2\t姓\t→ (氏名１) の姓"));
-    EXPECT_TRUE(r.Out.contains("4\tふりがな\t→ 使いません"));
+    EXPECT_TRUE(r.Out.contains("4\t趣味\t→ 使いません"));
     const ProgramRun bad = Kavrel({"fields", scratch.filePath("none.csv")});
     EXPECT_EQ(bad.Exit, 1);
 
     // A merge run names the columns it leaves out once, before the pages.
     const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
     ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
-    EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
+    EXPECT_EQ(merge.Err.count("使わない列: 趣味"), 1) << merge.Err.toStdString();
     EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
 }
 
