@@ -1,5 +1,6 @@
-// The address book on groups of 10 000 records: opening a group in the window, switching between
-// two such groups, one edit saved from the form, one undo step, filtering as a search is typed;
+// The address book on groups of 10 000 records, the first with ten years of New Year card history:
+// opening a group in the window, switching between two such groups, one edit saved from the form,
+// one undo step, marking 1 000 records 出 as after a merge run, filtering as a search is typed;
 // and imports of many records of one name, at two sizes, to show that choosing free names grows
 // linearly and that an import is forced to disk once.
 
@@ -10,7 +11,9 @@
 #include "address/addressrecord.h"
 #include "address/addresssession.h"
 #include "address/addressstore.h"
+#include "address/cardhistory.h"
 #include "address/ui/addressbookwindow.h"
+#include "common/outputfile.h"
 #include "address/ui/recordlistmodel.h"
 
 #include <QFile>
@@ -35,6 +38,7 @@ struct Book {
     Book()
     {
         Root = Dir.path() + u'/';
+
         QString error;
         for (int g = 0; g < 2; ++g) {
             AddGroup(Root, QStringLiteral("大きなグループ%1").arg(g), &error);
@@ -56,6 +60,12 @@ struct Book {
             }
             AddAddresses(GroupFolder(Root, g), std::move(read));
         }
+        // Ten years of history for every record of the first group.
+        CardHistory history;
+        for (const QString& name : ListAddressRecords(GroupFolder(Root, 0)))
+            for (int year = 2018; year < 2028; ++year)
+                history.SetMarks(HistoryName(name), year, 1 + (name.size() + year) % 7);
+        WriteOutputFile(GroupFolder(Root, 0) + u'/' + kCardHistoryFile, history.Encode());
         AddGroup(Root, QStringLiteral("空"), &error);
     }
 };
@@ -142,6 +152,27 @@ void BM_AddressBookUndoStep(benchmark::State& state)
     }
 }
 BENCHMARK(BM_AddressBookUndoStep)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// 出 for 1 000 records of the large group (with its history) in one step, as after a run.
+void BM_AddressBookRecordSent(benchmark::State& state)
+{
+    Book& book = TheBook();
+    AddressBookWindow window(book.Root);
+    window.show();
+    window.ChooseGroup(0);
+    AddressSession* session = window.Session();
+    QStringList names;
+    for (int i = 0; i < 1000; ++i)
+        names << session->Records()[static_cast<size_t>(i * 7)].FileName;
+    bool on = true;
+    for (auto _ : state) {
+        if (!session->SetCardMark(names, MarkSent, on, 2030, addressstep::kRecordSent))
+            state.SkipWithError("not marked");
+        on = !on;
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_AddressBookRecordSent)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AddressBookFilterKeystroke(benchmark::State& state)
 {

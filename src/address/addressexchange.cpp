@@ -2,6 +2,7 @@
 
 #include "address/addressreader.h"
 #include "address/addressstore.h"
+#include "address/historyfile.h"
 #include "common/regularfile.h"
 #include "common/textfile.h"
 #include "document/frametable.h"
@@ -403,6 +404,7 @@ AddressImport ImportCsvAddresses(const QByteArray& bytes)
         a.Record.Honorific1 = book.Store.mid(r.Honorific1.Start, r.Honorific1.Length);
         a.Record.Honorific2 = book.Store.mid(r.Honorific2.Start, r.Honorific2.Length);
         a.Marked = r.Marked;
+        a.CardMarks = r.CardMarks;
         result.Addresses.push_back(std::move(a));
     }
     result.Ok = true;
@@ -446,13 +448,35 @@ GroupImport AddAddresses(const QString& folder, AddressImport read, const WriteP
     }
     ChangeSet changes;
     changes.reserve(read.Addresses.size());
+    std::vector<HistoryEdit> edits;
     for (ImportedAddress& a : read.Addresses) {
         const MergeTexts& f = a.Record.Fields;
         const QString name = write.FreeName(folder, RecordBaseName(f[FieldName1], f[FieldCompany]), a.Marked);
         changes.push_back({folder, name, std::nullopt, EncodeAddressRecord(a.Record)});
+        // A new record has no history but its own: rows left by a record of that name go.
+        HistoryEdit stale;
+        stale.Type = HistoryEdit::Kind::Remove;
+        stale.Folder = folder;
+        stale.Record = HistoryName(name);
+        edits.push_back(stale);
+        if (!a.CardMarks.empty()) {
+            HistoryEdit add;
+            add.Type = HistoryEdit::Kind::Add;
+            add.Folder = folder;
+            add.Record = HistoryName(name);
+            for (const auto& [year, marks] : a.CardMarks)
+                add.Rows.push_back({add.Record, year, marks, {}});
+            edits.push_back(std::move(add));
+        }
     }
     read.Addresses.clear();
-    const ChangeResult applied = write.Apply(changes, progress);
+    ChangeSet all = changes;
+    QString historyError;
+    if (!PlanHistoryEdits(edits, all, nullptr, &historyError)) {
+        result.Error = historyError;
+        return result;
+    }
+    const ChangeResult applied = write.Apply(all, progress);
     if (!applied.Ok) {
         result.Stopped = applied.Stopped;
         result.Error = applied.Stopped ? QStringLiteral("読み込みを中止しました。何も追加していません")
@@ -461,6 +485,7 @@ GroupImport AddAddresses(const QString& folder, AddressImport read, const WriteP
     }
     result.Added = result.Read;
     result.Written = std::move(changes);
+    result.Edits = std::move(edits);
     result.Ok = true;
     return result;
 }
@@ -486,6 +511,14 @@ QByteArray ExportGroupCsv(const QString& folder, int* count, QStringList* unread
     for (const QString& caption : MergeFieldCaptions())
         header << caption.mid(1, caption.size() - 2);   // without the brackets
     header << QStringLiteral("敬称") << QStringLiteral("敬称2");
+    // The New Year card history, a column per year and mark, the newest year first.
+    bool historyOk = false;
+    const CardHistory history = ReadCardHistory(folder, &historyOk);
+    const std::vector<int> years = history.Years();
+    const CardMark marks[] = {MarkSent, MarkReceived, MarkMourning};
+    for (const int year : years)
+        for (const CardMark m : marks)
+            header << QString::number(year) + CardMarkLetter(m);
     QString text = header.join(u',') + QStringLiteral("\r\n");
     int n = 0;
     for (const QString& name : ListAddressRecords(folder, unreadable)) {
@@ -496,6 +529,11 @@ QByteArray ExportGroupCsv(const QString& folder, int* count, QStringList* unread
         for (const QString& value : load.Record.Fields)
             row << cell(value);
         row << cell(load.Record.Honorific1) << cell(load.Record.Honorific2);
+        for (const int year : years) {
+            const int has = history.Marks(HistoryName(name), year);
+            for (const CardMark m : marks)
+                row << ((has & m) ? CardMarkLetter(m) : QString());
+        }
         text += row.join(u',') + QStringLiteral("\r\n");
         ++n;
     }

@@ -2,6 +2,7 @@
 
 #include "address/addressrecord.h"
 #include "address/addressstore.h"
+#include "address/cardhistory.h"
 #include "address/csvaddress.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ namespace kavrel {
 struct ImportedAddress {
     AddressRecord Record;
     bool Marked = true;
+    std::vector<std::pair<int, int>> CardMarks;   // {year, marks} of its New Year card history
 };
 
 struct AddressImport {
@@ -46,7 +48,8 @@ struct GroupImport {
     int Read = 0;          // addresses the file gave
     bool Stopped = false;
     QStringList Problems;
-    ChangeSet Written;     // what was added, to take it away again
+    ChangeSet Written;     // the records added, to take them away again
+    std::vector<HistoryEdit> Edits;   // and their history
 };
 GroupImport ImportIntoGroup(const QString& folder, const QString& path, const WriteProgress& progress = {});
 // The same for addresses already read.

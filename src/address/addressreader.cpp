@@ -176,7 +176,7 @@ QString EscapedName(const QByteArray& name)
 
 } // namespace
 
-QStringList ListAddressRecords(const QString& folder, QStringList* unreadable)
+std::vector<RecordEntry> ListRecordEntries(const QString& folder, QStringList* unreadable)
 {
     const QByteArray local = QFile::encodeName(folder);
     // Records are files inside the address data (the folder above the group's): a link that
@@ -189,7 +189,7 @@ QStringList ListAddressRecords(const QString& folder, QStringList* unreadable)
     if (!dir)
         return {};
     // Names only: a listing of file information would cost far more for a large group.
-    QStringList names;
+    std::vector<RecordEntry> names;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray name(entry->d_name);
         if (name.startsWith('.'))
@@ -211,18 +211,28 @@ QStringList ListAddressRecords(const QString& folder, QStringList* unreadable)
             continue;
         }
         if (QByteArrayView(name).isValidUtf8()) {
-            names << QString::fromUtf8(name);
+            names.push_back({QString::fromUtf8(name), name});
         } else if (IsCp932(name) && EncodeCp932(DecodeCp932Lenient(name)) == name) {
             // Read as CP932; a name whose characters have two CP932 codes (rows that NEC and IBM
             // both filled) is only found again by the code Windows writes, so others are reported.
-            names << DecodeCp932Lenient(name);
+            names.push_back({DecodeCp932Lenient(name), name});
         } else if (unreadable) {
             *unreadable << EscapedName(name);
         }
     }
     ::closedir(dir);
     // Plain code-unit order, the same on every system and locale.
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), [](const RecordEntry& a, const RecordEntry& b) { return a.Name < b.Name; });
+    return names;
+}
+
+QStringList ListAddressRecords(const QString& folder, QStringList* unreadable)
+{
+    QStringList names;
+    const std::vector<RecordEntry> entries = ListRecordEntries(folder, unreadable);
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (const RecordEntry& e : entries)
+        names << e.Name;
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "address/addressexchange.h"
 #include "address/addressreader.h"
+#include "address/historyfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -98,8 +99,20 @@ public:
             QStringList folders;
             for (const FileChange& c : Changes)
                 folders << c.Folder;
+            std::vector<HistoryEdit> edits;
+            if (undo) {
+                for (auto it = Edits.rbegin(); it != Edits.rend(); ++it)
+                    edits.push_back(Inverse(*it));
+            } else {
+                edits = Edits;
+            }
+            for (const HistoryEdit& e : edits)
+                folders << e.Folder << e.ToFolder;
+            folders.removeAll(QString());
             DataWrite write(session_->root_, folders);
-            const ChangeResult r = write.Apply(undo ? Reversed(Changes) : Changes);
+            const ChangeResult r = session_->WriteWithHistory(write, undo ? Reversed(Changes) : Changes, edits);
+            if (r.Ok && !undo)
+                Edits = edits;
             if (!r.Ok) {
                 emit session_->Problem(Failed(undo, r.Error));
                 return false;
@@ -158,6 +171,7 @@ public:
 
     // Files.
     ChangeSet Changes;
+    std::vector<HistoryEdit> Edits;
     AddressSession::Focus RedoFocus, UndoFocus;
     // Groups.
     int Position = -1;
@@ -184,6 +198,7 @@ AddressSession::AddressSession(const QString& root, QObject* parent)
     connect(diskTimer_, &QTimer::timeout, this, &AddressSession::CheckDisk);
     connect(watcher_, &QFileSystemWatcher::directoryChanged, diskTimer_, qOverload<>(&QTimer::start));
     connect(watcher_, &QFileSystemWatcher::fileChanged, diskTimer_, qOverload<>(&QTimer::start));
+    cardYear_ = CurrentCardYear();
     ReadGroups();
     ShowGroup(groups_.Names.isEmpty() ? -1 : std::min(groups_.Selected, static_cast<int>(groups_.Names.size()) - 1));
     OpenSessions().append(this);
@@ -265,7 +280,59 @@ void AddressSession::LoadRecords()
     unreadable_.clear();
     records_ = group_ >= 0 ? ListGroupRecords(CurrentFolder(), &unreadable_) : std::vector<RecordSummary>();
     std::stable_sort(records_.begin(), records_.end(), LessInReadingOrder);
+    LoadCards();
     Watch();
+}
+
+void AddressSession::LoadCards()
+{
+    cards_ = HistoryState();
+    if (group_ >= 0) {
+        bool ok = false;
+        QStringList problems;
+        cards_ = ReadHistoryState(CurrentFolder(), &ok, &problems);
+        if (!ok)
+            emit Problem(QStringLiteral("年賀状の記録（%1/%2）を読めません").arg(CurrentFolder(), kCardHistoryFile));
+        else if (!problems.isEmpty())
+            emit Problem(problems.mid(0, 3).join(QStringLiteral("\r\n"))
+                + (problems.size() > 3 ? QStringLiteral("\r\nほか%1件").arg(problems.size() - 3) : QString()));
+    }
+    cardsStamp_ = group_ >= 0 ? StampOf(CurrentFolder(), kCardHistoryFile) : FileStamp();
+    emit CardMarksChanged();
+}
+
+ChangeResult AddressSession::WriteWithHistory(DataWrite& write, const ChangeSet& changes, std::vector<HistoryEdit>& edits)
+{
+    if (edits.empty()) {
+        writing_ = true;
+        const ChangeResult r = write.Apply(changes);
+        writing_ = false;
+        return r;
+    }
+    ChangeSet all = changes;
+    // The history of the group shown is known: it is not read again when the file is as it was.
+    QHash<QString, HistoryState> states;
+    const QString folder = CurrentFolder();
+    if (group_ >= 0)
+        states.insert(folder, std::move(cards_));
+    QString error;
+    const bool planned = PlanHistoryEdits(edits, all, &states, &error);
+    ChangeResult r;
+    if (!planned) {
+        r.Error = error;
+    } else {
+        writing_ = true;
+        r = write.Apply(all);
+        writing_ = false;
+    }
+    if (r.Ok && states.contains(folder)) {
+        cards_ = states.take(folder);
+        cardsStamp_ = StampOf(folder, kCardHistoryFile);
+        emit CardMarksChanged();
+    } else {
+        LoadCards();
+    }
+    return r;
 }
 
 void AddressSession::SortRecords()
@@ -465,9 +532,26 @@ bool AddressSession::WriteDraft(bool* kept)
     }
     QString name;
     ChangeSet changes = PlanRecordSave(write, folder, from, draft_, IsMarkedShown(), &name);
-    writing_ = true;
-    ChangeResult r = write.Apply(changes);
-    writing_ = false;
+    // The history follows a renamed record; a new one starts without any.
+    const auto historyFor = [&](const QString& oldName, const QString& newName) {
+        std::vector<HistoryEdit> edits;
+        HistoryEdit e;
+        e.Folder = folder;
+        if (oldName.isEmpty()) {
+            e.Type = HistoryEdit::Kind::Remove;
+            e.Record = HistoryName(newName);
+        } else if (HistoryName(oldName) != HistoryName(newName)) {
+            e.Type = HistoryEdit::Kind::Rename;
+            e.Record = HistoryName(oldName);
+            e.To = HistoryName(newName);
+        } else {
+            return edits;
+        }
+        edits.push_back(e);
+        return edits;
+    };
+    std::vector<HistoryEdit> edits = historyFor(from, name);
+    ChangeResult r = WriteWithHistory(write, changes, edits);
     if (!r.Ok && !from.isEmpty() && r.Conflict == from) {
         // Changed by another program since it was read: theirs is kept either way.
         const MessageAnswer answer = Ask(ThreeWayQuestion(MessageIcon::Warning, kAddressBookCaption,
@@ -491,9 +575,8 @@ bool AddressSession::WriteDraft(bool* kept)
             draft_ = copy;
             changes = PlanRecordSave(write, folder, QString(), draft_, IsMarkedShown(), &name);
         }
-        writing_ = true;
-        r = write.Apply(changes);
-        writing_ = false;
+        edits = historyFor(answer == MessageAnswer::Yes ? from : QString(), name);
+        r = WriteWithHistory(write, changes, edits);
     }
     if (!r.Ok) {
         emit Problem(r.Error);
@@ -501,12 +584,15 @@ bool AddressSession::WriteDraft(bool* kept)
     }
     auto* step = new AddressStep(this, from.isEmpty() ? addressstep::kNew : addressstep::kEdit, AddressStep::Kind::Files);
     step->Changes = changes;
+    step->Edits = edits;
     step->RedoFocus = {group_, name};
     step->UndoFocus = {group_, from};
     history_.push(step);
     // The form now shows the record as written.
     current_ = name;
     FilesChanged(changes, {group_, name});
+    if (RecordNameAltered(draft_.Fields[FieldName1], draft_.Fields[FieldCompany]))
+        emit Notice(QStringLiteral("ファイル名に使えない文字は全角にしました（%1）").arg(name));
     return true;
 }
 
@@ -558,26 +644,29 @@ bool AddressSession::Settle()
     }
 }
 
-bool AddressSession::PerformFiles(const QString& name, const ChangeSet& changes, const Focus& after, DataWrite* write)
+bool AddressSession::PerformFiles(const QString& name, const ChangeSet& changes, const Focus& after, DataWrite* write,
+    std::vector<HistoryEdit> edits)
 {
-    if (changes.empty())
+    if (changes.empty() && edits.empty())
         return true;
     Focus before{group_, current_};
     QStringList folders;
     for (const FileChange& c : changes)
         folders << c.Folder;
+    for (const HistoryEdit& e : edits)
+        folders << e.Folder << e.ToFolder;
+    folders.removeAll(QString());
     std::optional<DataWrite> own;
     if (!write)
         write = &own.emplace(root_, folders);
-    writing_ = true;
-    const ChangeResult r = write->Apply(changes);
-    writing_ = false;
+    const ChangeResult r = WriteWithHistory(*write, changes, edits);
     if (!r.Ok) {
         emit Problem(r.Error);
         return false;
     }
     auto* step = new AddressStep(this, name, AddressStep::Kind::Files);
     step->Changes = changes;
+    step->Edits = edits;
     step->RedoFocus = after;
     step->UndoFocus = before;
     history_.push(step);
@@ -663,7 +752,11 @@ bool AddressSession::DuplicateRecord()
     QString name;
     // A copy is not printed until the user marks it.
     const ChangeSet changes = PlanRecordSave(write, folder, QString(), copy, false, &name);
-    return PerformFiles(addressstep::kDuplicate, changes, {group_, name}, &write);
+    HistoryEdit stale;
+    stale.Type = HistoryEdit::Kind::Remove;
+    stale.Folder = folder;
+    stale.Record = HistoryName(name);
+    return PerformFiles(addressstep::kDuplicate, changes, {group_, name}, &write, {stale});
 }
 
 bool AddressSession::DeleteRecord(const QString& fileName)
@@ -686,7 +779,11 @@ bool AddressSession::DeleteRecord(const QString& fileName)
     Focus after{group_, QString()};
     if (fileName == current_ && at >= 0 && records_.size() > 1)
         after.Name = records_[static_cast<size_t>(at + 1 < static_cast<int>(records_.size()) ? at + 1 : at - 1)].FileName;
-    return PerformFiles(addressstep::kDelete, {{folder, fileName, bytes, std::nullopt}}, after);
+    HistoryEdit rows;
+    rows.Type = HistoryEdit::Kind::Remove;
+    rows.Folder = folder;
+    rows.Record = HistoryName(fileName);
+    return PerformFiles(addressstep::kDelete, {{folder, fileName, bytes, std::nullopt}}, after, nullptr, {rows});
 }
 
 bool AddressSession::SetMarked(const QString& fileName, bool marked)
@@ -721,8 +818,17 @@ bool AddressSession::SetMarked(const QString& fileName, bool marked)
     }
     if (taken)
         to = write.FreeName(folder, BaseOfFileName(from), marked, from);
+    std::vector<HistoryEdit> edits;
+    if (HistoryName(from) != HistoryName(to)) {
+        HistoryEdit e;
+        e.Type = HistoryEdit::Kind::Rename;
+        e.Folder = folder;
+        e.Record = HistoryName(from);
+        e.To = HistoryName(to);
+        edits.push_back(e);
+    }
     return PerformFiles(addressstep::kMark, {{folder, from, bytes, std::nullopt}, {folder, to, std::nullopt, bytes}},
-        {group_, shown ? to : QString()}, &write);
+        {group_, shown ? to : QString()}, &write, edits);
 }
 
 bool AddressSession::MoveRecordToGroup(const QString& fileName, int group)
@@ -752,8 +858,14 @@ bool AddressSession::MoveRecordToGroup(const QString& fileName, int group)
     Focus after{group_, QString()};
     if (from == current_ && at >= 0 && records_.size() > 1)
         after.Name = records_[static_cast<size_t>(at + 1 < static_cast<int>(records_.size()) ? at + 1 : at - 1)].FileName;
+    HistoryEdit move;
+    move.Type = HistoryEdit::Kind::Move;
+    move.Folder = folder;
+    move.ToFolder = target;
+    move.Record = HistoryName(from);
+    move.To = HistoryName(to);
     return PerformFiles(addressstep::kMove, {{folder, from, bytes, std::nullopt}, {target, to, std::nullopt, bytes}}, after,
-        &write);
+        &write, {move});
 }
 
 SessionImport AddressSession::Import(const QString& path, const WriteProgress& progress)
@@ -804,6 +916,8 @@ SessionImport AddressSession::Import(const QString& path, const WriteProgress& p
     }
     auto* step = new AddressStep(this, addressstep::kImport, AddressStep::Kind::Files);
     step->Changes = r.Written;
+    step->Edits = r.Edits;
+    LoadCards();
     step->RedoFocus = {group_, QString()};
     step->UndoFocus = {group_, current_};
     history_.push(step);
@@ -926,6 +1040,72 @@ void AddressSession::GroupsRestructured(int focusGroup)
     emit DataChanged();
 }
 
+// ---- 年賀状の一年 ----
+
+void AddressSession::SetCardYear(int year)
+{
+    if (!IsCardYear(year) || year == cardYear_)
+        return;
+    cardYear_ = year;
+    emit CardYearChanged(year);
+    emit CardMarksChanged();
+}
+
+int AddressSession::CardMarks(const QString& fileName) const
+{
+    return cards_.History.Marks(HistoryName(fileName), cardYear_);
+}
+
+AddressSession::CardCounts AddressSession::Counts() const
+{
+    CardCounts counts;
+    for (const RecordSummary& r : records_) {
+        const int marks = CardMarks(r.FileName);
+        counts.Sent += (marks & MarkSent) != 0;
+        counts.Received += (marks & MarkReceived) != 0;
+        counts.Mourning += (marks & MarkMourning) != 0;
+    }
+    return counts;
+}
+
+QString AddressSession::CountsText() const
+{
+    const CardCounts c = Counts();
+    return QStringLiteral("出 %1 ／ 受 %2 ／ 喪 %3").arg(c.Sent).arg(c.Received).arg(c.Mourning);
+}
+
+bool AddressSession::ToggleCardMark(const QString& fileName, CardMark mark)
+{
+    const QString name = mark == MarkSent ? addressstep::kSentMark
+        : mark == MarkReceived            ? addressstep::kReceivedMark
+                                          : addressstep::kMourningMark;
+    return SetCardMark({fileName}, mark, !(CardMarks(fileName) & mark), cardYear_, name);
+}
+
+bool AddressSession::SetCardMark(const QStringList& fileNames, CardMark mark, bool on, int year, const QString& name)
+{
+    if (!IsCardYear(year)) {
+        emit Problem(QStringLiteral("年は%1年から%2年までです").arg(kFirstCardYear).arg(kLastCardYear));
+        return false;
+    }
+    if (fileNames.isEmpty() || group_ < 0 || !CheckGroupList())
+        return false;
+    const QString folder = CurrentFolder();
+    std::vector<HistoryEdit> edits;
+    edits.reserve(static_cast<size_t>(fileNames.size()));
+    for (const QString& file : fileNames) {
+        HistoryEdit e;
+        e.Type = HistoryEdit::Kind::SetMarks;
+        e.Folder = folder;
+        e.Record = HistoryName(file);
+        e.Year = year;
+        e.Marks = mark;
+        e.On = on;
+        edits.push_back(std::move(e));
+    }
+    return PerformFiles(name, {}, {group_, QString()}, nullptr, std::move(edits));
+}
+
 // ---- undo and redo ----
 
 bool AddressSession::RunStep(bool undo)
@@ -965,19 +1145,27 @@ void AddressSession::Watch()
 {
     if (!watcher_)
         return;
-    const QStringList old = watcher_->files() + watcher_->directories();
-    if (!old.isEmpty())
-        watcher_->removePaths(old);
-    QStringList paths;
+    QStringList wanted;
     const QString data = root_ + QStringLiteral("Add_Data");
     if (QFileInfo(data).isDir())
-        paths << data;
+        wanted << data;
     if (group_ >= 0 && QFileInfo(CurrentFolder()).isDir())
-        paths << CurrentFolder();
+        wanted << CurrentFolder();
     if (hasRecord_ && !current_.isEmpty())
-        paths << CurrentFolder() + u'/' + current_;
-    if (!paths.isEmpty())
-        watcher_->addPaths(paths);
+        wanted << CurrentFolder() + u'/' + current_;
+    // Only what changed: watching a folder of ten thousand files again costs.
+    const QStringList watched = watcher_->files() + watcher_->directories();
+    QStringList gone, added;
+    for (const QString& path : watched)
+        if (!wanted.contains(path))
+            gone << path;
+    for (const QString& path : wanted)
+        if (!watched.contains(path))
+            added << path;
+    if (!gone.isEmpty())
+        watcher_->removePaths(gone);
+    if (!added.isEmpty())
+        watcher_->addPaths(added);
 }
 
 void AddressSession::CheckDisk()
@@ -1034,6 +1222,9 @@ void AddressSession::CheckDisk()
         if (reshaped || !updated.empty())
             emit DataChanged();
     }
+    // Marks made by another window.
+    if (QFileInfo(folder).isDir() && StampOf(folder, kCardHistoryFile) != cardsStamp_)
+        LoadCards();
     // The record shown.
     if (!hasRecord_ || current_.isEmpty())
         return;

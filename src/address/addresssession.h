@@ -1,6 +1,8 @@
 #pragma once
 
 #include "address/addressstore.h"
+#include "address/cardhistory.h"
+#include "address/historyfile.h"
 #include "common/message.h"
 
 #include <QObject>
@@ -34,6 +36,10 @@ inline const QString kAddGroup = QStringLiteral("グループの追加");
 inline const QString kRenameGroup = QStringLiteral("グループ名の変更");
 inline const QString kDeleteGroup = QStringLiteral("グループの削除");
 inline const QString kMoveGroup = QStringLiteral("グループの移動");
+inline const QString kSentMark = QStringLiteral("出の変更");
+inline const QString kReceivedMark = QStringLiteral("受の変更");
+inline const QString kMourningMark = QStringLiteral("喪の変更");
+inline const QString kRecordSent = QStringLiteral("出の記録");
 } // namespace addressstep
 
 // What an import reports.
@@ -136,6 +142,22 @@ public:
     bool Undo();
     bool Redo();
 
+    // ---- 年賀状の一年: the marks of the group shown in the card year chosen.
+    int CardYear() const { return cardYear_; }
+    void SetCardYear(int year);
+    const CardHistory& Cards() const { return cards_.History; }
+    int CardMarks(const QString& fileName) const;
+    struct CardCounts {
+        int Sent = 0, Received = 0, Mourning = 0;
+    };
+    CardCounts Counts() const;
+    // "出 48 ／ 受 51 ／ 喪 3"
+    QString CountsText() const;
+    // One mark of the card year toggled on one record, as its step.
+    bool ToggleCardMark(const QString& fileName, CardMark mark);
+    // One mark set (or cleared) on records of the group shown in year, as one step named name.
+    bool SetCardMark(const QStringList& fileNames, CardMark mark, bool on, int year, const QString& name);
+
     // Looks at the disk now for changes by other programs (done by itself when files change).
     void CheckDisk();
 
@@ -159,6 +181,9 @@ signals:
     void Notice(const QString& text);
     // The address data on disk changed (a step, an undo, a redo, or another program).
     void DataChanged();
+    // The card year chosen, or the marks of the group shown, changed.
+    void CardYearChanged(int year);
+    void CardMarksChanged();
 
 private:
     friend class AddressStep;
@@ -176,8 +201,12 @@ private:
     void Watch();
     bool EnsureGroup();
     bool WriteDraft(bool* kept);
-    // A file step: applies changes now and pushes it (already done).
-    bool PerformFiles(const QString& name, const ChangeSet& changes, const Focus& after, DataWrite* write = nullptr);
+    // A file step: applies changes (and the history edits) now and pushes it (already done).
+    bool PerformFiles(const QString& name, const ChangeSet& changes, const Focus& after, DataWrite* write = nullptr,
+        std::vector<HistoryEdit> edits = {});
+    // Writes changes with the history edits under write's locks; the session's history follows.
+    ChangeResult WriteWithHistory(DataWrite& write, const ChangeSet& changes, std::vector<HistoryEdit>& edits);
+    void LoadCards();
     // After files changed: the list and the record shown follow.
     void FilesChanged(const ChangeSet& changes, const Focus& focus);
     void GroupsRestructured(int focusGroup);
@@ -197,6 +226,9 @@ private:
     bool lastUnsaved_ = false;
     QUndoStack history_;
     Asker asker_;
+    HistoryState cards_;
+    FileStamp cardsStamp_;
+    int cardYear_ = 0;
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer* diskTimer_ = nullptr;
     bool writing_ = false;

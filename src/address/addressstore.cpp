@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <thread>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -217,13 +218,47 @@ RecordSummary SummaryOf(const QString& fileName, const MergeTexts& f)
 
 namespace {
 
+// Only the first lines matter for the list: the fields, not a long memo.
+constexpr qsizetype kSummaryBytes = 4096;
+
 RecordSummary SummaryFromLocal(const QString& name, const QByteArray& local)
 {
     FileStamp stamp;
     MergeTexts fields;
-    // Only the first lines matter here: the fields, not a long memo.
-    ReadAddressRecordLines(DecodeAddressLines(ReadHead(local, 4096, &stamp)), false, fields);
+    ReadAddressRecordLines(DecodeAddressLines(ReadHead(local, kSummaryBytes, &stamp)), false, fields);
     RecordSummary s = SummaryOf(name, fields);
+    s.Stamp = stamp;
+    return s;
+}
+
+// The head of one file of a listed folder: opened by its name in the folder (no path to look up
+// again), one read. Three calls to the system per record: a large group lists in a blink.
+RecordSummary SummaryInFolder(int folderFd, const RecordEntry& entry)
+{
+    MergeTexts fields;
+    FileStamp stamp;
+    const int fd = ::openat(folderFd, entry.Local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QByteArray head;
+    if (fd >= 0) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            stamp = StampFrom(st);
+            head.resize(std::min<qint64>(std::max<qint64>(st.st_size, 0), kSummaryBytes));
+            qsizetype used = 0;
+            while (used < head.size()) {
+                const ssize_t got = ::read(fd, head.data() + used, static_cast<size_t>(head.size() - used));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                used += got;
+            }
+            head.truncate(used);
+        }
+        ::close(fd);
+    }
+    ReadAddressRecordLines(DecodeAddressLines(head), false, fields);
+    RecordSummary s = SummaryOf(entry.Name, fields);
     s.Stamp = stamp;
     return s;
 }
@@ -232,11 +267,26 @@ RecordSummary SummaryFromLocal(const QString& name, const QByteArray& local)
 
 std::vector<RecordSummary> ListGroupRecords(const QString& folder, QStringList* unreadable)
 {
-    std::vector<RecordSummary> list;
-    const QStringList names = ListAddressRecords(folder, unreadable);
-    list.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names)
-        list.push_back(SummaryFromLocal(name, RecordLocalPath(folder, name)));
+    const std::vector<RecordEntry> entries = ListRecordEntries(folder, unreadable);
+    std::vector<RecordSummary> list(entries.size());
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return {};
+    // A large group is read by every core at once, each a part of it: the time goes to the
+    // system calls of opening and reading ten thousand small files.
+    const size_t n = entries.size();
+    const size_t parts = n < 1000 ? 1 : std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+    const auto read = [&](size_t part) {
+        for (size_t i = part * n / parts; i < (part + 1) * n / parts; ++i)
+            list[i] = SummaryInFolder(folderFd, entries[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(read, part);
+    read(0);
+    for (std::thread& t : helpers)
+        t.join();
+    ::close(folderFd);
     return list;
 }
 

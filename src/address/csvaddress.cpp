@@ -261,6 +261,22 @@ QString ShownHeader(const QStringList& header, QChar separator)
     return shown;
 }
 
+// "2027出": a year (1900..2200, either width) and one of 出, 受, 喪.
+bool CardMarkColumn(const QString& header, int* year, int* mark)
+{
+    const QString h = ToHalfWidth(header.trimmed());
+    if (h.size() != 5)
+        return false;
+    bool ok = false;
+    const int y = h.left(4).toInt(&ok);
+    if (!ok || y < 1900 || y > 2200)
+        return false;
+    const QChar m = h[4];
+    *mark = m == u'出' ? 1 : m == u'受' ? 2 : m == u'喪' ? 4 : 0;
+    *year = y;
+    return *mark != 0;
+}
+
 } // namespace
 
 CsvColumnRole CsvHeaderRole(const QString& header, int* field)
@@ -340,7 +356,10 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             CsvColumn column;
             column.Header = name.trimmed();
             column.Role = CsvHeaderRole(column.Header, &column.Field);
-            if (column.Role == CsvColumnRole::Field) {
+            if (column.Role == CsvColumnRole::Unknown && CardMarkColumn(column.Header, &column.Year, &column.Mark)) {
+                column.Role = CsvColumnRole::CardMark;
+                column.Used = true;
+            } else if (column.Role == CsvColumnRole::Field) {
                 column.Used = !taken[column.Field];
                 taken[column.Field] = true;
             } else if (column.Role != CsvColumnRole::Unknown) {
@@ -401,6 +420,16 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             case CsvColumnRole::Honorific1: address.Honorific1 = span; break;
             case CsvColumnRole::Honorific2: address.Honorific2 = span; break;
             case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(SpanText(book.Store, span)); break;
+            case CsvColumnRole::CardMark:
+                if (!SpanText(book.Store, span).trimmed().isEmpty()) {
+                    auto it = std::find_if(address.CardMarks.begin(), address.CardMarks.end(),
+                        [&](const std::pair<int, int>& m) { return m.first == column.Year; });
+                    if (it == address.CardMarks.end())
+                        address.CardMarks.push_back({column.Year, column.Mark});
+                    else
+                        it->second |= column.Mark;
+                }
+                break;
             case CsvColumnRole::Unknown: break;
             }
         }

@@ -25,12 +25,15 @@ enum class CsvColumnRole {
     Honorific1,      // 敬称 of name 1
     Honorific2,      // 敬称 of name 2
     PrintMark,       // 印刷 / 宛名印刷
+    CardMark,        // "2027出", "2027受", "2027喪": a year of the New Year card history
 };
 
 struct CsvColumn {
     QString Header;
     CsvColumnRole Role = CsvColumnRole::Unknown;
     int Field = -1;          // for CsvColumnRole::Field
+    int Year = 0;            // for CsvColumnRole::CardMark: the card year
+    int Mark = 0;            // and the mark (CardMark of cardhistory.h)
     bool Used = true;        // false when another column already feeds the same thing
 };
 
@@ -49,6 +52,7 @@ struct CsvAddress {
     CsvSpan Honorific2;
     bool Marked = true;
     int FileLine = 0;        // line of the file where the row starts (1 = the header)
+    std::vector<std::pair<int, int>> CardMarks;   // {year, marks} of the history columns, when any
 };
 
 struct CsvAddressBook {

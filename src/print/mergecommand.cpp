@@ -436,6 +436,8 @@ int RunFieldsCommand(const QStringList& args)
             target = captions[FieldName1] + QStringLiteral(" の敬称");
         else if (column.Role == CsvColumnRole::Honorific2)
             target = captions[FieldName2] + QStringLiteral(" の敬称");
+        else if (column.Role == CsvColumnRole::CardMark)
+            target = QStringLiteral("年賀状の記録（住所録に読み込むとき）");
         else
             target = QStringLiteral("印刷の印（■全部の対象）");
         out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(VisibleControls(column.Header), target);

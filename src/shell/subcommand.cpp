@@ -33,9 +33,11 @@ const SubCommand kSubCommands[] = {
     {"address", "address   (the address book window)\n"
                 "       kavrel address list [--data ROOT] [--group N]\n"
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
-                "       kavrel address export --group N [--data ROOT] OUT.csv",
+                "       kavrel address export --group N [--data ROOT] OUT.csv\n"
+                "       kavrel address history [--data ROOT] --group N [--year YYYY]\n"
+                "       kavrel address mark [--data ROOT] --group N --year YYYY (--sent|--received|--mourning) [--clear] RECORD...",
         RunAddressCommand,
-        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し / the address book: its window, listing, CSV and vCard import, CSV export"},
+        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し、年賀状の記録 / the address book: its window, listing, CSV and vCard import, CSV export, the New Year card history"},
     {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
                  "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
         RunPostcodeCommand,

@@ -306,6 +306,40 @@ TEST_F(AddressCommands, RecordsNamedInCp932AreReadAndOthersReported)
     EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("窓野"));
 }
 
+// 年賀状の一年 from the command line: marks set and cleared on named records, all or nothing,
+// and one line per record with its three marks.
+TEST_F(AddressCommands, HistoryAndMark)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const QStringList base{"address", "mark", "--data", root, "--group", "0", "--year", "2027"};
+    ProgramRun r = Kavrel(base + QStringList{"--sent", "■山田太郎.txt", "佐藤次郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel(base + QStringList{"--mourning", "■山田太郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel(base + QStringList{"--sent", "--clear", "佐藤次郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2027"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "■山田太郎.txt\t出-喪\n■株式会社見本商事.txt\t---\n■髙橋一郎.txt\t---\n■𠮷田三郎.txt\t---\n佐藤次郎.txt\t---\n");
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2026"});
+    EXPECT_TRUE(r.Out.startsWith("■山田太郎.txt\t---\n")) << r.Out.toStdString();
+
+    // A record that is not there: named, and nothing changed.
+    const QByteArray before = test::ReadAll(GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt");
+    r = Kavrel(base + QStringList{"--received", "佐藤次郎.txt", "いない人.txt"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("いない人.txt")) << r.Err.toStdString();
+    EXPECT_EQ(test::ReadAll(GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt"), before);
+    // A year out of range, a missing mark, two marks: refused.
+    EXPECT_EQ(Kavrel({"address", "mark", "--data", root, "--group", "0", "--year", "1899", "--sent", "佐藤次郎.txt"}).Exit, 1);
+    EXPECT_EQ(Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2201"}).Exit, 1);
+    EXPECT_EQ(Kavrel(base + QStringList{"佐藤次郎.txt"}).Exit, 2);
+    EXPECT_EQ(Kavrel(base + QStringList{"--sent", "--received", "佐藤次郎.txt"}).Exit, 2);
+    // The history file is no record.
+    EXPECT_EQ(Kavrel({"address", "list", "--data", root}).Out.split(u'\n').first(), "0\t友人\t5件");
+}
+
 // An import that meets a full disk adds nothing, says so, and leaves no temporary: running it
 // again later makes no duplicates.
 TEST_F(AddressCommands, AnImportOnAFullDiskAddsNothing)

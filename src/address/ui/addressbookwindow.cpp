@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -62,6 +63,20 @@ void WriteStateDump(const AddressBookWindow& window, const QString& path)
     }
     const AddressSession* session = window.Session();
     const auto encoded = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+    const auto place = [](const QWidget* on, const QRect& r) {
+        const QPoint at = on->mapToGlobal(r.topLeft());
+        return QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(r.width()).arg(r.height());
+    };
+    // The rows on the screen: the records by file name, the groups by position.
+    const QTableView* view = window.RecordView();
+    for (int row = 0; row < window.Records()->rowCount(); ++row) {
+        const QRect r = view->visualRect(window.Records()->index(row, RecordListModel::ColumnName));
+        if (r.isValid() && view->viewport()->rect().contains(r.center()))
+            text += QStringLiteral("row :%1 %2\n").arg(encoded(window.Records()->At(row).FileName), place(view->viewport(), r));
+    }
+    const QListWidget* groups = window.Groups()->List();
+    for (int g = 0; g < groups->count(); ++g)
+        text += QStringLiteral("groupitem %1 %2\n").arg(g).arg(place(groups->viewport(), groups->visualItemRect(groups->item(g))));
     text += QStringLiteral("group %1\n").arg(session->CurrentGroup());
     text += QStringLiteral("record :%1\n").arg(encoded(window.CurrentFile()));
     text += QStringLiteral("unsaved %1\n").arg(session->HasUnsavedChanges() ? 1 : 0);

@@ -10,7 +10,24 @@ RecordListModel::RecordListModel(AddressSession* session, QObject* parent)
 {
     connect(session_, &AddressSession::RecordsReset, this, &RecordListModel::Reset);
     connect(session_, &AddressSession::RecordUpdated, this, &RecordListModel::Updated);
+    connect(session_, &AddressSession::CardMarksChanged, this, &RecordListModel::MarksChanged);
     Refilter();
+}
+
+int RecordListModel::CardMarkOf(int column)
+{
+    switch (column) {
+    case ColumnSent: return MarkSent;
+    case ColumnReceived: return MarkReceived;
+    case ColumnMourning: return MarkMourning;
+    default: return 0;
+    }
+}
+
+void RecordListModel::MarksChanged()
+{
+    if (rowCount() > 0)
+        emit dataChanged(index(0, ColumnSent), index(rowCount() - 1, ColumnMourning), {Qt::CheckStateRole});
 }
 
 void RecordListModel::Reset()
@@ -93,6 +110,15 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const
             return r.Marked ? QStringLiteral("■印あり") : QStringLiteral("■印なし");
         return {};
     }
+    if (const int mark = CardMarkOf(index.column())) {
+        const bool on = (session_->CardMarks(r.FileName) & mark) != 0;
+        const QString letter = CardMarkLetter(static_cast<CardMark>(mark));
+        if (role == Qt::CheckStateRole)
+            return on ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
+            return QStringLiteral("%1年 %2%3").arg(session_->CardYear()).arg(letter, on ? QStringLiteral("あり") : QStringLiteral("なし"));
+        return {};
+    }
     if (role == Qt::ToolTipRole)
         return r.FileName;
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
@@ -113,23 +139,31 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    static const char16_t* const titles[] = {u"■", u"氏名", u"郵便番号", u"住所"};
+    static const char16_t* const titles[] = {u"■", u"出", u"受", u"喪", u"氏名", u"郵便番号", u"住所"};
     return section >= 0 && section < ColumnCount ? QString::fromUtf16(titles[section]) : QVariant();
 }
 
 Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == ColumnMark)
+    if (index.isValid() && (index.column() == ColumnMark || CardMarkOf(index.column())))
         f |= Qt::ItemIsUserCheckable;
     return f;
 }
 
 bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (!index.isValid() || index.column() != ColumnMark || role != Qt::CheckStateRole)
+    if (!index.isValid() || role != Qt::CheckStateRole)
         return false;
     const bool marked = value.toInt() == Qt::Checked;
+    if (const int mark = CardMarkOf(index.column())) {
+        const QString name = At(index.row()).FileName;
+        if (((session_->CardMarks(name) & mark) != 0) == marked)
+            return true;
+        return session_->ToggleCardMark(name, static_cast<CardMark>(mark));
+    }
+    if (index.column() != ColumnMark)
+        return false;
     const RecordSummary& r = At(index.row());
     if (r.Marked == marked)
         return true;

@@ -10,13 +10,15 @@ namespace kavrel {
 
 class AddressSession;
 
-// The records of the group the session shows, for the record list: the ■ mark as a check box,
-// the name, the postcode and the address, filtered by the search box as it is typed. It follows
-// the session; ticking a mark asks the session for the step.
+// The records of the group the session shows, for the record list: the ■ mark and the card
+// year's 出, 受 and 喪 as check boxes, the name, the postcode and the address, filtered by the
+// search box as it is typed. It follows the session; ticking a box asks the session for the step.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColumnMark, ColumnName, ColumnPostcode, ColumnAddress, ColumnCount };
+    enum Column { ColumnMark, ColumnSent, ColumnReceived, ColumnMourning, ColumnName, ColumnPostcode, ColumnAddress, ColumnCount };
+    // The card mark of a column, 0 for the others.
+    static int CardMarkOf(int column);
 
     explicit RecordListModel(AddressSession* session, QObject* parent = nullptr);
 
@@ -37,6 +39,7 @@ public:
 private:
     void Reset();
     void Updated(int index);
+    void MarksChanged();
     void Refilter();
 
     AddressSession* session_;

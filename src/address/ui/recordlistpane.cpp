@@ -4,7 +4,10 @@
 #include "address/ui/recordlistmodel.h"
 #include "common/ui/messagebox.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -13,6 +16,9 @@
 #include <QSignalBlocker>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <functional>
 
 namespace kavrel {
 
@@ -27,7 +33,22 @@ RecordListPane::RecordListPane(AddressSession* session, QWidget* parent)
     search_->setAccessibleName(QStringLiteral("検索"));
     search_->setPlaceholderText(QStringLiteral("検索（氏名・よみ・住所・郵便番号）"));
     search_->setClearButtonEnabled(true);
+    search_->installEventFilter(this);
     layout->addWidget(search_);
+
+    // The card year whose marks the list shows, and the group's counts for it.
+    auto* yearRow = new QHBoxLayout;
+    auto* yearLabel = new QLabel(QStringLiteral("年賀状の年"), this);
+    years_ = new QComboBox(this);
+    years_->setObjectName(QStringLiteral("CardYear"));
+    years_->setAccessibleName(QStringLiteral("年賀状の年"));
+    yearLabel->setBuddy(years_);
+    counts_ = new QLabel(this);
+    counts_->setObjectName(QStringLiteral("CardCounts"));
+    yearRow->addWidget(yearLabel);
+    yearRow->addWidget(years_);
+    yearRow->addWidget(counts_, 1);
+    layout->addLayout(yearRow);
 
     model_ = new RecordListModel(session_, this);
     view_ = new QTableView(this);
@@ -46,6 +67,11 @@ RecordListPane::RecordListPane(AddressSession* session, QWidget* parent)
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setToolTip(QStringLiteral("クリックで読みの順に並べ直します"));
     view_->setColumnWidth(RecordListModel::ColumnMark, 28);
+    for (const int c : {RecordListModel::ColumnSent, RecordListModel::ColumnReceived, RecordListModel::ColumnMourning}) {
+        view_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
+        view_->setColumnWidth(c, 30);
+    }
+    view_->installEventFilter(this);
     view_->setColumnWidth(RecordListModel::ColumnName, 130);
     view_->setColumnWidth(RecordListModel::ColumnPostcode, 76);
     view_->horizontalHeader()->setStretchLastSection(true);
@@ -84,6 +110,62 @@ RecordListPane::RecordListPane(AddressSession* session, QWidget* parent)
     connect(remove, &QPushButton::clicked, this, &RecordListPane::AskDeleteCurrent);
     connect(session_, &AddressSession::CurrentRecordChanged, this, &RecordListPane::SelectCurrent);
     connect(session_, &AddressSession::RecordsReset, this, &RecordListPane::SelectCurrent);
+    connect(years_, &QComboBox::activated, this, [this](int index) { session_->SetCardYear(years_->itemData(index).toInt()); });
+    connect(session_, &AddressSession::CardYearChanged, this, &RecordListPane::FillYears);
+    connect(session_, &AddressSession::CardMarksChanged, this, &RecordListPane::ShowCounts);
+    connect(session_, &AddressSession::RecordsReset, this, &RecordListPane::ShowCounts);
+    connect(session_, &AddressSession::CurrentGroupChanged, this, &RecordListPane::FillYears);
+    FillYears();
+    ShowCounts();
+}
+
+void RecordListPane::FillYears()
+{
+    // The coming years and the past ones, those the group has marks for among them.
+    const int current = CurrentCardYear();
+    std::vector<int> years;
+    for (int y = current + 1; y >= current - 10; --y)
+        years.push_back(y);
+    for (const int y : session_->Cards().Years())
+        if (std::find(years.begin(), years.end(), y) == years.end())
+            years.push_back(y);
+    if (std::find(years.begin(), years.end(), session_->CardYear()) == years.end())
+        years.push_back(session_->CardYear());
+    std::sort(years.begin(), years.end(), std::greater<int>());
+    const QSignalBlocker block(years_);
+    years_->clear();
+    for (const int y : years)
+        years_->addItem(QStringLiteral("%1年").arg(y), y);
+    years_->setCurrentIndex(years_->findData(session_->CardYear()));
+}
+
+void RecordListPane::ShowCounts()
+{
+    counts_->setText(session_->CurrentGroup() >= 0 ? session_->CountsText() : QString());
+}
+
+bool RecordListPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (watched == view_ && mods == Qt::NoModifier) {
+        const int mark = key->key() == Qt::Key_1 ? MarkSent : key->key() == Qt::Key_2 ? MarkReceived
+            : key->key() == Qt::Key_3                                               ? MarkMourning
+                                                                                    : 0;
+        const QModelIndex current = view_->currentIndex();
+        if (mark && current.isValid()) {
+            session_->ToggleCardMark(model_->At(current.row()).FileName, static_cast<CardMark>(mark));
+            return true;
+        }
+    }
+    if (watched == search_ && key->key() == Qt::Key_Space && mods == Qt::NoModifier && model_->rowCount() == 1) {
+        session_->ToggleCardMark(model_->At(0).FileName, MarkReceived);
+        search_->selectAll();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordListPane::SelectCurrent()

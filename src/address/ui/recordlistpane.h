@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QComboBox;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -24,6 +26,12 @@ public:
     RecordListModel* Model() const { return model_; }
     QTableView* View() const { return view_; }
     QLineEdit* Search() const { return search_; }
+    QComboBox* YearChooser() const { return years_; }
+    QLabel* CountsLabel() const { return counts_; }
+
+    // 1, 2, 3 on a row toggle its 出, 受, 喪; Space in the search box toggles 受 of the one record
+    // found, and the box is ready for the next name.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The commands of the buttons and the menu; deleting asks first.
     bool AskDeleteCurrent();
@@ -33,11 +41,15 @@ public:
 private:
     void SelectCurrent();
     void RowChosen();
+    void FillYears();
+    void ShowCounts();
 
     AddressSession* session_;
     RecordListModel* model_ = nullptr;
     QLineEdit* search_ = nullptr;
     QTableView* view_ = nullptr;
+    QComboBox* years_ = nullptr;
+    QLabel* counts_ = nullptr;
 };
 
 } // namespace kavrel
