@@ -1,13 +1,14 @@
 #include "common/outputfile.h"
 
-#include <QFile>
-#include <QRandomGenerator>
+#include "common/wholefile.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,8 +49,6 @@ namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
 constexpr int kLinkLimit = 40;
-// Longest file name most file systems take, in bytes.
-constexpr qsizetype kLongestName = 255;
 
 QByteArray Local(const QString& path) { return QFile::encodeName(path); }
 
@@ -61,11 +60,6 @@ QByteArray FolderOf(const QByteArray& path)
     if (slash == 0)
         return QByteArray("/");
     return path.left(slash);
-}
-
-QByteArray NameOf(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 // Follows symbolic links to the last one's target, which need not exist. errno-style code on failure.
@@ -90,7 +84,7 @@ int FollowLinks(QByteArray& path)
 bool WriteAll(int fd, const char* data, qint64 size, int* error)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -171,91 +165,32 @@ public:
 
     bool Commit()
     {
-        if (!Prepare(options_.Sync) || !Place())
-            return false;
-        if (!stream_ && options_.Sync)
-            SyncFolder();
-        return true;
-    }
-
-    // Everything written and closed; a regular file still under its temporary name.
-    bool Prepare(bool sync)
-    {
         if (fd_ < 0)
             return reason_.isEmpty() ? Fail(EBADF) : false;
         bool ok = FlushBuffer();
-        if (ok && !stream_ && sync && ::fsync(fd_) != 0 && errno != EINVAL)
-            ok = Fail(errno);
-        if (ok && !stream_ && keepMode_ >= 0)
-            ::fchmod(fd_, mode_t(keepMode_));   // some file systems have no modes: not an error
         const int fd = fd_;
         fd_ = -1;
-        buffer_ = QByteArray();
-        if (::close(fd) != 0 && errno != EINTR && ok)
-            ok = Fail(errno);
-        if (!ok)
-            Discard();
-        return ok;
-    }
-
-    // The prepared file under its own name.
-    bool Place()
-    {
-        if (!stream_ && !PutInPlace(temporary_, target_, options_.NoReplace, &error_)) {
-            Fail(error_);
+        if (stream_) {
+            if (::close(fd) != 0 && errno != EINTR && ok)
+                ok = Fail(errno);
+        } else if (ok) {
+            if (const int error = file_.Commit())
+                ok = Fail(error);
+        }
+        if (!ok) {
             Discard();
             return false;
         }
-        temporary_.clear();
         committed_ = true;
-        if (isOpen())
-            QIODevice::close();
+        QIODevice::close();
         return true;
     }
-
-    // Hands the prepared temporary over to a batch, which puts it in place later.
-    void Release(QByteArray* temporary, QByteArray* target)
-    {
-        *temporary = temporary_;
-        *target = target_;
-        temporary_.clear();
-        committed_ = true;
-        if (isOpen())
-            QIODevice::close();
-    }
-
-    // rename, or with noReplace one that fails with EEXIST where the target exists.
-    static bool PutInPlace(const QByteArray& from, const QByteArray& to, bool noReplace, int* error)
-    {
-        if (!noReplace) {
-            if (::rename(from.constData(), to.constData()) == 0)
-                return true;
-            *error = errno;
-            return false;
-        }
-        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            return true;
-        if (errno != EINVAL && errno != ENOSYS) {
-            *error = errno;
-            return false;
-        }
-        // A file system without the flag: a hard link is made only where no name is.
-        if (::link(from.constData(), to.constData()) != 0) {
-            *error = errno;
-            return false;
-        }
-        ::unlink(from.constData());
-        return true;
-    }
-
-    bool IsStreamOutput() const { return stream_; }
 
     void Cancel()
     {
-        if (fd_ >= 0) {
+        if (fd_ >= 0 && stream_)
             ::close(fd_);
-            fd_ = -1;
-        }
+        fd_ = -1;
         Discard();
         if (isOpen())
             QIODevice::close();
@@ -326,63 +261,33 @@ private:
         return false;
     }
 
+    // A regular file is written whole the one way (common/wholefile.h); what killed runs left
+    // beside it goes first.
     bool OpenTemporary()
     {
-        if (!options_.Temporary.isEmpty()) {
-            temporary_ = Local(options_.Temporary);
-            fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd_ < 0) {
-                const int error = errno;
-                temporary_.clear();
-                return Fail(error);
-            }
-            return true;
-        }
-        // Hidden, beside the target (a rename never crosses file systems), with the process id
-        // in it so that one can tell whose it is.
-        QByteArray name = NameOf(target_);
-        const QByteArray tail = '.' + QByteArray::number(::getpid()) + ".XXXXXX";
-        if (name.size() + 1 + tail.size() > kLongestName)
-            name.truncate(kLongestName - 1 - tail.size());
-        const QByteArray stem = FolderOf(target_) + "/." + name + '.' + QByteArray::number(::getpid()) + '.';
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray candidate = stem;
-            for (int k = 0; k < 6; ++k)
-                candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-            fd_ = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd_ >= 0) {
-                temporary_ = candidate;
-                return true;
-            }
-            if (errno != EEXIST)
-                return Fail(errno);
-        }
-        return Fail(EEXIST);
+        const std::string target = target_.toStdString();
+        wholefile::RemoveStaleTemporariesOnce(wholefile::FolderOf(target));
+        wholefile::Writer::Options options;
+        options.Sync = options_.Sync;
+        options.Mode = keepMode_;
+        options.Temporary = Local(options_.Temporary).toStdString();
+        options.NoReplace = options_.NoReplace;
+        if (const int error = file_.Open(target, options))
+            return Fail(error);
+        fd_ = file_.Fd();
+        return true;
     }
 
     void Discard()
     {
         buffer_.clear();
-        if (!temporary_.isEmpty()) {
-            ::unlink(temporary_.constData());
-            temporary_.clear();
-        }
-    }
-
-    void SyncFolder()
-    {
-        const int fd = ::open(FolderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
+        file_.Cancel();
     }
 
     QString path_;
     Options options_;
     QByteArray target_;      // the file put in place: the path with its links followed
-    QByteArray temporary_;   // while a regular file is written
+    wholefile::Writer file_; // a regular file, while it is written
     QByteArray buffer_;
     int fd_ = -1;
     int error_ = 0;
@@ -425,8 +330,8 @@ bool OutputFile::IsStream() const { return impl_->IsStream(); }
 bool OutputFile::IsStandardOutput() const { return impl_->IsStandardOutput(); }
 
 struct OutputBatch::Pending {
-    QByteArray Temporary;
-    QByteArray Target;
+    std::string Temporary;
+    std::string Target;
     bool Replace = false;
 };
 
@@ -439,28 +344,34 @@ qsizetype OutputBatch::Count() const { return static_cast<qsizetype>(pending_.si
 bool OutputBatch::Add(const QString& path, QByteArrayView bytes, bool replace)
 {
     // A device or FIFO would be written into at once, or wait for a reader: not for a batch.
+    QByteArray local = Local(path);
     struct stat st;
-    if (::stat(Local(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const bool exists = ::stat(local.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
         reason_ = S_ISDIR(st.st_mode) ? SystemErrorReason(EISDIR) : QStringLiteral("このような種類のファイルには書き込めません");
         return false;
     }
-    OutputFile::Options options;
+    if (const int error = FollowLinks(local)) {
+        reason_ = SystemErrorReason(error);
+        return false;
+    }
+    const std::string target = local.toStdString();
+    wholefile::RemoveStaleTemporariesOnce(wholefile::FolderOf(target));
+    wholefile::Writer writer;
+    wholefile::Writer::Options options;
     options.Sync = false;
-    OutputFile::Impl file(path, options);
-    if (!file.OpenOutput() || file.IsStreamOutput()) {
-        reason_ = file.IsStreamOutput() ? QStringLiteral("このような種類のファイルには書き込めません") : file.Reason();
-        file.Cancel();
+    options.Mode = exists ? int(st.st_mode & 07777) : -1;
+    int error = writer.Open(target, options);
+    if (error == 0)
+        error = writer.Write(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (error == 0)
+        error = writer.Finish();
+    if (error != 0) {
+        writer.Cancel();
+        reason_ = SystemErrorReason(error);
         return false;
     }
-    if (file.write(bytes.data(), bytes.size()) != bytes.size() || !file.Prepare(false)) {
-        reason_ = file.Reason();
-        file.Cancel();
-        return false;
-    }
-    Pending p;
-    file.Release(&p.Temporary, &p.Target);
-    p.Replace = replace;
-    pending_.push_back(std::move(p));
+    pending_.push_back({writer.Release(), target, replace});
     return true;
 }
 
@@ -471,66 +382,50 @@ bool OutputBatch::Commit()
         return true;
     // A few files are forced one by one; many at once with one sync of their file system.
     constexpr size_t kOneByOne = 8;
-    bool synced = true;
     int error = 0;
     if (pending_.size() <= kOneByOne) {
-        for (const Pending& p : pending_) {
-            const int fd = ::open(p.Temporary.constData(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) {
-                error = errno;
-                synced = false;
-            }
-            if (fd >= 0)
-                ::close(fd);
-            if (!synced)
-                break;
-        }
+        std::vector<std::string> paths;
+        for (const Pending& p : pending_)
+            paths.push_back(p.Temporary);
+        error = wholefile::ForceToDisk(paths);
     } else {
-        const int fd = ::open(pending_.front().Temporary.constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::syncfs(fd) != 0) {
+        const int fd = ::open(pending_.front().Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0)
             error = errno;
-            synced = false;
-        }
         if (fd >= 0)
             ::close(fd);
     }
-    if (!synced) {
+    if (error != 0) {
         failedAt_ = 0;
         reason_ = SystemErrorReason(error);
         Cancel();
         return false;
     }
-    QList<QByteArray> folders;
+    std::vector<std::string> folders;
     for (size_t i = 0; i < pending_.size(); ++i) {
         Pending& p = pending_[i];
-        if (!OutputFile::Impl::PutInPlace(p.Temporary, p.Target, !p.Replace, &error)) {
+        if (const int failed = wholefile::PutInPlace(p.Temporary, p.Target, !p.Replace)) {
             failedAt_ = static_cast<int>(i);
-            reason_ = SystemErrorReason(error);
+            reason_ = SystemErrorReason(failed);
             pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
             Cancel();
             return false;
         }
         p.Temporary.clear();
-        const QByteArray folder = FolderOf(p.Target);
-        if (!folders.contains(folder))
-            folders << folder;
+        const std::string folder = wholefile::FolderOf(p.Target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
     }
     pending_.clear();
-    for (const QByteArray& folder : folders) {
-        const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
-    }
+    wholefile::ForceToDisk(folders);
     return true;
 }
 
 void OutputBatch::Cancel()
 {
     for (const Pending& p : pending_)
-        if (!p.Temporary.isEmpty())
-            ::unlink(p.Temporary.constData());
+        if (!p.Temporary.empty())
+            ::unlink(p.Temporary.c_str());
     pending_.clear();
 }
 
