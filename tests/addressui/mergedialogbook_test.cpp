@@ -21,24 +21,24 @@ namespace kavrel {
 namespace {
 
 AddressBookWindow* opened = nullptr;
-QString openedRoot;
 
-// The merge print dialog opens the address book through the program's hook and lists what it
-// writes at once.
+// The merge print dialog opens the address book as the window that made it says, and lists what
+// it writes at once.
 TEST(MergeDialogAddressBook, EditsShowAtOnce)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
     QString error;
     ASSERT_TRUE(AddGroup(root, "友人", &error));
-    openedRoot = root;
-    SetAddressBookOpener([](QWidget* parent) {
-        opened = new AddressBookWindow(openedRoot, parent);
-        opened->setWindowFlag(Qt::Window);
-    });
     MergePrintDialog dialog(nullptr, root);
     auto* button = dialog.findChild<QPushButton*>("AddressBook");
     ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden()) << "no way to open it was given";
+    dialog.SetAddressBookOpener([root](QWidget* parent, std::function<void()> changed) {
+        opened = new AddressBookWindow(root, parent);
+        opened->setWindowFlag(Qt::Window);
+        QObject::connect(opened, &AddressBookWindow::DataChanged, parent, std::move(changed));
+    });
     EXPECT_EQ(button->text(), "住所録…");
     // Beside the group list, on its row.
     dialog.show();
@@ -78,7 +78,6 @@ TEST(MergeDialogAddressBook, EditsShowAtOnce)
     EXPECT_EQ(dialog.Result(), kMergeResultAll);
     EXPECT_TRUE(QFile::exists(GroupFolder(root, 0) + "/Ueda.txt"));
     delete opened;
-    SetAddressBookOpener(nullptr);
 }
 
 } // namespace

@@ -137,6 +137,7 @@ AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent)
     connect(session_, &AddressSession::Problem, this, [this](const QString& text) { Notify(text, true); });
     connect(session_, &AddressSession::Notice, this, [this](const QString& text) { statusBar()->showMessage(text, 8000); });
     connect(session_, &AddressSession::DataChanged, this, &AddressBookWindow::DataChanged);
+    connect(form_->Lookup(), &PostcodeLookup::DataImported, this, &AddressBookWindow::DataChanged);
     BuildMenus();
     RestoreLayout();
     resize(1150, 740);
@@ -351,7 +352,7 @@ void AddressBookWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-AddressSession* OpenAddressBookWindow(QWidget* parent)
+AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed)
 {
     static QPointer<AddressBookWindow> window;
     if (!window) {
@@ -362,6 +363,9 @@ AddressSession* OpenAddressBookWindow(QWidget* parent)
         // A modal dialog that opens it must be its parent, or the window would take no input.
         window->setParent(parent, Qt::Window);
     }
+    if (changed)
+        QObject::connect(window, &AddressBookWindow::DataChanged, parent ? static_cast<QObject*>(parent) : window.data(),
+            std::move(changed));
     window->show();
     window->raise();
     window->activateWindow();

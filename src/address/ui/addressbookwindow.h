@@ -89,7 +89,7 @@ public:
     void SetLayoutFile(const QString& path);
 
 signals:
-    // The address data on disk changed: a record, a mark or a group.
+    // The address data on disk changed (a record, a mark or a group), or new postcode data was read.
     void DataChanged();
 
 protected:
@@ -114,8 +114,9 @@ private:
 };
 
 // The one address book window of the program, made on first use and raised afterwards; its
-// session, for whoever lists the book meanwhile (the merge dialog).
-AddressSession* OpenAddressBookWindow(QWidget* parent);
+// session, for whoever lists the book meanwhile (the merge dialog). changed is called whenever it
+// wrote the address data or read new postcode data.
+AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed = {});
 
 // `kavrel address` alone: the window by itself.
 int RunAddressBook(int argc, char** argv);

@@ -223,6 +223,7 @@ bool PostcodeLookup::ImportData(const QString& path)
         return false;
     }
     Load();
+    emit DataImported();
     QString text = QStringLiteral("郵便番号データを読み込みました（郵便番号 %1件、地域 %2件）").arg(r.Codes).arg(r.Areas);
     if (!r.Skipped.isEmpty())
         text += QStringLiteral("\r\n読めなかった%1行は飛ばしました: %2").arg(r.Skipped.size()).arg(r.Skipped.mid(0, 5).join(QStringLiteral("、")));

@@ -47,6 +47,8 @@ public:
 signals:
     // The lookup changed a field, as typing would.
     void FieldsFilled();
+    // New postcode data was read in.
+    void DataImported();
 
 private:
     void Load();
