@@ -69,4 +69,33 @@ bool PlanHistoryEdits(std::vector<HistoryEdit>& edits, ChangeSet& changes, QHash
     return true;
 }
 
+bool SetCardMarks(const QString& root, const QString& folder, const QStringList& names, int year, CardMark mark,
+    bool on, QString* error)
+{
+    DataWrite write(root, {folder});
+    if (!write.Ready()) {
+        *error = write.Error();
+        return false;
+    }
+    std::vector<HistoryEdit> edits;
+    edits.reserve(static_cast<size_t>(names.size()));
+    for (const QString& name : names) {
+        HistoryEdit e;
+        e.Type = HistoryEdit::Kind::SetMarks;
+        e.Folder = folder;
+        e.Record = HistoryName(name);
+        e.Year = year;
+        e.Marks = mark;
+        e.On = on;
+        edits.push_back(std::move(e));
+    }
+    ChangeSet changes;
+    if (!PlanHistoryEdits(edits, changes, nullptr, error))
+        return false;
+    const ChangeResult r = write.Apply(changes);
+    if (!r.Ok)
+        *error = r.Error;
+    return r.Ok;
+}
+
 } // namespace kavrel

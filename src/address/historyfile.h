@@ -33,4 +33,10 @@ HistoryState ReadHistoryState(const QString& folder, bool* ok, QStringList* prob
 bool PlanHistoryEdits(std::vector<HistoryEdit>& edits, ChangeSet& changes, QHash<QString, HistoryState>* states,
     QString* error);
 
+// Sets (or clears) mark in year on the named records of the group folder, as one write under the
+// group's lock (root is the address data root). False with error when the history cannot be
+// read or written; nothing is changed then.
+bool SetCardMarks(const QString& root, const QString& folder, const QStringList& names, int year, CardMark mark,
+    bool on, QString* error);
+
 } // namespace kavrel

@@ -23,6 +23,8 @@ const SubCommand kSubCommands[] = {
     {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
         RunExportCommand, "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
+              "       kavrel merge TEMPLATE [--data ROOT] --group N --year YYYY (--all | --unsent | --reply | --mourning-only | --record NAME...)\n"
+              "         [--include-mourning] [--record-sent] [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
               "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)",

@@ -264,6 +264,83 @@ TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
     EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 15, 66, 72, 10), "山田 太郎");
 }
 
+void CopyTree(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
+    }
+}
+
+// 年賀状の一年: with a card year each choice takes exactly its records, 喪 left out unless asked
+// (and said), and --record-sent marks 出 on the records printed and no others.
+TEST_F(MergeCommand, CardYearChoosesTheRecordsAndRecordsWhatWasSent)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(kSamples + "address/Add_Data", root + "/Add_Data");
+    const auto mark = [&](const QString& year, const QString& which, const QStringList& names) {
+        const ProgramRun r = Kavrel(QStringList{"address", "mark", "--data", root, "--group", "0", "--year", year, which} + names);
+        EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    };
+    mark("2027", "--sent", {"■山田太郎.txt"});
+    mark("2027", "--received", {"■山田太郎.txt", "■髙橋一郎.txt", "佐藤次郎.txt"});
+    mark("2027", "--mourning", {"■𠮷田三郎.txt"});
+    mark("2026", "--sent", {"■髙橋一郎.txt", "佐藤次郎.txt"});   // another year counts for nothing
+    const QString history = GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt";
+    const QByteArray marks = test::ReadAll(history);
+
+    // Name 1 of each page, in list order (𠮷 is drawn but not extracted).
+    const struct {
+        QStringList choice;
+        QStringList names;
+        bool mourningLeftOut;
+    } cases[] = {
+        {{"--all"}, {"山田 太郎 様", "総務部 御中", "髙橋 一郎 先生"}, true},
+        {{"--all", "--include-mourning"}, {"山田 太郎 様", "総務部 御中", "髙橋 一郎 先生", "田 三郎 様"}, false},
+        {{"--unsent"}, {"総務部 御中", "髙橋 一郎 先生", "佐藤 次郎 様"}, true},
+        {{"--reply"}, {"髙橋 一郎 先生", "佐藤 次郎 様"}, false},
+        {{"--mourning-only"}, {"田 三郎 様"}, false},
+        {{"--record", "佐藤次郎.txt", "■𠮷田三郎.txt"}, {"佐藤 次郎 様"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice.join(' ').toStdString());
+        const QString pdf = Out("year.pdf");
+        const ProgramRun r = Kavrel(QStringList{"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027"}
+            + c.choice + QStringList{"--pdf", pdf});
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        ASSERT_EQ(PdfPages(pdf), c.names.size());
+        for (int page = 0; page < c.names.size(); ++page)
+            EXPECT_EQ(TextIn(pdf, page + 1, 15, 66, 72, 10), c.names[page]) << page;
+        EXPECT_EQ(r.Err.contains("喪中のため1件を除きました"), c.mourningLeftOut) << r.Err.toStdString();
+    }
+    EXPECT_EQ(test::ReadAll(history), marks) << "a run without --record-sent marks nothing";
+
+    // Replies printed and recorded: 出 on those two only, the other marks kept; the next reply
+    // run then has nothing to print.
+    ProgramRun r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--reply",
+        "--record-sent", "--pdf", Out("reply.pdf")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("2027年の出を2件記録しました")) << r.Out.toStdString();
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2027"});
+    EXPECT_EQ(r.Out, "■山田太郎.txt\t出受-\n■株式会社見本商事.txt\t---\n■髙橋一郎.txt\t出受-\n■𠮷田三郎.txt\t--喪\n"
+                     "佐藤次郎.txt\t出受-\n");
+    r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--reply", "--record-sent",
+        "--pdf", Out("again.pdf")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("印刷するデータがありません")) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Out("again.pdf")));
+
+    // A run that fails prints nothing and records nothing.
+    const QByteArray after = test::ReadAll(history);
+    r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--unsent", "--record-sent",
+        "--pdf", Out("no/such/folder.pdf")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(test::ReadAll(history), after);
+}
+
 TEST_F(MergeCommand, CsvAndAddressBookPrintTheSamePages)
 {
     const ProgramRun book = Kavrel({"merge", kPostcard, "--data", kSamples + "address", "--group", "0", "--all", "--pdf",
@@ -307,6 +384,13 @@ TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
         {{"--data", data, "--group", "0", "--record", "--all"}, 2, "usage"},
         {{"--data", data, "--group", "0", "--all", "--copies", "0"}, 2, "usage"},
         {{"--data", data, "--group", "0", "--all", "--frobnicate"}, 2, "usage"},
+        // The choices by card year need a year, and a group; one choice at a time.
+        {{"--data", data, "--group", "0", "--unsent"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--all", "--record-sent"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "2027", "--unsent", "--reply"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "2027", "--unsent", "--all"}, 2, "usage"},
+        {{"--csv", data + "/sample.csv", "--year", "2027", "--all"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "1899", "--all"}, 1, "1900"},
     };
     for (const auto& c : cases) {
         QStringList args = {"merge", kPostcard};

@@ -79,6 +79,18 @@ public:
     // What a run in mode (kMergeResultOne or kMergeResultAll) prints, in list order.
     std::vector<int> Entries(int mode) const;
 
+    // 年賀状の一年: a run of all records of a group chosen by a card year's marks.
+    struct CardRun {
+        int Year = 0;
+        CardChoice Choice = CardChoice::Marked;
+        bool IncludeMourning = false;
+    };
+    // The card year run as set, when the box is ticked and a group is shown.
+    std::optional<CardRun> CardYearRun() const;
+    void SetCardYearRun(std::optional<CardRun> run);
+    // What kMergeResultAll takes with the card year run, and what it leaves out.
+    CardSelection CardSelectionNow() const;
+
     // The source in use: a group position (-1 for none) or the CSV file.
     bool UsesCsv() const { return usingCsv_; }
     QString CsvFile() const { return csvPath_; }
@@ -125,6 +137,8 @@ public slots:
 
 private:
     void Build();
+    QWidget* BuildCardBox();
+    void ShowCardNote();
     QWidget* BuildLabelBox();
     void LoadLabelSheets(const QString& keep);
     void LabelSheetChosen();
@@ -158,6 +172,11 @@ private:
     QPushButton* one_ = nullptr;        // Command1(0)
     QPushButton* all_ = nullptr;        // Command1(1)
     QCheckBox* honorific_ = nullptr;    // CheckKeisyou
+    QGroupBox* cardBox_ = nullptr;      // 年賀状の年で選ぶ
+    QSpinBox* cardYear_ = nullptr;
+    QComboBox* cardChoice_ = nullptr;
+    QCheckBox* withoutMourning_ = nullptr;   // 喪中を除く
+    QLabel* cardNote_ = nullptr;        // how many the choice takes and leaves out
     QLabel* result_ = nullptr;          // LabelRet
     QHBoxLayout* groupRow_ = nullptr;
     QPushButton* addressBook_ = nullptr;
