@@ -22,17 +22,6 @@ namespace {
 
 using test::ReadAll;
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 // Every file under Add_Data, hidden ones too, with its bytes: what "restored exactly" compares.
 using Tree = std::map<QString, QByteArray>;
 
@@ -54,7 +43,7 @@ protected:
     void SetUp() override
     {
         root_ = dir_.path() + u'/';
-        CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
+        test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
         session_ = std::make_unique<AddressSession>(root_);
         session_->SetAsker([this](const Message& m) {
             asked_.push_back(m);

@@ -42,17 +42,6 @@ namespace {
 using test::Fixture;
 using test::ReadAll;
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 std::map<QString, QByteArray> Snapshot(const QString& root)
 {
     std::map<QString, QByteArray> tree;
@@ -70,7 +59,7 @@ protected:
     void SetUp() override
     {
         root_ = dir_.path() + u'/';
-        CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
+        test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
         index_ = dir_.filePath("postcode.idx");
         ASSERT_TRUE(ImportPostcodeFile(Fixture("postcode/KEN_ALL.CSV"), index_).Ok);
         Open();

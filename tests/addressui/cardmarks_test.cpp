@@ -28,23 +28,12 @@
 namespace kavrel {
 namespace {
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 TEST(CardMarksInTheList, MouseKeysAndSearchToggleMarksAsUndoableSteps)
 {
     test::MessageRecorder messages;
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
-    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "Add_Data");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "Add_Data");
     AddressBookWindow window(root);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -264,23 +264,12 @@ TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
     EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 15, 66, 72, 10), "山田 太郎");
 }
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 // 年賀状の一年: with a card year each choice takes exactly its records, 喪 left out unless asked
 // (and said), and --record-sent marks 出 on the records printed and no others.
 TEST_F(MergeCommand, CardYearChoosesTheRecordsAndRecordsWhatWasSent)
 {
     const QString root = home_.filePath("book");
-    CopyTree(kSamples + "address/Add_Data", root + "/Add_Data");
+    test::CopyTree(kSamples + "address/Add_Data", root + "/Add_Data");
     const auto mark = [&](const QString& year, const QString& which, const QStringList& names) {
         const ProgramRun r = Kavrel(QStringList{"address", "mark", "--data", root, "--group", "0", "--year", year, which} + names);
         EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
