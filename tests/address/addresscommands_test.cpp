@@ -257,7 +257,7 @@ TEST_F(AddressCommands, ConcurrentImportsLoseNoRecord)
     for (int round = 1; round <= 20; ++round) {
         QProcess a, b;
         for (QProcess* p : {&a, &b}) {
-            p->setProcessEnvironment(env_);
+            p->setProcessEnvironment(test::ProgramEnvironment({.Home = home_.path(), .NoPlatform = true}));
             p->start(test::BuiltProgram("kavrel"), {"address", "import", vcf, "--group", "0", "--data", root});
         }
         for (QProcess* p : {&a, &b}) {
