@@ -291,12 +291,44 @@ protected:
     QTemporaryDir home_;
 };
 
+TEST_F(SheetCommands, ImportsLabelTemplatesAndFindsThemByPart)
+{
+    const QString file = test::Fixture(QStringLiteral("labeltemplates/sheets.xml"));
+    const ProgramRun one = Kavrel({"sheets", "--import", file, "T-12"});
+    ASSERT_EQ(one.Exit, 0) << one.Err.toStdString();
+    EXPECT_EQ(one.Out, QStringLiteral("Kavrel T-12\n1件のラベル用紙を登録しました\n"));
+    // The rest of the file: one already there, two that are no grid on the paper.
+    const ProgramRun all = Kavrel({"sheets", "--import", file});
+    ASSERT_EQ(all.Exit, 0) << all.Err.toStdString();
+    EXPECT_TRUE(all.Out.endsWith(QStringLiteral("3件のラベル用紙を登録しました\n"))) << all.Out.toStdString();
+    EXPECT_TRUE(all.Err.contains(QStringLiteral("Kavrel T-12: 名前「Kavrel T-12」はもうあります"))) << all.Err.toStdString();
+    EXPECT_TRUE(all.Err.contains(QStringLiteral("Kavrel X-WIDE: "))) << all.Err.toStdString();
+    EXPECT_EQ(ReadUserLabelSheets(UserFile()).Sheets.size(), 4u);
+
+    const ProgramRun found = Kavrel({"sheets", "T-12B"});
+    ASSERT_EQ(found.Exit, 0) << found.Err.toStdString();
+    EXPECT_EQ(found.Out, QStringLiteral("Kavrel T-12B\t用紙 210×297mm\t2列×6行\tラベル 86.4×42.3mm\t左 18.6mm 上 21.6mm\t"
+                                        "ピッチ 86.4×42.3mm\t角 2mm\t品番 T-12B\t（ユーザー）\n"));
+    const ProgramRun avery = Kavrel({"sheets", "L7651"});
+    EXPECT_TRUE(avery.Out.startsWith(QStringLiteral("A4 65面 38.1×21.2mm\t"))) << avery.Out.toStdString();
+    EXPECT_EQ(Kavrel({"sheets", "no-such-part"}).Exit, 1);
+
+    // A file that is not one: nothing changes.
+    const QString broken = home_.filePath("broken.xml");
+    ASSERT_TRUE(test::WriteAll(broken, "<Glabels-templates><Template"));
+    const QByteArray before = test::ReadAll(UserFile());
+    const ProgramRun bad = Kavrel({"sheets", "--import", broken});
+    EXPECT_EQ(bad.Exit, 1);
+    EXPECT_TRUE(bad.Err.contains(QStringLiteral("XML として読めません"))) << bad.Err.toStdString();
+    EXPECT_EQ(test::ReadAll(UserFile()), before);
+}
+
 TEST_F(SheetCommands, ListsTheLayoutsAndMergesOntoACustomLayoutWithGaps)
 {
     const ProgramRun list = Kavrel({"sheets"});
     ASSERT_EQ(list.Exit, 0) << list.Err.toStdString();
     const QStringList lines = list.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(BuiltInLabelSheets().size()));
     EXPECT_EQ(lines[1], QStringLiteral("A4 12面 86.4×42.3mm\t用紙 210×297mm\t2列×6行\tラベル 86.4×42.3mm\t"
                                        "左 18.6mm 上 21.6mm\tピッチ 86.4×42.3mm"));
 

@@ -8,6 +8,7 @@
 
 #include <list>
 #include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -64,6 +65,7 @@ private:
     double scale_ = 1;   // of real size, for Fit::Scale
     double pixelsPerMm_ = 1;
     std::list<std::pair<int, QImage>> cache_;   // most recent first
+    std::vector<int> outside_;   // labels of a sheet the printer cannot print whole
 
     QScrollArea* area_ = nullptr;
     PreviewStrip* strip_ = nullptr;
