@@ -49,9 +49,9 @@ int RunPostcodeCommand(const QStringList& args)
         // every one of its hundred thousand rows.
         constexpr qsizetype kListedRows = 20;
         for (const QString& row : r.Skipped.mid(0, kListedRows))
-            Print(stderr, words[1] + QStringLiteral(": ") + VisibleControls(row) + u'\n');
+            Print(stderr, VisibleControls(words[1] + QStringLiteral(": ") + row) + u'\n');
         if (r.Skipped.size() > kListedRows)
-            Print(stderr, words[1] + QStringLiteral(": ほか%1行も読めませんでした\n").arg(r.Skipped.size() - kListedRows));
+            Print(stderr, VisibleControls(words[1]) + QStringLiteral(": ほか%1行も読めませんでした\n").arg(r.Skipped.size() - kListedRows));
         if (!r.Ok)
             return CommandFailed(r.Error);
         Print(stdout, QStringLiteral("%1%2: %3行、%4地域、郵便番号%5件 → %6\n")
@@ -59,7 +59,7 @@ int RunPostcodeCommand(const QStringList& args)
                           .arg(r.Rows)
                           .arg(r.Areas)
                           .arg(r.Codes)
-                          .arg(dict));
+                          .arg(VisibleControls(dict)));
         if (!r.Skipped.isEmpty())
             Print(stdout, QStringLiteral("読めなかった%1行は飛ばしました\n").arg(r.Skipped.size()));
         return kExitDone;

@@ -4,9 +4,14 @@ namespace kavrel {
 
 namespace {
 
+bool IsBidiControl(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 bool IsControl(char16_t c)
 {
-    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || IsBidiControl(c);
 }
 
 } // namespace
