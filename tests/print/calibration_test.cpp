@@ -4,6 +4,7 @@
 #include "print/cupspdf.h"
 #include "print/pdfreading.h"
 #include "print/printfixtures.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -212,6 +213,54 @@ TEST(Calibration, AJobOnACalibratedPrinterLandsWhereTheCalibrationSays)
     EXPECT_NEAR(scaled.top() - corner.y(), 40 * 1.02, 0.1);
     // (Each edge of the picture is a tenth of a millimetre.)
     EXPECT_NEAR(scaled.width(), 20 * 1.02, 0.2);
+}
+
+TEST(Calibration, TheCommandWritesTheCardStoresCorrectionsAndRefusesBadOnes)
+{
+    QTemporaryDir home;
+    test::RunSetup setup;
+    setup.Home = home.path();
+    const QString store = home.filePath("data/kavrel/calibration.txt");
+
+    const QString card = home.filePath("card.pdf");
+    test::ProgramRun run = test::Kavrel({"calibration", "--paper", "長形3号", card}, setup);
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_NEAR(test::ReadPdfFacts(card).WidthMm, 120, 0.2);
+
+    run = test::Kavrel({"calibration", "--printer", "Office", "--paper", "はがき", "--set", "1.5,-0.5,100.4%"}, setup);
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, QStringLiteral("Office\tはがき\t右へ 1.5 mm・下へ -0.5 mm・倍率 100.4 %\n"));
+    const QByteArray stored = test::ReadAll(store);
+
+    // Bad corrections and papers: one line, exit 1, the store as it was.
+    const struct {
+        QStringList args;
+        int exit;
+        const char16_t* says;
+    } bad[] = {
+        {{"--printer", "Office", "--paper", "はがき", "--set", "50,0"}, 1, u"ずれ 50, 0 mm は大きすぎます"},
+        {{"--printer", "Office", "--paper", "はがき", "--set", "0,-50"}, 1, u"大きすぎます"},
+        {{"--printer", "Office", "--paper", "はがき", "--set", "0,0,0"}, 1, u"倍率 0 % は使えません"},
+        {{"--printer", "Office", "--paper", "はがき", "--set", "0,0,200%"}, 1, u"倍率 200 % は使えません"},
+        {{"--printer", "Office", "--paper", "B5", "--set", "0,0"}, 1, u"用紙「B5」の調整用紙はありません"},
+        {{"--printer", "Office", "--set", "1,1"}, 2, u"usage"},
+        {{"--printer", "No Such Printer"}, 1, u"印刷できませんでした: プリンタ「No Such Printer」が見つかりません"},
+        {{card, "--printer", "Office"}, 2, u"usage"},
+    };
+    for (const auto& c : bad) {
+        run = test::Kavrel(QStringList{"calibration"} + c.args, setup);
+        EXPECT_EQ(run.Exit, c.exit) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(run.Err.contains(QString::fromUtf16(c.says))) << run.Err.toStdString();
+        EXPECT_EQ(test::ReadAll(store), stored) << c.args.join(' ').toStdString();
+    }
+
+    run = test::Kavrel({"calibration", "--show"}, setup);
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(run.Out, QStringLiteral("Office\tはがき\t右へ 1.5 mm・下へ -0.5 mm・倍率 100.4 %\n"));
+    // 0,0 takes the correction away again.
+    run = test::Kavrel({"calibration", "--printer", "Office", "--paper", "はがき", "--set", "0,0"}, setup);
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_EQ(test::Kavrel({"calibration", "--show"}, setup).Out, QStringLiteral("調整はありません\n"));
 }
 
 } // namespace
