@@ -1,6 +1,5 @@
 #include "shell/commandline.h"
 #include "address/ui/addressbookwindow.h"
-#include "print/ui/mergedialog.h"
 #include "print/ui/calibrationcommand.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
@@ -13,6 +12,7 @@ int main(int argc, char** argv)
     // `kavrel address` alone is the address book window; with more words it is a batch command.
     if (argc == 2 && std::strcmp(argv[1], "address") == 0)
         return kavrel::RunAddressBook(argc, argv);
+    // What needs the printing library: printing, and merges that may go to a printer.
     static const kavrel::SubCommand printing[] = {
         {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
             kavrel::RunPrintCommand, "印刷（既定のプリンタ、テンプレートの印刷位置、1 部） / prints the page"},
@@ -21,10 +21,7 @@ int main(int argc, char** argv)
                         "       kavrel calibration --show [--printer NAME]",
             kavrel::RunCalibrationCommand,
             "印刷位置の調整用紙と、プリンタごとの調整 / the calibration card and each printer's correction"},
+        {"merge", "", kavrel::RunMergeCommandWithPrinters, nullptr},
     };
-    kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
-    kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
-        kavrel::OpenAddressBookWindow(parent, std::move(changed));
-    });
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }
