@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 // A printer's error, measured with the calibration card and made up for on every job.
@@ -213,6 +214,76 @@ TEST(Calibration, AJobOnACalibratedPrinterLandsWhereTheCalibrationSays)
     EXPECT_NEAR(scaled.top() - corner.y(), 40 * 1.02, 0.1);
     // (Each edge of the picture is a tenth of a millimetre.)
     EXPECT_NEAR(scaled.width(), 20 * 1.02, 0.2);
+}
+
+// A page of a PDF as a colour picture of 25 pixels a millimetre.
+QImage Raster635(const QString& pdf, const QString& stem)
+{
+    QProcess raster;
+    raster.start(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("635"), QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, stem});
+    raster.waitForFinished(120000);
+    QImageReader::setAllocationLimit(1024);
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(Calibration, TheCardPrintsWhereTemplatesPrintAndTakesNoCorrection)
+{
+    ASSERT_TRUE(test::EnsurePdfQueue());
+    QTemporaryDir dir;
+    const double k = 635 / 25.4;
+    const QString store = DefaultCalibrationStorePath();
+    QFile::remove(store);
+
+    // A template's box where the card has its first postal-code box, printed at offsets of 2 mm.
+    Document doc = test::EmptyPage(100, 148);
+    test::PutBox(doc, 4, 44, 12, 6, 8);
+    QPrinter printer(QPrinter::HighResolution);
+    ASSERT_FALSE(NamePrinter(printer, test::kPdfQueue).has_value());
+    QString title = test::UniqueJobTitle(QStringLiteral("box"));
+    printer.setDocName(title);
+    QString error;
+    ASSERT_TRUE(PrintPage(doc, printer, 1, 0, 0, &error)) << error.toStdString();
+    QString pdf = test::WaitForCupsPdf(title);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QImage boxPage = Raster635(pdf, dir.filePath(QStringLiteral("box")));
+    QFile::remove(pdf);
+    int left = boxPage.width(), top = boxPage.height();
+    for (int y = 0; y < boxPage.height(); ++y)
+        for (int x = 0; x < boxPage.width(); ++x) {
+            const QRgb p = boxPage.pixel(x, y);
+            if (qRed(p) > 200 && qGreen(p) < 80 && qBlue(p) < 80) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+            }
+        }
+    ASSERT_LT(left, boxPage.width());
+    const QPointF box(left / k, top / k);
+
+    // The card, on the same printer with a correction stored for its paper: the printer's whole
+    // error is what the card shows, so the correction is not applied to it.
+    CalibrationStore calibrations;
+    calibrations.Set(test::kPdfQueue, QSizeF(100, 148), {3, 3, 105});
+    ASSERT_TRUE(WriteCalibrationStore(store, calibrations));
+    title = test::UniqueJobTitle(QStringLiteral("card"));
+    printer.setDocName(title);
+    const bool printed = PrintCalibrationCard(printer, *FindCalibrationPaper(QStringLiteral("はがき")), &error);
+    QFile::remove(store);
+    ASSERT_TRUE(printed) << error.toStdString();
+    pdf = test::WaitForCupsPdf(title);
+    ASSERT_FALSE(pdf.isEmpty());
+    const QImage card = Raster635(pdf, dir.filePath(QStringLiteral("card")));
+    QFile::remove(pdf);
+    ASSERT_FALSE(card.isNull());
+    // The first box's left edge 0.3 mm right of the template's box, its top edge on the box's.
+    const std::vector<double> across = InkCentres(card, k, true, box.y() + 4, box.x() - 1, box.x() + 7);
+    ASSERT_EQ(across.size(), 2u);
+    EXPECT_NEAR(across[0], box.x() + 0.3, 0.1);
+    EXPECT_NEAR(across[1], box.x() + 0.3 + 5.7, 0.1);
+    const std::vector<double> down = InkCentres(card, k, false, box.x() + 3, box.y() - 2, box.y() + 10);
+    ASSERT_EQ(down.size(), 2u);
+    EXPECT_NEAR(down[0], box.y(), 0.1);
+    EXPECT_NEAR(down[1], box.y() + 8, 0.1);
 }
 
 TEST(Calibration, TheCommandWritesTheCardStoresCorrectionsAndRefusesBadOnes)

@@ -5,6 +5,7 @@
 #include "print/labelsheet.h"
 #include "print/mergejob.h"
 #include "print/outputpages.h"
+#include "print/ui/pagepreview.h"
 
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
@@ -13,6 +14,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPageLayout>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -199,6 +202,42 @@ TEST_F(LabelSheetRun, EachLabelIsCutAtItsEdgesAndOutlinesMarkTheFreeLabels)
         EXPECT_EQ(InkNear(lines, edge), i >= 4) << "label " << i + 1;
         EXPECT_FALSE(InkNear(page, edge)) << "label " << i + 1;
     }
+}
+
+TEST_F(LabelSheetRun, ThePreviewFlagsTheLabelsOutsideThePrintersPrintableArea)
+{
+    Document plain = test::EmptyPage(70, 42.3f);
+    test::PutText(plain, 35, QStringLiteral("(氏名１)"), 5, 8);
+    // A printer that keeps 4.2 mm clear all round.
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(4.2, 4.2, 4.2, 4.2),
+        QPageLayout::Millimeter);
+    const LabelSheet full = *FindLabelSheet(QStringLiteral("A4 21面 70×42.3mm"), BuiltInLabelSheets());
+    LabelSheetPages pages(plain, *source_, {0}, false, LabelRun{full, 1, 1, false}, 0, 0);
+    PagePreviewDialog preview(nullptr, pages, layout);
+    auto* note = preview.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("ラベル 1、2、3、4、6、7、9、10、12、13、15、16、…（16枚）がプリンタの印刷できる範囲から"
+                                           "はみ出します（赤枠）"));
+    // Outlined in red: the edge between labels 1 and 2, not the one between labels 5 and 8.
+    const QImage page = preview.PageImage(0);
+    const double k = page.width() / 210.0;
+    const auto redNear = [&](QPointF mm) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint p(qRound(mm.x() * k) + dx, qRound(mm.y() * k) + dy);
+                if (page.rect().contains(p) && qRed(page.pixel(p)) > 180 && qGreen(page.pixel(p)) < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redNear(QPointF(70, 0.45 + 21)));
+    EXPECT_FALSE(redNear(QPointF(105, 0.45 + 2 * 42.3)));
+
+    // A sheet whose labels keep clear of the edges: nothing said, nothing marked.
+    const LabelSheet inside = *FindLabelSheet(QStringLiteral("L7651"), BuiltInLabelSheets());
+    LabelSheetPages small(plain, *source_, {0}, false, LabelRun{inside, 1, 1, false}, 0, 0);
+    PagePreviewDialog clear(nullptr, small, layout);
+    EXPECT_EQ(clear.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable")), nullptr);
 }
 
 TEST_F(LabelSheetRun, MergedPagesAreTheRecordsInRunOrderWithTheirCopies)

@@ -34,8 +34,10 @@ QDoubleSpinBox* NumberBox(QWidget* parent, const QString& name, double low, doub
 
 } // namespace
 
-CalibrationDialog::CalibrationDialog(QWidget* parent, QPrinter& printer, const QString& storePath, QSizeF paperMm)
+CalibrationDialog::CalibrationDialog(QWidget* parent, const QString& printerName, QPrinter& printer,
+    const QString& storePath, QSizeF paperMm)
     : QDialog(parent)
+    , printerName_(printerName)
     , printer_(printer)
     , storePath_(storePath)
 {
@@ -43,8 +45,8 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, QPrinter& printer, const Q
     if (parent)
         setWindowIcon(parent->windowIcon());
 
-    auto* printerName = new QLabel(QStringLiteral("プリンタ: %1").arg(printer.printerName()), this);
-    printerName->setObjectName(QStringLiteral("LabelPrinter"));
+    auto* printerLabel = new QLabel(QStringLiteral("プリンタ: %1").arg(printerName), this);
+    printerLabel->setObjectName(QStringLiteral("LabelPrinter"));
     paper_ = new QComboBox(this);
     paper_->setObjectName(QStringLiteral("ComboPaper"));
     for (const CalibrationPaper& p : CalibrationPapers())
@@ -90,7 +92,7 @@ CalibrationDialog::CalibrationDialog(QWidget* parent, QPrinter& printer, const Q
     buttons->addWidget(save_);
     buttons->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(printerName);
+    layout->addWidget(printerLabel);
     layout->addLayout(paperRow);
     layout->addWidget(how);
     layout->addLayout(form);
@@ -125,7 +127,7 @@ void CalibrationDialog::SetCorrection(const PrinterCalibration& c)
 void CalibrationDialog::PaperChosen()
 {
     const CalibrationStore store = ReadCalibrationStore(storePath_);
-    const PrinterCalibration c = store.For(printer_.printerName(), Paper().SizeMm);
+    const PrinterCalibration c = store.For(printerName_, Paper().SizeMm);
     SetCorrection(c);
     stored_->setText(QStringLiteral("保存されている調整: %1").arg(DescribeCalibration(c)));
 }
@@ -133,7 +135,11 @@ void CalibrationDialog::PaperChosen()
 bool CalibrationDialog::PrintCard()
 {
     QString error;
-    if (!PrintCalibrationCard(printer_, Paper(), &error)) {
+    // A printer gone since the list was read: the device would print on another one.
+    const bool there = printer_.outputFormat() == QPrinter::NativeFormat && printer_.printerName() == printerName_;
+    if (!there)
+        error = QStringLiteral("プリンタ「%1」が見つかりません").arg(printerName_);
+    if (!there || !PrintCalibrationCard(printer_, Paper(), &error)) {
         ShowMessage(this, PrintFailure(error, kCalibrationCaption));
         return false;
     }
@@ -152,7 +158,7 @@ bool CalibrationDialog::Save()
         ShowMessage(this, Notice(MessageIcon::Warning, kCalibrationCaption, store.Error));
         return false;
     }
-    store.Set(printer_.printerName(), Paper().SizeMm, c);
+    store.Set(printerName_, Paper().SizeMm, c);
     QString error;
     if (!WriteCalibrationStore(storePath_, store, &error)) {
         ShowMessage(this, Notice(MessageIcon::Warning, kCalibrationCaption,

@@ -20,7 +20,10 @@ inline const QString kCalibrationCaption = QStringLiteral("印刷位置の調整
 class CalibrationDialog : public QDialog {
     Q_OBJECT
 public:
-    CalibrationDialog(QWidget* parent, QPrinter& printer, const QString& storePath, QSizeF paperMm = {});
+    // printerName is the printer chosen: printer is its device, which Qt leaves on another printer
+    // when that name is no longer installed.
+    CalibrationDialog(QWidget* parent, const QString& printerName, QPrinter& printer, const QString& storePath,
+        QSizeF paperMm = {});
 
     // The paper chosen, and the correction the boxes show.
     CalibrationPaper Paper() const;
@@ -34,6 +37,7 @@ public:
 private:
     void PaperChosen();
 
+    QString printerName_;
     QPrinter& printer_;
     QString storePath_;
     QComboBox* paper_ = nullptr;

@@ -261,7 +261,7 @@ void PrintDialog::ShowCalibration()
     const QString printer = printers_->currentText();
     if (printer.isEmpty())
         return;
-    CalibrationDialog dialog(this, Device(printer), calibrationStorePath_, PaperMm());
+    CalibrationDialog dialog(this, printer, Device(printer), calibrationStorePath_, PaperMm());
     dialog.exec();
     ShowStoredCalibration();
 }
