@@ -212,7 +212,8 @@ TEST_F(LabelSheetRun, ThePreviewFlagsTheLabelsOutsideThePrintersPrintableArea)
     const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(4.2, 4.2, 4.2, 4.2),
         QPageLayout::Millimeter);
     const LabelSheet full = *FindLabelSheet(QStringLiteral("A4 21面 70×42.3mm"), BuiltInLabelSheets());
-    LabelSheetPages pages(plain, *source_, {0}, false, LabelRun{full, 1, 1, false}, 0, 0);
+    MergeTextsCursor texts(ReadMergeTexts(plain.Frames), *source_, {0}, false);
+    LabelSheetPages pages(plain, texts, {0}, PageServices{}, LabelRun{full, 1, 1, false}, 0, 0);
     PagePreviewDialog preview(nullptr, pages, layout);
     auto* note = preview.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable"));
     ASSERT_NE(note, nullptr);
@@ -235,7 +236,7 @@ TEST_F(LabelSheetRun, ThePreviewFlagsTheLabelsOutsideThePrintersPrintableArea)
 
     // A sheet whose labels keep clear of the edges: nothing said, nothing marked.
     const LabelSheet inside = *FindLabelSheet(QStringLiteral("L7651"), BuiltInLabelSheets());
-    LabelSheetPages small(plain, *source_, {0}, false, LabelRun{inside, 1, 1, false}, 0, 0);
+    LabelSheetPages small(plain, texts, {0}, PageServices{}, LabelRun{inside, 1, 1, false}, 0, 0);
     PagePreviewDialog clear(nullptr, small, layout);
     EXPECT_EQ(clear.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable")), nullptr);
 }
