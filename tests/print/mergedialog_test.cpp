@@ -302,7 +302,8 @@ protected:
 TEST_F(MergeDialogLabels, ALayoutTheStartLabelCopiesAndOutlinesMakeTheRun)
 {
     auto* sheets = Get<QComboBox>("ComboSheet");
-    ASSERT_EQ(sheets->count(), 7);
+    const int builtIn = static_cast<int>(BuiltInLabelSheets().size());
+    ASSERT_EQ(sheets->count(), builtIn + 1);
     EXPECT_EQ(sheets->itemText(0), QStringLiteral("なし（1件を1ページに）"));
     EXPECT_EQ(sheets->itemText(2), QStringLiteral("A4 12面 86.4×42.3mm"));
     EXPECT_EQ(Get<QGroupBox>("FrameLabels")->title(), QStringLiteral("ラベル用紙"));
@@ -385,8 +386,9 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     });
     QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
     EXPECT_TRUE(shown);
-    ASSERT_EQ(sheets->count(), 8);
-    EXPECT_EQ(sheets->itemText(7), QStringLiteral("宛名ラベル"));
+    const int builtIn = static_cast<int>(BuiltInLabelSheets().size());
+    ASSERT_EQ(sheets->count(), builtIn + 2);
+    EXPECT_EQ(sheets->itemText(builtIn + 1), QStringLiteral("宛名ラベル"));
     // The layout chosen before is still the chosen one.
     EXPECT_EQ(sheets->currentIndex(), 2);
 
@@ -400,7 +402,7 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     });
     QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
     EXPECT_TRUE(ReadUserLabelSheets(sheetsFile).Sheets.empty());
-    EXPECT_EQ(sheets->count(), 7);
+    EXPECT_EQ(sheets->count(), builtIn + 1);
 }
 
 TEST(MergeDialogGroups, AreReadAgainWhenTheAddressDataChangesKeepingTheChoice)
