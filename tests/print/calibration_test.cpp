@@ -152,8 +152,9 @@ TEST(Calibration, TheCardsBoxesAndScalesReadBackFromItsPdf)
         ASSERT_EQ(down.size(), 2u);
         EXPECT_NEAR(down[0], 12.0, 0.1);
         EXPECT_NEAR(down[1], 20.0, 0.1);
-        if (paper.Name == QStringLiteral("はがき"))
+        if (paper.Name == QStringLiteral("はがき")) {
             EXPECT_NEAR(across[0], 44.3, 0.1);
+        }
 
         // The scales: a tick at every millimetre from the top and the left edge.
         const std::vector<double> top = InkCentres(page, k, true, 1, 2.5, w - 2.5);
