@@ -234,15 +234,17 @@ TEST_F(TextStyles, EveryOutputDrawsTheSameStrokesSlantAndUnderline)
             most = std::max(most, outputs[o].Stem);
             // (The bar of an underline shifts the ink's centres a little, so upright ink is only
             // checked without one.)
-            if (s.Italic)
+            if (s.Italic) {
                 EXPECT_GT(outputs[o].Lean, 0.07);
-            else if (!s.Underline)
+            } else if (!s.Underline) {
                 EXPECT_LT(std::abs(outputs[o].Lean), 0.05);
+            }
             EXPECT_EQ(outputs[o].Underlined, s.Underline);
-            if (!s.Bold && !s.Italic && !s.Underline)
+            if (!s.Bold && !s.Italic && !s.Underline) {
                 plainStem[s.Vertical ? 1 : 0] = outputs[o].Stem;
-            else if (s.Bold)
+            } else if (s.Bold) {
                 EXPECT_GT(outputs[o].Stem, plainStem[s.Vertical ? 1 : 0] * 1.3);
+            }
         }
         EXPECT_LE(most, least * 1.10) << "stems from " << least << " to " << most << " em";
     }
