@@ -7,6 +7,7 @@
 #include <QPageLayout>
 
 #include <list>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     QImage PageImage(int index);
     // Pages drawn so far (a page drawn again after it left the cache counts again).
     int PagesDrawn() const { return drawn_; }
+    // What of the page in view cannot be drawn as its template asks, as the preview says it.
+    QString NotesShown() const;
     QSizeF PaperMm() const { return paperMm_; }
     bool Printing() const { return printing_; }
 
@@ -54,6 +57,7 @@ private:
     void Scrolled();
     double PixelsPerMm() const;
     const QImage& CachedPage(int index);
+    void ShowNotes();
 
     OutputPages& pages_;
     QPageLayout layout_;
@@ -65,6 +69,7 @@ private:
     double scale_ = 1;   // of real size, for Fit::Scale
     double pixelsPerMm_ = 1;
     std::list<std::pair<int, QImage>> cache_;   // most recent first
+    std::map<int, QStringList> notes_;          // of the pages drawn, those with any
     std::vector<int> outside_;   // labels of a sheet the printer cannot print whole
 
     QScrollArea* area_ = nullptr;
@@ -76,6 +81,7 @@ private:
     QComboBox* zoom_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* close_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
 };
 
 } // namespace kavrel
