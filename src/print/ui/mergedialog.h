@@ -21,6 +21,7 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -122,6 +123,7 @@ private:
     QWidget* BuildLabelBox();
     void LoadLabelSheets(const QString& keep);
     void LabelSheetChosen();
+    void FindLabelSheet(const QString& query);
     void RefreshGroups();
     void ListGroupRecords(const QString& keepSelected);
     QString ListName(int index) const;
@@ -159,6 +161,8 @@ private:
     QSizeF templateMm_;
     QGroupBox* labelBox_ = nullptr;
     QComboBox* sheetList_ = nullptr;    // ラベル用紙
+    QLineEdit* findSheet_ = nullptr;    // part numbers, counts, sizes
+    QLabel* findNote_ = nullptr;        // nothing matched
     QPushButton* editSheets_ = nullptr;
     QSpinBox* start_ = nullptr;         // 開始位置
     QSpinBox* labelCopies_ = nullptr;   // labels per record
