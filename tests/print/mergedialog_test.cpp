@@ -365,10 +365,10 @@ TEST_F(MergeDialogLabels, ASheetIsFoundByWhatItsPackSays)
         EXPECT_FALSE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
     }
     // Nothing fits: said, and the sheet chosen stays.
-    test::TypeInto(find, QStringLiteral("XYZ-999"));
+    test::TypeInto(find, QStringLiteral("ZZ-999"));
     EXPECT_EQ(sheets->currentText(), QStringLiteral("A4 44面 48.3×25.4mm"));
     EXPECT_TRUE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
-    EXPECT_EQ(Get<QLabel>("LabelFindSheet")->text(), QStringLiteral("「XYZ-999」に合うラベル用紙はありません"));
+    EXPECT_EQ(Get<QLabel>("LabelFindSheet")->text(), QStringLiteral("「ZZ-999」に合うラベル用紙はありません"));
     EXPECT_EQ(sheets->itemData(14, Qt::ToolTipRole).toString(), QStringLiteral("品番 Avery L7651"));
 }
 
