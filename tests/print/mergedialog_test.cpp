@@ -347,6 +347,33 @@ TEST_F(MergeDialogLabels, ALayoutTheStartLabelCopiesAndOutlinesMakeTheRun)
     EXPECT_FALSE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
 }
 
+TEST_F(MergeDialogLabels, ASheetIsFoundByWhatItsPackSays)
+{
+    auto* sheets = Get<QComboBox>("ComboSheet");
+    auto* find = Get<QLineEdit>("TextFindSheet");
+    const struct {
+        const char* typed;
+        const char16_t* chosen;
+    } cases[] = {
+        {"L7651", u"A4 65面 38.1×21.2mm"},
+        {"l7160", u"A4 21面 63.5×38.1mm"},
+        {"66x33.9", u"A4 24面 66×33.9mm"},
+        {"44", u"A4 44面 48.3×25.4mm"},
+    };
+    for (const auto& c : cases) {
+        test::TypeInto(find, QString::fromUtf8(c.typed));
+        EXPECT_EQ(sheets->currentText(), QString::fromUtf16(c.chosen)) << c.typed;
+        EXPECT_EQ(dialog->Labels()->Sheet.Name, QString::fromUtf16(c.chosen)) << c.typed;
+        EXPECT_FALSE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
+    }
+    // Nothing fits: said, and the sheet chosen stays.
+    test::TypeInto(find, QStringLiteral("ZZ-999"));
+    EXPECT_EQ(sheets->currentText(), QStringLiteral("A4 44面 48.3×25.4mm"));
+    EXPECT_TRUE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
+    EXPECT_EQ(Get<QLabel>("LabelFindSheet")->text(), QStringLiteral("「ZZ-999」に合うラベル用紙はありません"));
+    EXPECT_EQ(sheets->itemData(14, Qt::ToolTipRole).toString(), QStringLiteral("品番 Avery L7651"));
+}
+
 TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
 {
     test::MessageRecorder messages;

@@ -22,6 +22,7 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -131,6 +132,7 @@ private:
     QWidget* BuildLabelBox();
     void LoadLabelSheets(const QString& keep);
     void LabelSheetChosen();
+    void FindLabelSheet(const QString& query);
     void RefreshGroups();
     void ListGroupRecords(const QString& keepSelected);
     QString ListName(int index) const;
@@ -170,6 +172,8 @@ private:
     std::optional<QString> templatePath_;   // the template last set; none before the first
     QGroupBox* labelBox_ = nullptr;
     QComboBox* sheetList_ = nullptr;    // ラベル用紙
+    QLineEdit* findSheet_ = nullptr;    // part numbers, counts, sizes
+    QLabel* findNote_ = nullptr;        // nothing matched
     QPushButton* editSheets_ = nullptr;
     QSpinBox* start_ = nullptr;         // 開始位置
     QSpinBox* labelCopies_ = nullptr;   // labels per record
