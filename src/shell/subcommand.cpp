@@ -32,7 +32,9 @@ const SubCommand kSubCommands[] = {
         "住所録または CSV ファイルから差し込み印刷（ラベル用紙にも） / merge-prints addresses into a PDF or on a printer, also on label sheets"},
     {"fields", "fields FILE", RunFieldsCommand,
         "CSV の見出しがどの差込枠に入るかを表示 / shows which column of a CSV file feeds which merge frame"},
-    {"sheets", "sheets", RunSheetsCommand, "ラベル用紙の一覧 / lists the label sheets"},
+    {"sheets", "sheets [WORD...]   (part numbers, counts, sizes: L7651, 65面, 38.1x21.2)\n"
+               "       kavrel sheets --import FILE [PART...]   (a label template file in gLabels' XML format)",
+        RunSheetsCommand, "ラベル用紙の一覧と検索、ラベル用紙の読み込み / lists, searches and imports label sheets"},
     {"address", "address   (the address book window)\n"
                 "       kavrel address list [--data ROOT] [--group N]\n"
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"

@@ -3,6 +3,8 @@
 #include "dialogs/frameeditorlogic.h"
 #include "dialogs/ui/editorwindow.h"
 
+#include <QHash>
+
 #include <array>
 
 class QButtonGroup;
@@ -47,6 +49,7 @@ private:
     QPlainTextEdit* text1_;
     QLineEdit* textFlag_;
     QStringList systemFonts_;
+    QHash<QString, QString> japaneseNames_;   // fontconfig's Japanese family names
     QString foreignFont_;   // a font name from a template that the system does not offer
     bool hasForeignFont_ = false;
     int filledLayout_ = 0;

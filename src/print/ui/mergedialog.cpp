@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -260,6 +261,15 @@ QWidget* MergePrintDialog::BuildLabelBox()
     sheetList_ = new QComboBox(labelBox_);
     sheetList_->setObjectName(QStringLiteral("ComboSheet"));
     sheetList_->setMinimumWidth(230);
+    // The sheets sold are many: found by what the pack says.
+    findSheet_ = new QLineEdit(labelBox_);
+    findSheet_->setObjectName(QStringLiteral("TextFindSheet"));
+    findSheet_->setPlaceholderText(QStringLiteral("品番・面数・大きさで探す（L7651、65面、66x33.9）"));
+    findSheet_->setClearButtonEnabled(true);
+    findNote_ = new QLabel(labelBox_);
+    findNote_->setObjectName(QStringLiteral("LabelFindSheet"));
+    findNote_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    findNote_->hide();
     editSheets_ = new QPushButton(QStringLiteral("登録…"), labelBox_);
     editSheets_->setObjectName(QStringLiteral("CommandEditSheets"));
     editSheets_->setToolTip(QStringLiteral("自分のラベル用紙を追加・変更・削除します"));
@@ -297,12 +307,15 @@ QWidget* MergePrintDialog::BuildLabelBox()
     body->addLayout(grid);
     body->addWidget(sheetView_);
     auto* box = new QVBoxLayout(labelBox_);
+    box->addWidget(findSheet_);
+    box->addWidget(findNote_);
     box->addLayout(sheetRow);
     box->addLayout(body);
     box->addWidget(sizeNote_);
 
     connect(sheetList_, &QComboBox::currentIndexChanged, this, &MergePrintDialog::LabelSheetChosen);
     connect(editSheets_, &QPushButton::clicked, this, &MergePrintDialog::EditLabelSheets);
+    connect(findSheet_, &QLineEdit::textEdited, this, &MergePrintDialog::FindLabelSheet);
     connect(start_, &QSpinBox::valueChanged, sheetView_, &LabelSheetView::SetStart);
     connect(sheetView_, &LabelSheetView::StartChosen, start_, &QSpinBox::setValue);
     return labelBox_;
@@ -318,6 +331,9 @@ void MergePrintDialog::LoadLabelSheets(const QString& keep)
     int chosen = 0;
     for (size_t i = 0; i < sheets_.size(); ++i) {
         sheetList_->addItem(sheets_[i].Name);
+        if (!sheets_[i].Parts.isEmpty())
+            sheetList_->setItemData(static_cast<int>(i) + 1,
+                QStringLiteral("品番 ") + sheets_[i].Parts.join(QStringLiteral("、")), Qt::ToolTipRole);
         if (sheets_[i].Name == keep)
             chosen = static_cast<int>(i) + 1;
     }
@@ -328,6 +344,22 @@ void MergePrintDialog::LoadLabelSheets(const QString& keep)
 void MergePrintDialog::ChooseLabelSheet(int entry)
 {
     sheetList_->setCurrentIndex(entry);
+}
+
+void MergePrintDialog::FindLabelSheet(const QString& query)
+{
+    // The first sheet that fits is chosen as the list would choose it.
+    const bool asked = !query.trimmed().isEmpty();
+    const std::vector<LabelSheet> found = asked ? SearchLabelSheets(query, sheets_) : std::vector<LabelSheet>();
+    findNote_->setVisible(asked && found.empty());
+    findNote_->setText(QStringLiteral("「%1」に合うラベル用紙はありません").arg(query.trimmed()));
+    if (found.empty())
+        return;
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i].Name == found.front().Name) {
+            sheetList_->setCurrentIndex(static_cast<int>(i) + 1);
+            return;
+        }
 }
 
 void MergePrintDialog::LabelSheetChosen()

@@ -25,6 +25,7 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -151,6 +152,7 @@ private:
     QWidget* BuildLabelBox();
     void LoadLabelSheets(const QString& keep);
     void LabelSheetChosen();
+    void FindLabelSheet(const QString& query);
     void RefreshGroups();
     void ListGroupRecords(const QString& keepSelected);
     QString ListName(int index) const;
@@ -198,6 +200,8 @@ private:
     std::optional<QString> templatePath_;   // the template last set; none before the first
     QGroupBox* labelBox_ = nullptr;
     QComboBox* sheetList_ = nullptr;    // ラベル用紙
+    QLineEdit* findSheet_ = nullptr;    // part numbers, counts, sizes
+    QLabel* findNote_ = nullptr;        // nothing matched
     QPushButton* editSheets_ = nullptr;
     QSpinBox* start_ = nullptr;         // 開始位置
     QSpinBox* labelCopies_ = nullptr;   // labels per record
