@@ -3,6 +3,8 @@
 #include "address/addressexchange.h"
 #include "address/addressreader.h"
 #include "address/addressstore.h"
+#include "address/cardhistory.h"
+#include "address/historyfile.h"
 #include "common/subcommand.h"
 #include "common/outputfile.h"
 #include "common/visibletext.h"
@@ -23,9 +25,21 @@ void Print(std::FILE* to, const QString& text)
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), to);
 }
 
+// Files whose names are no known encoding are named, never left out in silence.
+void WarnUnreadable(const QString& folder, const QStringList& names)
+{
+    for (const QString& name : names)
+        Print(stderr, VisibleControls(QStringLiteral("kavrel: %1: ファイル名の文字コードを読めません: %2").arg(folder, name)) + u'\n');
+}
+
 struct Options {
     QString Root;
     int Group = -1;
+    int Year = 0;            // 0: not given
+    bool YearBad = false;
+    int Mark = 0;
+    int Marks = 0;           // how many of --sent, --received, --mourning
+    bool Clear = false;
     QStringList Words;
 };
 
@@ -34,10 +48,33 @@ bool ParseOptions(const QStringList& args, Options* o)
     QCommandLineParser parser;
     const QCommandLineOption dataOption(QStringLiteral("data"), QString(), QStringLiteral("ROOT"));
     const QCommandLineOption groupOption(QStringLiteral("group"), QString(), QStringLiteral("N"));
+    const QCommandLineOption yearOption(QStringLiteral("year"), QString(), QStringLiteral("YYYY"));
+    const QCommandLineOption sentOption(QStringLiteral("sent"));
+    const QCommandLineOption receivedOption(QStringLiteral("received"));
+    const QCommandLineOption mourningOption(QStringLiteral("mourning"));
+    const QCommandLineOption clearOption(QStringLiteral("clear"));
     parser.addOption(dataOption);
     parser.addOption(groupOption);
+    parser.addOption(yearOption);
+    parser.addOption(sentOption);
+    parser.addOption(receivedOption);
+    parser.addOption(mourningOption);
+    parser.addOption(clearOption);
     if (!ParseSubCommandWords(parser, args))
         return false;
+    if (parser.isSet(yearOption)) {
+        bool ok = false;
+        o->Year = parser.value(yearOption).toInt(&ok);
+        o->YearBad = !ok || !IsCardYear(o->Year);
+    }
+    for (const auto& [option, mark] : {std::pair{&sentOption, MarkSent}, std::pair{&receivedOption, MarkReceived},
+             std::pair{&mourningOption, MarkMourning}}) {
+        if (parser.isSet(*option)) {
+            o->Mark = mark;
+            ++o->Marks;
+        }
+    }
+    o->Clear = parser.isSet(clearOption);
     // Given more than once, the last counts; each must be a group number.
     for (const QString& value : parser.values(groupOption)) {
         bool ok = false;
@@ -90,8 +127,11 @@ int RunAddressCommand(const QStringList& args)
         }
         if (!GroupFolderOf(o, &folder, &error))
             return CommandFailed(error);
+        QStringList unreadable;
+        const std::vector<RecordSummary> records = ListGroupRecords(folder, &unreadable);
+        WarnUnreadable(folder, unreadable);
         QString out;
-        for (const RecordSummary& r : ListGroupRecords(folder))
+        for (const RecordSummary& r : records)
             out += QStringLiteral("%1\t%2\t%3\t%4\n")
                        .arg(r.Marked ? QStringLiteral("■") : QStringLiteral("□"), VisibleControls(r.FileName),
                            VisibleControls(r.Name1), VisibleControls(r.PostalCode));
@@ -120,13 +160,87 @@ int RunAddressCommand(const QStringList& args)
         if (!GroupFolderOf(o, &folder, &error))
             return CommandFailed(error);
         int count = 0;
-        const QByteArray csv = ExportGroupCsv(folder, &count);
+        QStringList unreadable;
+        const QByteArray csv = ExportGroupCsv(folder, &count, &unreadable);
+        WarnUnreadable(folder, unreadable);
         OutputFile out(o.Words[0]);
         if (!out.Open() || !out.Write(csv) || !out.Commit())
             return CommandFailed(QStringLiteral("%1 に書き込めません: %2").arg(OutputName(o.Words[0]), out.Reason()));
         // The count goes beside the CSV text, not into it, when that is on standard output.
         Print(out.IsStandardOutput() ? stderr : stdout,
             QStringLiteral("%1: %2件\n").arg(VisibleControls(OutputName(o.Words[0]))).arg(count));
+        return kExitDone;
+    }
+    if (verb == u"history") {
+        if (!o.Words.isEmpty() || o.Group < 0 || o.Marks > 0 || o.Clear)
+            return kExitUsage;
+        if (o.YearBad)
+            return CommandFailed(QStringLiteral("年は%1年から%2年までです").arg(kFirstCardYear).arg(kLastCardYear));
+        if (!GroupFolderOf(o, &folder, &error))
+            return CommandFailed(error);
+        const int year = o.Year ? o.Year : CurrentCardYear();
+        bool ok = false;
+        QStringList problems;
+        const CardHistory history = ReadCardHistory(folder, &ok, &problems);
+        if (!ok)
+            return CommandFailed(QStringLiteral("%1/%2 を読めません").arg(folder, kCardHistoryFile));
+        for (const QString& problem : problems)
+            Print(stderr, QStringLiteral("kavrel: %1: %2\n").arg(folder, problem));
+        QStringList unreadable;
+        const QStringList names = ListAddressRecords(folder, &unreadable);
+        WarnUnreadable(folder, unreadable);
+        QString out;
+        for (const QString& name : names) {
+            const int marks = history.Marks(HistoryName(name), year);
+            out += VisibleControls(name) + u'\t';
+            for (const CardMark m : {MarkSent, MarkReceived, MarkMourning})
+                out += (marks & m) ? CardMarkLetter(m) : QStringLiteral("-");
+            out += u'\n';
+        }
+        Print(stdout, out);
+        return kExitDone;
+    }
+
+    if (verb == u"mark") {
+        if (o.Words.isEmpty() || o.Group < 0 || o.Marks != 1 || o.Year == 0)
+            return kExitUsage;
+        if (o.YearBad)
+            return CommandFailed(QStringLiteral("年は%1年から%2年までです").arg(kFirstCardYear).arg(kLastCardYear));
+        if (!GroupFolderOf(o, &folder, &error))
+            return CommandFailed(error);
+        // Every record named must be there before anything is changed.
+        DataWrite write(o.Root, {folder});
+        if (!write.Ready())
+            return CommandFailed(write.Error());
+        const QStringList names = ListAddressRecords(folder);
+        QStringList missing;
+        for (const QString& name : o.Words)
+            if (!names.contains(name))
+                missing << VisibleControls(name);
+        if (!missing.isEmpty())
+            return CommandFailed(QStringLiteral("%1: このデータはありません: %2").arg(folder, missing.join(QStringLiteral("、"))));
+        std::vector<HistoryEdit> edits;
+        for (const QString& name : o.Words) {
+            HistoryEdit e;
+            e.Type = HistoryEdit::Kind::SetMarks;
+            e.Folder = folder;
+            e.Record = HistoryName(name);
+            e.Year = o.Year;
+            e.Marks = o.Mark;
+            e.On = !o.Clear;
+            edits.push_back(e);
+        }
+        ChangeSet changes;
+        if (!PlanHistoryEdits(edits, changes, nullptr, &error))
+            return CommandFailed(error);
+        const ChangeResult r = write.Apply(changes);
+        if (!r.Ok)
+            return CommandFailed(r.Error);
+        Print(stdout, QStringLiteral("%1年の%2を%3件%4ました\n")
+                          .arg(o.Year)
+                          .arg(CardMarkLetter(static_cast<CardMark>(o.Mark)))
+                          .arg(o.Words.size())
+                          .arg(o.Clear ? QStringLiteral("消し") : QStringLiteral("付け")));
         return kExitDone;
     }
     return kExitUsage;

@@ -2,6 +2,7 @@
 
 #include "address/addressreader.h"
 #include "address/addressstore.h"
+#include "address/historyfile.h"
 #include "common/regularfile.h"
 #include "common/textfile.h"
 #include "document/frametable.h"
@@ -349,6 +350,21 @@ QString AddressLine1(const QStringList& parts)
     return Part(parts, 4) + Part(parts, 3) + Part(parts, 2);
 }
 
+// An address written in Latin letters (no kana or kanji), as phones keep them for Japan too:
+// street first, its parts apart.
+bool IsLatinAddress(const QStringList& parts)
+{
+    bool letters = false;
+    for (const QString& part : parts) {
+        for (const QChar c : part) {
+            if (c.unicode() >= 0x2E80)
+                return false;
+            letters = letters || c.isLetter();
+        }
+    }
+    return letters;
+}
+
 bool IsJapan(const QString& country)
 {
     const QString c = country.trimmed().toUpper();
@@ -497,12 +513,13 @@ private:
             card.HaveAddress = true;
             f[FieldPostalCode] = Part(parts, 5);
             f[FieldAddress2] = JoinNonEmpty({Part(parts, 1), Part(parts, 0)}, QStringLiteral(" "));
-            if (IsJapan(Part(parts, 6))) {
+            if (IsJapan(Part(parts, 6)) && !IsLatinAddress(parts.mid(2, 3))) {
                 f[FieldAddress1] = AddressLine1(parts);
             } else {
-                // Abroad the street comes first.
+                // Abroad, or in Latin letters, the street comes first.
                 f[FieldAddress1] = JoinNonEmpty({Part(parts, 2), Part(parts, 3), Part(parts, 4)}, QStringLiteral(", "));
-                f[FieldAddress2] = JoinNonEmpty({f[FieldAddress2], Part(parts, 6)}, QStringLiteral(" "));
+                if (!IsJapan(Part(parts, 6)))
+                    f[FieldAddress2] = JoinNonEmpty({f[FieldAddress2], Part(parts, 6)}, QStringLiteral(" "));
             }
         } else if (p.Name == "TEL") {
             QString phone = Unescaped(value).trimmed();
@@ -572,6 +589,8 @@ AddressImport ImportCsvAddresses(const QByteArray& bytes)
     for (size_t row = 0; row < book.Rows.size(); ++row) {
         ImportedAddress a = Fresh();
         a.Record.Fields = CsvMergeTexts(book, row, false);
+        // Stored as the file has it; shown with its hyphen.
+        a.Record.Fields[FieldPostalCode] = CsvFieldText(book, row, FieldPostalCode);
         const CsvAddress& r = book.Rows[row];
         a.Record.Honorific1 = book.Store.mid(r.Honorific1.Start, r.Honorific1.Length);
         a.Record.Honorific2 = book.Store.mid(r.Honorific2.Start, r.Honorific2.Length);
@@ -586,6 +605,7 @@ AddressImport ImportCsvAddresses(const QByteArray& bytes)
                                    .arg(beyond.join(QStringLiteral("、")));
         }
         a.Marked = r.Marked;
+        a.CardMarks = r.CardMarks;
         result.Addresses.push_back(std::move(a));
     }
     result.Ok = true;
@@ -597,38 +617,89 @@ AddressImport ImportAddresses(const QByteArray& bytes)
     return LooksLikeVCard(bytes) ? ImportVCards(bytes) : ImportCsvAddresses(bytes);
 }
 
-GroupImport ImportIntoGroup(const QString& folder, const QString& path)
+AddressImport ReadAddressFile(const QString& path)
 {
-    GroupImport result;
+    AddressImport read;
     QFile file(path);
     if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("%1 を開けません").arg(path);
-        return result;
+        read.Error = QStringLiteral("%1 を開けません").arg(path);
+        return read;
     }
     if (file.size() > kImportLimit) {
-        result.Error = QStringLiteral("%1 は大きすぎます").arg(path);
-        return result;
+        read.Error = QStringLiteral("%1 は大きすぎます").arg(path);
+        return read;
     }
-    AddressImport read = ImportAddresses(file.readAll());
+    return ImportAddresses(file.readAll());
+}
+
+GroupImport AddAddresses(const QString& folder, AddressImport read, const WriteProgress& progress)
+{
+    GroupImport result;
     result.Kind = read.Kind;
     result.Problems = read.Problems;
     if (!read.Ok) {
         result.Error = read.Error;
         return result;
     }
-    for (ImportedAddress& a : read.Addresses) {
-        const RecordSave save = SaveRecord(folder, QString(), a.Record, a.Marked);
-        if (save.Outcome != SaveOutcome::Saved) {
-            result.Error = save.Error;
-            return result;
-        }
-        ++result.Added;
+    result.Read = static_cast<int>(read.Addresses.size());
+    DataWrite write(RootOfGroupFolder(folder), {folder});
+    if (!write.Ready()) {
+        result.Error = write.Error();
+        return result;
     }
+    ChangeSet changes;
+    changes.reserve(read.Addresses.size());
+    std::vector<HistoryEdit> edits;
+    for (ImportedAddress& a : read.Addresses) {
+        const MergeTexts& f = a.Record.Fields;
+        const QString name = write.FreeName(folder, RecordBaseName(f[FieldName1], f[FieldCompany]), a.Marked);
+        changes.push_back({folder, name, std::nullopt, EncodeAddressRecord(a.Record)});
+        // A new record has no history but its own: rows left by a record of that name go.
+        HistoryEdit stale;
+        stale.Type = HistoryEdit::Kind::Remove;
+        stale.Folder = folder;
+        stale.Record = HistoryName(name);
+        edits.push_back(stale);
+        if (!a.CardMarks.empty()) {
+            HistoryEdit add;
+            add.Type = HistoryEdit::Kind::Add;
+            add.Folder = folder;
+            add.Record = HistoryName(name);
+            for (const auto& [year, marks] : a.CardMarks)
+                add.Rows.push_back({add.Record, year, marks, {}});
+            edits.push_back(std::move(add));
+        }
+    }
+    read.Addresses.clear();
+    ChangeSet all = changes;
+    QString historyError;
+    if (!PlanHistoryEdits(edits, all, nullptr, &historyError)) {
+        result.Error = historyError;
+        return result;
+    }
+    const ChangeResult applied = write.Apply(all, progress);
+    if (!applied.Ok) {
+        result.Stopped = applied.Stopped;
+        result.Error = applied.Stopped ? QStringLiteral("読み込みを中止しました。何も追加していません")
+                                       : QStringLiteral("%1。%2件のうち、何も追加していません").arg(applied.Error).arg(result.Read);
+        return result;
+    }
+    result.Added = result.Read;
+    result.Written = std::move(changes);
+    result.Edits = std::move(edits);
     result.Ok = true;
     return result;
 }
 
-QByteArray ExportGroupCsv(const QString& folder, int* count)
+GroupImport ImportIntoGroup(const QString& folder, const QString& path, const WriteProgress& progress)
+{
+    AddressImport read = ReadAddressFile(path);
+    if (!read.Ok && read.Error.isEmpty())
+        read.Error = QStringLiteral("%1 を読み込めません").arg(path);
+    return AddAddresses(folder, std::move(read), progress);
+}
+
+QByteArray ExportGroupCsv(const QString& folder, int* count, QStringList* unreadable)
 {
     const auto cell = [](const QString& value) {
         if (!value.contains(u',') && !value.contains(u'"') && !value.contains(u'\r') && !value.contains(u'\n'))
@@ -642,9 +713,17 @@ QByteArray ExportGroupCsv(const QString& folder, int* count)
         header << caption.mid(1, caption.size() - 2);   // without the brackets
     header << QStringLiteral("敬称") << QStringLiteral("敬称2") << QStringLiteral("氏名3") << QStringLiteral("敬称3")
            << QStringLiteral("氏名4") << QStringLiteral("敬称4");
+    // The New Year card history, a column per year and mark, the newest year first.
+    bool historyOk = false;
+    const CardHistory history = ReadCardHistory(folder, &historyOk);
+    const std::vector<int> years = history.Years();
+    const CardMark marks[] = {MarkSent, MarkReceived, MarkMourning};
+    for (const int year : years)
+        for (const CardMark m : marks)
+            header << QString::number(year) + CardMarkLetter(m);
     QString text = header.join(u',') + QStringLiteral("\r\n");
     int n = 0;
-    for (const QString& name : ListAddressRecords(folder)) {
+    for (const QString& name : ListAddressRecords(folder, unreadable)) {
         const RecordLoad load = LoadRecord(folder, name);
         if (!load.Ok)
             continue;
@@ -656,6 +735,11 @@ QByteArray ExportGroupCsv(const QString& folder, int* count)
         // An honorific line of a name not there is left empty, as for names 1 and 2.
         row << cell(extra.Name3) << cell(extra.Name3.isEmpty() ? QString() : extra.Honorific3) << cell(extra.Name4)
             << cell(extra.Name4.isEmpty() ? QString() : extra.Honorific4);
+        for (const int year : years) {
+            const int has = history.Marks(HistoryName(name), year);
+            for (const CardMark m : marks)
+                row << ((has & m) ? CardMarkLetter(m) : QString());
+        }
         text += row.join(u',') + QStringLiteral("\r\n");
         ++n;
     }

@@ -6,11 +6,17 @@
 #include "common/widthkana.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kavrel {
 
@@ -75,10 +81,26 @@ QStringList DecodeAddressLines(const QByteArray& bytes)
 QStringList ReadAddressLines(const QString& path)
 {
     // A FIFO would wait for a writer for ever.
-    QFile file(path);
-    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
+    const QByteArray local = RecordLocalPath(path);
+    struct stat st;
+    if (::stat(local.constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    return DecodeAddressLines(file.read(kRecordReadLimit));
+    const int fd = ::open(local.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    QByteArray bytes(std::min<qint64>(st.st_size, kRecordReadLimit), Qt::Uninitialized);
+    qsizetype used = 0;
+    while (used < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + used, static_cast<size_t>(bytes.size() - used));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        used += got;
+    }
+    ::close(fd);
+    bytes.truncate(used);
+    return DecodeAddressLines(bytes);
 }
 
 AddressGroups LoadAddressGroups(const QString& root)
@@ -122,39 +144,120 @@ QString GroupFolder(const QString& root, int position)
 
 namespace {
 
-bool IsInside(const QString& path, const QString& folder)
+bool IsInside(const QByteArray& path, const QByteArray& folder)
 {
-    return !folder.isEmpty() && path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == u'/';
+    return !folder.isEmpty() && path.startsWith(folder) && path.size() > folder.size() && path[folder.size()] == '/';
+}
+
+QByteArray RealPath(const QByteArray& path)
+{
+    char* real = ::realpath(path.constData(), nullptr);
+    if (!real)
+        return {};
+    QByteArray out(real);
+    ::free(real);
+    return out;
+}
+
+// A name for messages when its bytes are no known encoding: ASCII as it is, every other byte
+// as an escape.
+QString EscapedName(const QByteArray& name)
+{
+    QString shown;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7F && b != '\\')
+            shown += QLatin1Char(c);
+        else
+            shown += QStringLiteral("\\x%1").arg(b, 2, 16, QLatin1Char('0'));
+    }
+    return shown;
 }
 
 } // namespace
 
-QStringList ListAddressRecords(const QString& folder)
+std::vector<RecordEntry> ListRecordEntries(const QString& folder, QStringList* unreadable)
 {
-    QDir dir(folder);
-    if (!dir.exists())
-        return {};
+    const QByteArray local = QFile::encodeName(folder);
     // Records are files inside the address data (the folder above the group's): a link that
     // leads out of it, to /etc/passwd say, is no record, nor is a group folder that does.
-    const QString data = QFileInfo(QFileInfo(folder).absolutePath()).canonicalFilePath();
-    if (!IsInside(QFileInfo(folder).canonicalFilePath(), data))
+    const QByteArray data = RealPath(QFile::encodeName(QFileInfo(folder).absolutePath()));
+    const QByteArray real = RealPath(local);
+    if (real.isEmpty() || !IsInside(real, data))
+        return {};
+    DIR* dir = ::opendir(local.constData());
+    if (!dir)
         return {};
     // Names only: a listing of file information would cost far more for a large group.
-    QStringList names;
-    QDirIterator it(folder, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        // The listing already knows the kind: a link to a FIFO or a device is no record.
-        const QFileInfo info = it.fileInfo();
-        if (!info.isFile())
+    std::vector<RecordEntry> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith('.'))
             continue;
-        if (info.isSymLink() && !IsInside(info.canonicalFilePath(), data))
+        const QByteArray path = local + '/' + name;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::lstat(path.constData(), &st) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_DIR;
+        }
+        if (type == DT_LNK) {
+            // A link to a FIFO or a device is no record, nor one that leads outside.
+            struct stat st;
+            if (::stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode) || !IsInside(RealPath(path), data))
+                continue;
+        } else if (type != DT_REG) {
             continue;
-        names << it.fileName();
+        }
+        if (QByteArrayView(name).isValidUtf8()) {
+            names.push_back({QString::fromUtf8(name), name});
+        } else if (IsCp932(name) && EncodeCp932(DecodeCp932Lenient(name)) == name) {
+            // Read as CP932; a name whose characters have two CP932 codes (rows that NEC and IBM
+            // both filled) is only found again by the code Windows writes, so others are reported.
+            names.push_back({DecodeCp932Lenient(name), name});
+        } else if (unreadable) {
+            *unreadable << EscapedName(name);
+        }
     }
+    ::closedir(dir);
     // Plain code-unit order, the same on every system and locale.
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), [](const RecordEntry& a, const RecordEntry& b) { return a.Name < b.Name; });
     return names;
+}
+
+QStringList ListAddressRecords(const QString& folder, QStringList* unreadable)
+{
+    QStringList names;
+    const std::vector<RecordEntry> entries = ListRecordEntries(folder, unreadable);
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (const RecordEntry& e : entries)
+        names << e.Name;
+    return names;
+}
+
+QByteArray RecordLocalPath(const QString& folder, const QString& fileName)
+{
+    const QByteArray local = QFile::encodeName(folder) + '/';
+    const QByteArray utf8 = local + fileName.toUtf8();
+    struct stat st;
+    if (::lstat(utf8.constData(), &st) == 0)
+        return utf8;
+    bool ok = false;
+    const QByteArray cp932 = EncodeCp932(fileName, &ok);
+    if (!ok || cp932.isEmpty())
+        return utf8;
+    if (::lstat((local + cp932).constData(), &st) == 0)
+        return local + cp932;
+    return utf8;
+}
+
+QByteArray RecordLocalPath(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    if (slash < 0)
+        return RecordLocalPath(QStringLiteral("."), path);
+    return RecordLocalPath(path.left(slash), path.mid(slash + 1));
 }
 
 bool IsMarkedRecord(const QString& fileName)
@@ -166,6 +269,8 @@ void ReadAddressRecordLines(const QStringList& lines, bool honorific, MergeTexts
 {
     for (int line = 0; line < 12; ++line)
         texts[line] = FieldValue(LineAt(lines, line));
+    // Stored as typed, shown and printed in one form.
+    texts[FieldPostalCode] = ShownPostcode(texts[FieldPostalCode]);
 
     if (LineAt(lines, 12) != QStringView(kRecordHeader)) {
         // The older layout carries the memo in data 1 and data 2, lines split at ";".

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // The data of the companion address book, read only: the group list under
 // AddressDataRoot + "Add_Data", one folder "Gro" + n per group, one text file per address.
 namespace kavrel {
@@ -29,8 +31,23 @@ QString GroupFolder(const QString& root, int position);
 
 // The ordinary files of a group folder (not hidden), by ascending name. A missing folder has none.
 // Only files inside the address data folder (the group folder's parent) count: a symbolic link
-// is followed only when its target lies inside too.
-QStringList ListAddressRecords(const QString& folder);
+// is followed only when its target lies inside too. Names are UTF-8, or CP932 as files copied
+// from Windows are named; a name that is neither cannot be listed and goes into unreadable,
+// written with escapes ("\x83\xff.txt").
+QStringList ListAddressRecords(const QString& folder, QStringList* unreadable = nullptr);
+
+// The same with each name's bytes as they are on disk, for opening the files without looking
+// their names up again.
+struct RecordEntry {
+    QString Name;
+    QByteArray Local;   // the name's bytes in the folder
+};
+std::vector<RecordEntry> ListRecordEntries(const QString& folder, QStringList* unreadable = nullptr);
+
+// The path of a listed record as the system knows it: its name in UTF-8, or in CP932 where the
+// file is named so.
+QByteArray RecordLocalPath(const QString& folder, const QString& fileName);
+QByteArray RecordLocalPath(const QString& path);
 
 // A record name starting with "■" is marked: the all-records run prints only those.
 bool IsMarkedRecord(const QString& fileName);

@@ -67,7 +67,8 @@ const QHash<QString, HeaderMeaning>& HeaderTable()
             field(name, FieldMail);
         for (const char16_t* name : {u"URL", u"ホームページ"})
             field(name, FieldUrl);
-        for (const char16_t* name : {u"インデックス", u"Index"})
+        // The reading goes where the record layout keeps one: the index, which the list sorts by.
+        for (const char16_t* name : {u"インデックス", u"Index", u"フリガナ", u"ふりがな", u"よみがな", u"よみ", u"読み", u"カナ"})
             field(name, FieldIndex);
         for (const char16_t* name : {u"メモ", u"備考"})
             field(name, FieldMemo);
@@ -267,6 +268,22 @@ QString ShownHeader(const QStringList& header, QChar separator)
     return shown;
 }
 
+// "2027出": a year (1900..2200, either width) and one of 出, 受, 喪.
+bool CardMarkColumn(const QString& header, int* year, int* mark)
+{
+    const QString h = ToHalfWidth(header.trimmed());
+    if (h.size() != 5)
+        return false;
+    bool ok = false;
+    const int y = h.left(4).toInt(&ok);
+    if (!ok || y < 1900 || y > 2200)
+        return false;
+    const QChar m = h[4];
+    *mark = m == u'出' ? 1 : m == u'受' ? 2 : m == u'喪' ? 4 : 0;
+    *year = y;
+    return *mark != 0;
+}
+
 } // namespace
 
 CsvColumnRole CsvHeaderRole(const QString& header, int* field)
@@ -346,7 +363,10 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             CsvColumn column;
             column.Header = name.trimmed();
             column.Role = CsvHeaderRole(column.Header, &column.Field);
-            if (column.Role == CsvColumnRole::Field) {
+            if (column.Role == CsvColumnRole::Unknown && CardMarkColumn(column.Header, &column.Year, &column.Mark)) {
+                column.Role = CsvColumnRole::CardMark;
+                column.Used = true;
+            } else if (column.Role == CsvColumnRole::Field) {
                 column.Used = !taken[column.Field];
                 taken[column.Field] = true;
             } else if (column.Role != CsvColumnRole::Unknown) {
@@ -409,6 +429,16 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(SpanText(book.Store, span)); break;
             case CsvColumnRole::MoreName: address.MoreNames[static_cast<size_t>(column.Field)] = span; break;
             case CsvColumnRole::MoreHonorific: address.MoreHonorifics[static_cast<size_t>(column.Field)] = span; break;
+            case CsvColumnRole::CardMark:
+                if (!SpanText(book.Store, span).trimmed().isEmpty()) {
+                    auto it = std::find_if(address.CardMarks.begin(), address.CardMarks.end(),
+                        [&](const std::pair<int, int>& m) { return m.first == column.Year; });
+                    if (it == address.CardMarks.end())
+                        address.CardMarks.push_back({column.Year, column.Mark});
+                    else
+                        it->second |= column.Mark;
+                }
+                break;
             case CsvColumnRole::Unknown: break;
             }
         }
@@ -501,6 +531,7 @@ MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific)
     MergeTexts texts;
     for (int field = 0; field < kMergeFieldCount; ++field)
         texts[field] = CsvFieldText(book, row, field);
+    texts[FieldPostalCode] = ShownPostcode(texts[FieldPostalCode]);
     const CsvAddress& address = book.Rows[row];
     const QString line1 = SpanText(book.Store, address.Honorific1).trimmed().toString();
     const QString line2 = SpanText(book.Store, address.Honorific2).trimmed().toString();

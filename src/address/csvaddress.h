@@ -27,6 +27,7 @@ enum class CsvColumnRole {
     PrintMark,       // 印刷 / 宛名印刷
     MoreName,        // 氏名3 ... : the joint names after name 2 (Field: 0 for name 3)
     MoreHonorific,   // 敬称3 ...
+    CardMark,        // "2027出", "2027受", "2027喪": a year of the New Year card history
 };
 
 // Joint names a CSV row may carry after name 2 (氏名3 .. 氏名8); those beyond name 4 are kept in
@@ -37,6 +38,8 @@ struct CsvColumn {
     QString Header;
     CsvColumnRole Role = CsvColumnRole::Unknown;
     int Field = -1;          // for CsvColumnRole::Field
+    int Year = 0;            // for CsvColumnRole::CardMark: the card year
+    int Mark = 0;            // and the mark (CardMark of cardhistory.h)
     bool Used = true;        // false when another column already feeds the same thing
 };
 
@@ -57,6 +60,7 @@ struct CsvAddress {
     std::array<CsvSpan, kCsvMoreNames> MoreHonorifics;
     bool Marked = true;
     int FileLine = 0;        // line of the file where the row starts (1 = the header)
+    std::vector<std::pair<int, int>> CardMarks;   // {year, marks} of the history columns, when any
 };
 
 struct CsvAddressBook {

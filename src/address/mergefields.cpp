@@ -1,6 +1,14 @@
 #include "address/mergefields.h"
 
+#include "address/postcodedictionary.h"
+
 namespace kavrel {
+
+QString ShownPostcode(const QString& typed)
+{
+    const QString digits = NormalizePostcode(typed);
+    return digits.isEmpty() ? typed : digits.left(3) + u'-' + digits.mid(3);
+}
 
 QString WithHonorific(const QString& name, const QString& honorificLine)
 {

@@ -9,8 +9,8 @@ namespace kavrel {
 inline const QString kMainWindowCaption = QStringLiteral("Mirandol５");
 
 enum class MessageIcon { None, Information, Warning, Question, Critical };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 struct Message {
     MessageIcon Icon = MessageIcon::None;
@@ -33,6 +33,13 @@ inline Message Question(MessageIcon icon, const QString& title, const QString& t
     MessageAnswer defaultAnswer)
 {
     return {icon, MessageButtons::YesNo, defaultAnswer, title, text};
+}
+
+// A Yes/No/Cancel question; Escape answers Cancel.
+inline Message ThreeWayQuestion(MessageIcon icon, const QString& title, const QString& text,
+    MessageAnswer defaultAnswer)
+{
+    return {icon, MessageButtons::YesNoCancel, defaultAnswer, title, text};
 }
 
 // Two-part message text: first part, CR LF, second part.

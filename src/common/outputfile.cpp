@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +39,7 @@ QString SystemErrorReason(int error)
     case ETXTBSY: return QStringLiteral("使用中です");
     case EAGAIN: return QStringLiteral("一時的に使えません");
     case EXDEV: return QStringLiteral("別のファイルシステムには移せません");
+    case EEXIST: return QStringLiteral("同じ名前のファイルがすでにあります");
     default: break;
     }
     return QStringLiteral("書き込めません（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
@@ -269,6 +271,7 @@ private:
         options.Sync = options_.Sync;
         options.Mode = keepMode_;
         options.Temporary = Local(options_.Temporary).toStdString();
+        options.NoReplace = options_.NoReplace;
         if (const int error = file_.Open(target, options))
             return Fail(error);
         fd_ = file_.Fd();
@@ -325,6 +328,106 @@ QString OutputFile::Reason() const { return impl_->Reason(); }
 bool OutputFile::IsStream() const { return impl_->IsStream(); }
 
 bool OutputFile::IsStandardOutput() const { return impl_->IsStandardOutput(); }
+
+struct OutputBatch::Pending {
+    std::string Temporary;
+    std::string Target;
+    bool Replace = false;
+};
+
+OutputBatch::OutputBatch() = default;
+
+OutputBatch::~OutputBatch() { Cancel(); }
+
+qsizetype OutputBatch::Count() const { return static_cast<qsizetype>(pending_.size()); }
+
+bool OutputBatch::Add(const QString& path, QByteArrayView bytes, bool replace)
+{
+    // A device or FIFO would be written into at once, or wait for a reader: not for a batch.
+    QByteArray local = Local(path);
+    struct stat st;
+    const bool exists = ::stat(local.constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        reason_ = S_ISDIR(st.st_mode) ? SystemErrorReason(EISDIR) : QStringLiteral("このような種類のファイルには書き込めません");
+        return false;
+    }
+    if (const int error = FollowLinks(local)) {
+        reason_ = SystemErrorReason(error);
+        return false;
+    }
+    const std::string target = local.toStdString();
+    wholefile::RemoveStaleTemporariesOnce(wholefile::FolderOf(target));
+    wholefile::Writer writer;
+    wholefile::Writer::Options options;
+    options.Sync = false;
+    options.Mode = exists ? int(st.st_mode & 07777) : -1;
+    int error = writer.Open(target, options);
+    if (error == 0)
+        error = writer.Write(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    if (error == 0)
+        error = writer.Finish();
+    if (error != 0) {
+        writer.Cancel();
+        reason_ = SystemErrorReason(error);
+        return false;
+    }
+    pending_.push_back({writer.Release(), target, replace});
+    return true;
+}
+
+bool OutputBatch::Commit()
+{
+    failedAt_ = -1;
+    if (pending_.empty())
+        return true;
+    // A few files are forced one by one; many at once with one sync of their file system.
+    constexpr size_t kOneByOne = 8;
+    int error = 0;
+    if (pending_.size() <= kOneByOne) {
+        std::vector<std::string> paths;
+        for (const Pending& p : pending_)
+            paths.push_back(p.Temporary);
+        error = wholefile::ForceToDisk(paths);
+    } else {
+        const int fd = ::open(pending_.front().Temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::syncfs(fd) != 0)
+            error = errno;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    if (error != 0) {
+        failedAt_ = 0;
+        reason_ = SystemErrorReason(error);
+        Cancel();
+        return false;
+    }
+    std::vector<std::string> folders;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        Pending& p = pending_[i];
+        if (const int failed = wholefile::PutInPlace(p.Temporary, p.Target, !p.Replace)) {
+            failedAt_ = static_cast<int>(i);
+            reason_ = SystemErrorReason(failed);
+            pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(i));
+            Cancel();
+            return false;
+        }
+        p.Temporary.clear();
+        const std::string folder = wholefile::FolderOf(p.Target);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(folder);
+    }
+    pending_.clear();
+    wholefile::ForceToDisk(folders);
+    return true;
+}
+
+void OutputBatch::Cancel()
+{
+    for (const Pending& p : pending_)
+        if (!p.Temporary.empty())
+            ::unlink(p.Temporary.c_str());
+    pending_.clear();
+}
 
 QString FollowSymbolicLinks(const QString& path)
 {

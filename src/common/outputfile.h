@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Every file the program writes goes through here: exports, merge PDFs, templates and their
 // pictures, the settings and printer files, hand-over bitmaps. Every write, the flush and the
@@ -33,6 +34,9 @@ public:
         // The temporary name to write a regular file under, instead of a fresh one beside it.
         // For callers that clear their own leftovers: a run that was killed leaves it behind.
         QString Temporary;
+        // Put in place only where no file of that name exists: Commit fails ("すでにあります")
+        // instead of replacing one that appeared meanwhile.
+        bool NoReplace = false;
     };
 
     explicit OutputFile(const QString& path);
@@ -67,6 +71,38 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
+};
+
+// New or replaced files written together: each is written under a temporary name beside its
+// target as it is added; Commit forces them all to disk at once (one sync for many files) and then
+// puts each in place in the order added. Until a file is put in place its older file stays as it
+// was; a batch that is not committed leaves nothing. Only regular files (or names not yet taken).
+class OutputBatch {
+public:
+    OutputBatch();
+    ~OutputBatch();
+    OutputBatch(const OutputBatch&) = delete;
+    OutputBatch& operator=(const OutputBatch&) = delete;
+
+    // replace: whether an existing file of that name may be replaced; otherwise Commit refuses to
+    // put this one in place over a file that exists by then. False with Reason() when it cannot
+    // be written.
+    bool Add(const QString& path, QByteArrayView bytes, bool replace);
+    // False with Reason() and FailedAt() when a file could not be put in place: the files before
+    // it are in place, it and those after it are not (their temporaries are gone).
+    bool Commit();
+    // Drops every temporary not yet put in place.
+    void Cancel();
+
+    qsizetype Count() const;
+    int FailedAt() const { return failedAt_; }
+    QString Reason() const { return reason_; }
+
+private:
+    struct Pending;
+    std::vector<Pending> pending_;
+    int failedAt_ = -1;
+    QString reason_;
 };
 
 // The path with its symbolic links followed to the last one's target, which need not exist;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include <dirent.h>
+#include <stdio.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -154,7 +155,7 @@ int Writer::Write(const void* data, std::size_t size)
     return 0;
 }
 
-int Writer::Commit()
+int Writer::Finish()
 {
     if (fd_ < 0)
         return EBADF;
@@ -166,8 +167,37 @@ int Writer::Commit()
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         return Fail(errno);
-    if (::rename(temporary_.c_str(), target_.c_str()) != 0)
-        return Fail(errno);
+    return 0;
+}
+
+std::string Writer::Release()
+{
+    std::string temporary;
+    temporary.swap(temporary_);
+    return temporary;
+}
+
+int PutInPlace(const std::string& from, const std::string& to, bool noReplace)
+{
+    if (!noReplace)
+        return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a hard link is made only where no name is.
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return errno;
+    ::unlink(from.c_str());
+    return 0;
+}
+
+int Writer::Commit()
+{
+    if (const int error = Finish())
+        return error;
+    if (const int error = PutInPlace(temporary_, target_, options_.NoReplace))
+        return Fail(error);
     temporary_.clear();
     if (options_.Sync) {
         const int folder = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -23,6 +23,8 @@ public:
         int Mode = -1;
         // A fixed temporary name (full path) instead of a fresh one; truncated if it is there.
         std::string Temporary;
+        // Renamed into place only where no file of the target's name exists (EEXIST otherwise).
+        bool NoReplace = false;
     };
 
     Writer() = default;
@@ -45,6 +47,12 @@ public:
     // Forces to disk (unless told not to), sets the mode, closes and renames over the target.
     // On failure the temporary file is gone and the target is as it was.
     int Commit();
+    // The first half of Commit: forced to disk (unless told not to), the mode set, closed; the
+    // file stays under its temporary name.
+    int Finish();
+    // Gives the finished temporary file over to the caller, who puts it in place (PutInPlace) or
+    // removes it: it is no longer removed here.
+    std::string Release();
     // Gives up: the temporary file goes.
     void Cancel();
 
@@ -56,6 +64,10 @@ private:
     Options options_;
     int fd_ = -1;
 };
+
+// Renames from over to; with noReplace only where no file of that name exists (EEXIST otherwise),
+// also on file systems without such a rename. errno code, 0 when done.
+int PutInPlace(const std::string& from, const std::string& to, bool noReplace);
 
 // Forces files written without Sync, and folders, to disk before they are renamed into place:
 // all started at once, then waited for, so that one flush of the journal serves them all. The

@@ -29,6 +29,15 @@ QStringList FontListEntries(const QStringList& families, const QHash<QString, QS
     return entries;
 }
 
+QString ForeignFontEntry(const QString& name, const QString& drawnFamily)
+{
+    constexpr qsizetype longest = 40;
+    const QString shown = name.size() > longest ? name.left(longest - 1) + QStringLiteral("…") : name;
+    if (drawnFamily.isEmpty() || drawnFamily == name)
+        return shown;
+    return QStringLiteral("%1（%2 で表示）").arg(shown, drawnFamily);
+}
+
 QHash<QString, QString> FontconfigJapaneseNames()
 {
     QHash<QString, QString> names;

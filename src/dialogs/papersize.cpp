@@ -29,6 +29,9 @@ const std::vector<PaperEntry>& PaperTable()
         {QStringLiteral("角型２号封筒"), 240, 332, 0},
         {QStringLiteral("洋型２号封筒横"), 162, 114, 0},
         {QStringLiteral("洋型３号封筒横"), 148, 98, 0},
+        // The reply-paid double card, opened out: two postcards side by side, or one above the other.
+        {QStringLiteral("往復はがき"), 200, 148, 0},
+        {QStringLiteral("往復はがき縦"), 148, 200, 0},
     };
     return table;
 }

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <cstdint>
@@ -50,17 +51,19 @@ QString PaperName(double width, double height)
     return Mm(width) + u'×' + Mm(height) + QStringLiteral("mm");
 }
 
-LabelSheet A4Grid(int columns, int rows, double width, double height)
+// A grid centred on A4, labels pitchX apart across (0: side by side).
+LabelSheet A4Grid(int columns, int rows, double width, double height, double pitchX = 0, QStringList parts = {})
 {
     LabelSheet sheet;
     sheet.Columns = columns;
     sheet.Rows = rows;
     sheet.LabelWidthMm = width;
     sheet.LabelHeightMm = height;
-    sheet.PitchXMm = width;
+    sheet.PitchXMm = pitchX > 0 ? pitchX : width;
     sheet.PitchYMm = height;
     sheet = CentredOnPaper(sheet);
     sheet.Name = DescribeLabelSheet(sheet);
+    sheet.Parts = std::move(parts);
     return sheet;
 }
 
@@ -87,19 +90,26 @@ QString NameKey(const QString& name)
 const QString kUserFileHeader =
     QStringLiteral("# kavrel ラベル用紙: 名前、用紙の幅、高さ、列、行、ラベルの幅、高さ、左、上、横ピッチ、縦ピッチ（mm、タブ区切り）");
 constexpr int kUserFieldCount = 11;
+// Optional after them: the corner radius, the part numbers (separated by "|").
+constexpr int kUserFieldCountMost = 13;
 
 QString UserLine(const LabelSheet& s)
 {
-    return QStringList{s.Name, Mm(s.PaperWidthMm), Mm(s.PaperHeightMm), QString::number(s.Columns),
+    QStringList fields{s.Name, Mm(s.PaperWidthMm), Mm(s.PaperHeightMm), QString::number(s.Columns),
         QString::number(s.Rows), Mm(s.LabelWidthMm), Mm(s.LabelHeightMm), Mm(s.LeftMm), Mm(s.TopMm), Mm(s.PitchXMm),
-        Mm(s.PitchYMm)}
-        .join(u'\t');
+        Mm(s.PitchYMm)};
+    // Lines without corners or parts stay as older versions wrote them.
+    if (s.CornerMm != 0 || !s.Parts.isEmpty())
+        fields << Mm(s.CornerMm);
+    if (!s.Parts.isEmpty())
+        fields << s.Parts.join(u'|');
+    return fields.join(u'\t');
 }
 
 std::optional<LabelSheet> ParseUserLine(const QString& line)
 {
     const QStringList f = line.split(u'\t');
-    if (f.size() != kUserFieldCount || f[0].trimmed().isEmpty())
+    if (f.size() < kUserFieldCount || f.size() > kUserFieldCountMost || f[0].trimmed().isEmpty())
         return std::nullopt;
     LabelSheet s;
     s.Name = f[0].trimmed();
@@ -117,6 +127,14 @@ std::optional<LabelSheet> ParseUserLine(const QString& line)
     for (bool b : ok)
         if (!b)
             return std::nullopt;
+    if (f.size() > kUserFieldCount) {
+        bool corner = false;
+        s.CornerMm = f[11].trimmed().toDouble(&corner);
+        if (!corner)
+            return std::nullopt;
+    }
+    if (f.size() > kUserFieldCount + 1)
+        s.Parts = f[12].split(u'|', Qt::SkipEmptyParts);
     if (LabelSheetProblem(s))
         return std::nullopt;
     return s;
@@ -156,8 +174,47 @@ const std::vector<LabelSheet>& BuiltInLabelSheets()
         A4Grid(3, 7, 70, 42.3),
         A4Grid(3, 8, 70, 33.9),
         A4Grid(4, 11, 48.3, 25.4),
+        // Cut into equal parts of the whole sheet.
+        A4Grid(1, 1, 210, 297),
+        A4Grid(1, 2, 210, 148.5),
+        A4Grid(2, 2, 105, 148.5),
+        A4Grid(2, 3, 105, 99),
+        A4Grid(2, 4, 105, 74.25),
+        A4Grid(4, 10, 52.5, 29.7),
+        // Margins all round; 6 mm at the sides.
+        A4Grid(3, 8, 66, 33.9),
+        // With gaps between the columns, as their makers publish them (0.1 inch apart).
+        A4Grid(5, 13, 38.1, 21.2, 40.64, {QStringLiteral("Avery L7651")}),
+        A4Grid(3, 7, 63.5, 38.1, 66.04, {QStringLiteral("Avery L7160")}),
+        A4Grid(2, 7, 99.1, 38.1, 101.6, {QStringLiteral("Avery L7163")}),
     };
     return sheets;
+}
+
+std::vector<LabelSheet> SearchLabelSheets(const QString& query, const std::vector<LabelSheet>& sheets)
+{
+    const QStringList words = query.split(QRegularExpression(QStringLiteral("[\\s\u3000]+")), Qt::SkipEmptyParts);
+    std::vector<LabelSheet> found;
+    for (const LabelSheet& s : sheets) {
+        const QString haystack = NameKey(s.Name + u' ' + s.Parts.join(u' '));
+        bool all = true;
+        for (const QString& word : words)
+            all = all && haystack.contains(NameKey(word));
+        if (all)
+            found.push_back(s);
+    }
+    return found;
+}
+
+std::vector<int> LabelsOutside(const LabelSheet& sheet, const QRectF& printableMm)
+{
+    std::vector<int> outside;
+    // Printable areas are given to a hundredth of a millimetre or so.
+    const QRectF room = printableMm.adjusted(-0.01, -0.01, 0.01, 0.01);
+    for (int i = 0; i < sheet.Count(); ++i)
+        if (!room.contains(sheet.LabelRect(i)))
+            outside.push_back(i);
+    return outside;
 }
 
 LabelSheet CentredOnPaper(LabelSheet sheet)
@@ -195,6 +252,8 @@ std::optional<QString> LabelSheetProblem(const LabelSheet& s)
         return notPositive(QStringLiteral("ラベルの幅"), s.LabelWidthMm);
     if (!Positive(s.LabelHeightMm))
         return notPositive(QStringLiteral("ラベルの高さ"), s.LabelHeightMm);
+    if (!std::isfinite(s.CornerMm) || s.CornerMm < 0 || s.CornerMm > std::min(s.LabelWidthMm, s.LabelHeightMm) / 2 + kSlackMm)
+        return QStringLiteral("角の丸み %1mm が正しくありません").arg(Mm(s.CornerMm));
     if (s.Columns < 1)
         return QStringLiteral("列の数 %1 が正しくありません（1 以上にして下さい）").arg(s.Columns);
     if (s.Rows < 1)
@@ -311,6 +370,16 @@ std::optional<LabelSheet> FindLabelSheet(const QString& name, const std::vector<
             || collect([&](const QString&, const QString& withoutPaper) { return withoutPaper == key; }) == 1
             || collect([&](const QString& whole, const QString&) { return whole.startsWith(key); }) == 1))
         return *found.front();
+    // A part number, with or without its maker.
+    std::vector<const LabelSheet*> byPart;
+    for (const LabelSheet& s : sheets)
+        for (const QString& part : s.Parts)
+            if (!key.isEmpty() && (NameKey(part) == key || NameKey(part.section(u' ', 1)) == key)) {
+                byPart.push_back(&s);
+                break;
+            }
+    if (byPart.size() == 1)
+        return *byPart.front();
     if (error) {
         if (found.size() > 1) {
             QStringList names;

@@ -26,6 +26,8 @@ struct LabelSheet {
     double TopMm = 0;      // and its top edge
     double PitchXMm = 0;   // from one label's left edge to the next one's: width plus the gap
     double PitchYMm = 0;
+    double CornerMm = 0;   // radius of the labels' rounded corners
+    QStringList Parts;     // the makers' part numbers of sheets of this layout
 
     int Count() const { return Columns * Rows; }
     // Label index (0 = top left, counting along the rows).
@@ -40,8 +42,17 @@ QString Mm(double value);
 // "A4 12面 86.4×42.3mm": the paper by its name where it has one, the label count, the label size.
 QString DescribeLabelSheet(const LabelSheet& sheet);
 
-// The common A4 layouts, each a grid without gaps centred on the sheet.
+// The layouts of the sheets sold in Japan, named by paper, count and label size; where a maker
+// publishes a part's dimensions, the part is among Parts.
 const std::vector<LabelSheet>& BuiltInLabelSheets();
+
+// The sheets whose name or part number holds the words of query (blanks, width, letter case, "x"
+// for "×" and "mm" told apart loosely): "L7651", "65面", "38.1x21.2". All for an empty query.
+std::vector<LabelSheet> SearchLabelSheets(const QString& query, const std::vector<LabelSheet>& sheets);
+
+// The labels (0 = top left) that do not lie wholly inside printableMm, the part of the paper a
+// printer prints (millimetres from the paper's corner).
+std::vector<int> LabelsOutside(const LabelSheet& sheet, const QRectF& printableMm);
 
 // Why the paper of the layout is no paper (a side outside kPaperMinMm..kPaperMaxMm, as in the
 // paper size dialog), naming the value; nothing when it is one.
@@ -69,8 +80,8 @@ std::optional<LabelSheet> ParseCustomLabelSheet(const QString& text, double labe
 bool IsCustomLabelSheet(const QString& text);
 
 // The layout of that name among sheets: exactly, or told apart by blanks, an "x" for "×", a missing
-// "mm" or its paper name ("12面 86.4×42.3"); a name that opens exactly one name ("A4 12面") also
-// finds it. Nothing, with the reason, when none or several fit.
+// "mm" or its paper name ("12面 86.4×42.3"); a name that opens exactly one name ("A4 12面") or a
+// part number of exactly one sheet also finds it. Nothing, with the reason, when none or several fit.
 std::optional<LabelSheet> FindLabelSheet(const QString& name, const std::vector<LabelSheet>& sheets,
     QString* error = nullptr);
 

@@ -1,6 +1,8 @@
 #include "print/mergecommand.h"
 
 #include "address/addressreader.h"
+#include "address/cardhistory.h"
+#include "address/historyfile.h"
 #include "address/csvaddress.h"
 #include "address/pagebarcodes.h"
 #include "address/sender.h"
@@ -57,6 +59,12 @@ struct MergeOptions {
     std::optional<QString> Start;   // checked against the sheet once it is known
     bool Outline = false;
     SenderOptions Sender;
+    // 年賀状の一年: with a card year, which records the run takes and whether it records 出.
+    int Year = 0;
+    bool YearBad = false;
+    CardChoice Choice = CardChoice::Marked;
+    bool IncludeMourning = false;
+    bool RecordSent = false;
 };
 
 bool ParseWhole(const QString& text, int* value)
@@ -73,7 +81,7 @@ bool SpellOutRuns(const QStringList& args, QStringList& words)
 {
     static const QStringList valued = {QStringLiteral("--data"), QStringLiteral("--group"), QStringLiteral("--csv"),
         QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies"), QStringLiteral("--sheet"),
-        QStringLiteral("--start"), QStringLiteral("--sender-group"), QStringLiteral("--sender")};
+        QStringLiteral("--start"), QStringLiteral("--year"), QStringLiteral("--sender-group"), QStringLiteral("--sender")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         words << a;
@@ -113,7 +121,14 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     const QCommandLineOption sheet(QStringLiteral("sheet"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption start(QStringLiteral("start"), QString(), QStringLiteral("N"));
     const QCommandLineOption outline(QStringLiteral("outline"));
-    parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline});
+    const QCommandLineOption year(QStringLiteral("year"), QString(), QStringLiteral("YYYY"));
+    const QCommandLineOption unsent(QStringLiteral("unsent"));
+    const QCommandLineOption reply(QStringLiteral("reply"));
+    const QCommandLineOption mourningOnly(QStringLiteral("mourning-only"));
+    const QCommandLineOption includeMourning(QStringLiteral("include-mourning"));
+    const QCommandLineOption recordSent(QStringLiteral("record-sent"));
+    parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline, year,
+        unsent, reply, mourningOnly, includeMourning, recordSent});
     o.Sender.AddTo(parser);
     if (!ParseSubCommandWords(parser, words) || !o.Sender.Read(parser))
         return false;
@@ -156,6 +171,32 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     if (parser.isSet(start))
         o.Start = parser.value(start);
     o.Outline = parser.isSet(outline);
+
+    for (const QString& v : parser.values(year)) {
+        if (!ParseWhole(v, &o.Year))
+            return false;
+        o.YearBad = !IsCardYear(o.Year);
+    }
+    o.IncludeMourning = parser.isSet(includeMourning);
+    o.RecordSent = parser.isSet(recordSent);
+    const bool byYear = parser.isSet(year);
+    int choices = 0;
+    for (const auto& [option, choice] : {std::pair{&unsent, CardChoice::Unsent}, std::pair{&reply, CardChoice::Reply},
+             std::pair{&mourningOnly, CardChoice::MourningOnly}}) {
+        if (parser.isSet(*option)) {
+            o.Choice = choice;
+            ++choices;
+        }
+    }
+    // The history belongs to a group: the choices by year need one, and a year.
+    if (!byYear && (choices > 0 || o.IncludeMourning || o.RecordSent))
+        return false;
+    if (byYear && (!o.Group || choices > 1 || (choices == 1 && (parser.isSet(all) || parser.isSet(record)))))
+        return false;
+    if (byYear && choices == 1)
+        o.All = true;   // the choice stands for --all
+    else if (byYear && parser.isSet(record))
+        o.Choice = CardChoice::Named;
 
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 1 || o.Pdf.isEmpty() == o.Printer.isEmpty())
@@ -220,6 +261,27 @@ std::optional<LabelRun> ResolveLabelRun(const MergeOptions& o, const Document& d
     return run;
 }
 
+// --record-sent: 出 of the year for every record printed, once the run is done. When the marks
+// cannot be written the printed records are named, so that none is marked twice or forgotten.
+int RecordSent(const MergeOptions& o, const QString& root, const QString& folder, const MergeSource& source,
+    const MergeOutcome& outcome)
+{
+    if (!o.RecordSent || outcome.Printed.empty())
+        return kExitDone;
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(outcome.Printed.size()));
+    for (const int entry : outcome.Printed)
+        names << source.DisplayName(entry);
+    QString error;
+    if (!SetCardMarks(root, folder, names, o.Year, MarkSent, true, &error)) {
+        CommandWarning(QStringLiteral("kavrel: %1年の出を記録できませんでした: %2").arg(o.Year).arg(error));
+        return Fail(QStringLiteral("出を記録していない、印刷した%1件: %2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
+    }
+    std::fputs(QStringLiteral("%1年の出を%2件記録しました\n").arg(o.Year).arg(names.size()).toUtf8().constData(),
+        o.Pdf == u"-" ? stderr : stdout);
+    return kExitDone;
+}
+
 } // namespace
 
 int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
@@ -227,6 +289,8 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
     MergeOptions o;
     if (!ParseMergeOptions(args, o))
         return MergeUsage();
+    if (o.YearBad)
+        return Fail(QStringLiteral("年は%1年から%2年までです").arg(kFirstCardYear).arg(kLastCardYear));
     if (!o.Printer.isEmpty() && !printers)
         return Fail(QStringLiteral("このkavrelはプリンタに印刷できません"));
     // A custom sheet's paper is checked before anything is read: no page beyond the sizes a
@@ -244,8 +308,9 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
 
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
+    QString root;
+    QString folder;
     if (o.Group) {
-        QString root;
         if (o.DataRoot.isEmpty()) {
             root = AddressDataRootFor(CurrentEnvironment());
             if (root.isEmpty())
@@ -255,10 +320,17 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
             if (!QFileInfo(root + QStringLiteral("Add_Data")).isDir())
                 return Fail(o.DataRoot + QStringLiteral(": Pelnoのデータ（Add_Data フォルダ）がありません"));
         }
-        const QString folder = GroupFolder(root, *o.Group);
+        folder = GroupFolder(root, *o.Group);
         if (!QFileInfo(folder).isDir())
             return Fail(folder + QStringLiteral(": グループ %1 のフォルダがありません").arg(*o.Group));
         auto group = std::make_unique<AddressGroupSource>(folder);
+        for (const QString& name : group->Unreadable())
+            std::fputs((VisibleControls(QStringLiteral("kavrel: %1: ファイル名の文字コードを読めないため差し込みません: %2")
+                                            .arg(folder, name))
+                           + u'\n')
+                           .toUtf8()
+                           .constData(),
+                stderr);
         for (const QString& name : o.Records) {
             const int index = group->IndexOf(name);
             if (index < 0)
@@ -285,8 +357,19 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
         }
         source = std::move(csv);
     }
-    if (o.All)
+    std::optional<CardSelection> byYear;
+    if (o.Year != 0) {
+        bool ok = false;
+        const CardHistory history = ReadCardHistory(folder, &ok);
+        if (!ok)
+            return Fail(QStringLiteral("%1/%2 を読めません").arg(folder, kCardHistoryFile));
+        byYear = SelectForCardYear(*source, history, o.Year, o.All ? o.Choice : CardChoice::Named, o.IncludeMourning, entries);
+        entries = byYear->Entries;
+        if (const QString left = LeftOutText(*byYear); !left.isEmpty())
+            CommandWarning(QStringLiteral("kavrel: %1年: ").arg(o.Year) + left);
+    } else if (o.All) {
         entries = MarkedEntries(*source);
+    }
 
     InstallFontSubstitutions();
     Document doc;
@@ -299,7 +382,8 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
     if (CountMergeFramesInUse(doc.Frames) == 0)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
-        return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
+        return Fail(byYear && o.Choice != CardChoice::Marked ? QStringLiteral("印刷するデータがありません")
+                                                           : QStringLiteral("印刷する（■の付いた）データがありません"));
     MergeRequest request;
     request.Doc = &doc;
     request.Source = source.get();
@@ -367,14 +451,14 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
             std::printf("%s: %d件 %d枚\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records, outcome.Parts);
         else
             std::printf("%s: %d件\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records);
-        return kExitDone;
+        return RecordSent(o, root, folder, *source, outcome);
     }
     if (!outcome.Ok)
         return Fail(outcome.Error);
     // Standard output that carries the PDF gets nothing else.
     if (!static_cast<PdfMergeTarget&>(*target).ToStandardOutput())
         std::printf("%s: %d件 %dページ\n", VisibleControls(o.Pdf).toUtf8().constData(), outcome.Records, outcome.Pages);
-    return kExitDone;
+    return RecordSent(o, root, folder, *source, outcome);
 }
 
 } // namespace kavrel

@@ -8,7 +8,7 @@ namespace kavrel {
 
 AddressGroupSource::AddressGroupSource(QString folder)
     : folder_(std::move(folder))
-    , names_(ListAddressRecords(folder_))
+    , names_(ListAddressRecords(folder_, &unreadable_))
 {
 }
 
@@ -80,6 +80,55 @@ std::vector<int> MarkedEntries(const MergeSource& source)
         if (source.IsMarked(i))
             entries.push_back(i);
     return entries;
+}
+
+CardSelection SelectForCardYear(const MergeSource& source, const CardHistory& history, int year, CardChoice choice,
+    bool includeMourning, const std::vector<int>& named)
+{
+    CardSelection selection;
+    const auto consider = [&](int entry) {
+        const int marks = history.Marks(HistoryName(source.DisplayName(entry)), year);
+        const bool mourning = (marks & MarkMourning) != 0;
+        bool taken = false;
+        switch (choice) {
+        case CardChoice::Marked:
+            taken = source.IsMarked(entry);
+            break;
+        case CardChoice::Unsent:
+            taken = (marks & MarkSent) == 0;
+            break;
+        case CardChoice::Reply:
+            taken = (marks & MarkReceived) != 0 && (marks & MarkSent) == 0;
+            break;
+        case CardChoice::MourningOnly:
+            taken = mourning;
+            break;
+        case CardChoice::Named:
+            taken = true;
+            break;
+        }
+        if (!taken)
+            return;
+        if (mourning && choice != CardChoice::MourningOnly && !includeMourning)
+            ++selection.LeftOutMourning;
+        else
+            selection.Entries.push_back(entry);
+    };
+    if (choice == CardChoice::Named) {
+        for (const int entry : named)
+            consider(entry);
+    } else {
+        for (int i = 0; i < source.Count(); ++i)
+            consider(i);
+    }
+    return selection;
+}
+
+QString LeftOutText(const CardSelection& selection)
+{
+    if (selection.LeftOutMourning == 0)
+        return QString();
+    return QStringLiteral("喪中のため%1件を除きました").arg(selection.LeftOutMourning);
 }
 
 } // namespace kavrel

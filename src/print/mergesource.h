@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address/cardhistory.h"
 #include "address/csvaddress.h"
 #include "address/mergefields.h"
 
@@ -30,6 +31,8 @@ public:
     explicit AddressGroupSource(QString folder);
     const QString& Folder() const { return folder_; }
     int IndexOf(const QString& fileName) const;   // -1 when the group has no such record
+    // Files whose names are no known encoding, as escapes: they cannot be merged, and are said.
+    const QStringList& Unreadable() const { return unreadable_; }
 
     int Count() const override;
     QString DisplayName(int index) const override;
@@ -38,6 +41,7 @@ public:
 
 private:
     QString folder_;
+    QStringList unreadable_;
     QStringList names_;
 };
 
@@ -61,5 +65,27 @@ QString RecordName(const MergeSource& source, int entry);
 
 // The entries an all-records run prints: the marked ones, in list order.
 std::vector<int> MarkedEntries(const MergeSource& source);
+
+// 年賀状の一年: which records of a group a run for a card year takes.
+enum class CardChoice {
+    Marked,         // the ■ records
+    Unsent,         // まだ出していない: not 出 this year
+    Reply,          // 返礼: 受 but not 出 this year
+    MourningOnly,   // 喪中のみ: only the 喪 records (a 寒中見舞い run)
+    Named,          // the entries given
+};
+
+struct CardSelection {
+    std::vector<int> Entries;   // in list order (Named: in the order given)
+    int LeftOutMourning = 0;    // records the choice would take but 喪 leaves out
+};
+
+// The entries of source (read against history in year) that choice takes; 喪 records of the year
+// are left out unless includeMourning (MourningOnly takes only them).
+CardSelection SelectForCardYear(const MergeSource& source, const CardHistory& history, int year, CardChoice choice,
+    bool includeMourning, const std::vector<int>& named = {});
+
+// What a user is told of the records left out: "喪中のため3件を除きました"; empty when none.
+QString LeftOutText(const CardSelection& selection);
 
 } // namespace kavrel

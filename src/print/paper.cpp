@@ -22,6 +22,8 @@ constexpr TableEntry kPaperTable[] = {
     {148, 210, kPaperA5, QPageSize::A5},
     {257, 364, kPaperJisB4, QPageSize::JisB4},
     {182, 257, kPaperJisB5, QPageSize::JisB5},
+    // Wider than high as the sheet is sold: two postcards side by side.
+    {200, 148, kPaperDoublePostcard, QPageSize::DoublePostcard},
 };
 
 constexpr double kTwipsPerMm = 56.6928714;

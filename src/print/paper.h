@@ -14,6 +14,7 @@ constexpr int kPaperA4 = 9;
 constexpr int kPaperA5 = 11;
 constexpr int kPaperJisB4 = 12;
 constexpr int kPaperJisB5 = 13;
+constexpr int kPaperDoublePostcard = 69;   // 往復はがき, 200 x 148 mm
 constexpr int kPaperUserDefined = 256;
 
 struct PaperChoice {
@@ -28,7 +29,7 @@ struct PaperChoice {
 };
 
 // The paper for a page of widthMm x heightMm. Sizes in the paper table (A3, A4, A5, JIS B4 and
-// B5, upright or on their side) get their paper code and orientation. Any other size is printed
+// B5, the double postcard 200 x 148; each also on its side) get their paper code and orientation. Any other size is printed
 // upright on a size of its own, unless the printer offers a size of exactly those millimetres by
 // name (a postcard, a long envelope, A6, JIS B6, ...): then that one, so that the printer feeds
 // the right media; what is drawn on the page stays the same. offered is the printer's list.

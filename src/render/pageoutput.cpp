@@ -60,8 +60,31 @@ bool PageOutput::Begin(QString* error)
         return false;
     }
     sink_.emplace(painter_, dpi_);
+    if (!correctionMm_.isNull() || correctionScale_ != 1) {
+        const double k = DevicePixelsPerMm(dpi_);
+        QTransform correction;
+        correction.translate(correctionMm_.x() * k, correctionMm_.y() * k);
+        correction.scale(correctionScale_, correctionScale_);
+        painter_.setWorldTransform(correction);
+    }
     pages_ = 0;
     return true;
+}
+
+void PageOutput::SetCorrection(QPointF offsetMm, double scale)
+{
+    correctionMm_ = offsetMm;
+    correctionScale_ = scale > 0 ? scale : 1;
+}
+
+void PageOutput::DrawWith(const std::function<void(QPainter& painter, double pixelsPerMm)>& draw)
+{
+    if (!painter_.isActive())
+        return;
+    Touch();
+    painter_.save();
+    draw(painter_, DevicePixelsPerMm(dpi_));
+    painter_.restore();
 }
 
 void PageOutput::Touch()

@@ -53,6 +53,10 @@ public:
     PageOutput(const PageOutput&) = delete;
     PageOutput& operator=(const PageOutput&) = delete;
 
+    // A printer's own error made up for: everything drawn is moved by offsetMm and scaled by
+    // scale from the device's origin. Set before Begin.
+    void SetCorrection(QPointF offsetMm, double scale);
+
     // Starts painting on the device; false with a reason when it cannot start.
     bool Begin(QString* error = nullptr);
 
@@ -67,6 +71,10 @@ public:
     // A thin box along rectMm (millimetres from the device's origin), the line centred on it,
     // nothing outside clipMm (empty: no clip): label outlines for a trial on plain paper.
     void DrawOutline(const QRectF& rectMm, double lineWidthMm, QRgb color, const QRectF& clipMm = {});
+
+    // Something drawn on the page in hand with the output's painter, in device pixels from the
+    // device's origin (pixelsPerMm of them to a millimetre), the correction applied.
+    void DrawWith(const std::function<void(QPainter& painter, double pixelsPerMm)>& draw);
 
     // Turns to a new page of a paged device, unless nothing was drawn yet (the device starts on
     // its first page). False when the device gives no new page or is not paged.
@@ -91,6 +99,8 @@ private:
     std::optional<PainterSink> sink_;
     double dpi_ = 0;
     int pages_ = 0;
+    QPointF correctionMm_;
+    double correctionScale_ = 1;
 };
 
 // The pages of an output run, each drawn on its own and in any order: a preview draws only the

@@ -3,6 +3,7 @@
 #include "render/vertshaper.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -55,18 +56,35 @@ void PainterSink::DrawTextNarrowed(QPointF topLeft, const QString& text, const F
     if (!(font.PointSize > 0) || text.isEmpty() || !(xScale > 0))
         return;
     const DeviceFont& f = Font(font);
+    painter_.save();
+    // The reference font drawn through a scale gives the exact fractional size.
+    painter_.translate(topLeft);
+    // A narrowed line is the same text through a narrower scale.
+    painter_.scale(f.Scale * xScale, f.Scale);
+    const QPointF baseline(0, f.Metrics.ascent());
+    if (f.SyntheticItalic) {
+        // Leaning about the baseline, so that lines stay where they are.
+        painter_.translate(baseline);
+        painter_.shear(-kSyntheticItalicShear, 0);
+        painter_.translate(-baseline);
+    }
     painter_.setPen(QColor(color));
     painter_.setFont(f.Font);
-    if (f.Scale == 1 && xScale == 1) {
-        painter_.drawText(QPointF(topLeft.x(), topLeft.y() + f.Metrics.ascent()), text);
-        return;
+    // Text stays text (a PDF keeps it searchable); the synthetic bold is a stroke of the same
+    // outlines laid over it, which every device draws alike.
+    painter_.drawText(baseline, text);
+    if (f.SyntheticBold) {
+        QPainterPath outline;
+        outline.addText(baseline, f.Font, text);
+        painter_.setRenderHint(QPainter::Antialiasing, true);
+        painter_.strokePath(outline, QPen(QColor(color), f.BoldStroke(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     }
-    // The reference font drawn through a scale gives the exact fractional size; a narrowed line is
-    // the same text through a narrower scale, so a PDF keeps it as text.
-    painter_.save();
-    painter_.translate(topLeft);
-    painter_.scale(f.Scale * xScale, f.Scale);
-    painter_.drawText(QPointF(0, f.Metrics.ascent()), text);
+    if (f.Underline) {
+        const double thickness = std::max(f.Metrics.lineWidth(), 1.0 / f.Scale);
+        painter_.fillRect(QRectF(0, baseline.y() + f.Metrics.underlinePos() - thickness / 2,
+                              f.Metrics.horizontalAdvance(text), thickness),
+            QColor(color));
+    }
     painter_.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRawFont>
 
 #include <hb.h>
@@ -167,6 +168,7 @@ struct PreparedColumn {
         bool Missing;
     };
     std::vector<Extra> Extras;  // missing glyphs and vertical forms
+    double Advance = 0;         // length of the column in pixels
 };
 
 const PreparedColumn& PreparedFor(const QRawFont& raw, const QString& column)
@@ -191,6 +193,7 @@ const PreparedColumn& PreparedFor(const QRawFont& raw, const QString& column)
         if (g.Missing || g.Substituted)
             p.Extras.push_back({column.mid(g.From, g.Length), QPointF(0, g.Top * k), g.Advance * k, g.Missing});
     }
+    p.Advance = shaped.Advance * k;
     p.Run.setRawFont(raw);
     p.Run.setGlyphIndexes(glyphs);
     p.Run.setPositions(positions);
@@ -221,11 +224,15 @@ void DrawShapedColumn(QPainter& painter, const DeviceFont& font, QPointF topCent
     painter.save();
     painter.translate(topCentre);
     painter.scale(font.Scale, font.Scale);
+    // A column leans the way a line on its side would: its right side lower.
+    if (font.SyntheticItalic)
+        painter.shear(0, kSyntheticItalicShear);
     painter.setPen(QColor(color));
     if (!p.Run.glyphIndexes().isEmpty())
         painter.drawGlyphRun(QPointF(0, 0), p.Run);
     const QPaintEngine* engine = painter.paintEngine();
     const bool pdf = engine && engine->type() == QPaintEngine::Pdf;
+    QPainterPath bold;
     if (!p.Extras.empty()) {
         painter.setFont(font.Font);
         const QFontMetricsF& m = font.Metrics;
@@ -237,7 +244,23 @@ void DrawShapedColumn(QPainter& painter, const DeviceFont& font, QPointF topCent
             const double x = e.CellTopCentre.x() - m.horizontalAdvance(e.Text) / 2;
             const double baseline = e.CellTopCentre.y() + (e.CellHeight - m.height()) / 2 + m.ascent();
             painter.drawText(QPointF(x, baseline), e.Text);
+            if (e.Missing && font.SyntheticBold)
+                bold.addText(QPointF(x, baseline), font.Font, e.Text);
         }
+    }
+    if (font.SyntheticBold) {
+        const QList<quint32> glyphs = p.Run.glyphIndexes();
+        const QList<QPointF> positions = p.Run.positions();
+        for (qsizetype i = 0; i < glyphs.size(); ++i)
+            bold.addPath(raw.pathForGlyph(glyphs[i]).translated(positions[i]));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.strokePath(bold, QPen(QColor(color), font.BoldStroke(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    }
+    if (font.Underline && p.Advance > 0) {
+        // Vertical text is underlined on its right, as far out as a line's underline lies below it.
+        const double thickness = std::max(font.Metrics.lineWidth(), 1.0 / font.Scale);
+        const double x = font.Font.pixelSize() / 2.0 + font.Metrics.underlinePos();
+        painter.fillRect(QRectF(x - thickness / 2, 0, thickness, p.Advance), QColor(color));
     }
     painter.restore();
 }

@@ -23,6 +23,8 @@ const SubCommand kSubCommands[] = {
     {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp] [SENDER]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
         RunExportCommand, "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
+              "       kavrel merge TEMPLATE [--data ROOT] --group N --year YYYY (--all | --unsent | --reply | --mourning-only | --record NAME...)\n"
+              "         [--include-mourning] [--record-sent] [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
               "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)\n"
@@ -32,13 +34,17 @@ const SubCommand kSubCommands[] = {
         "住所録または CSV ファイルから差し込み印刷（ラベル用紙にも） / merge-prints addresses into a PDF or on a printer, also on label sheets"},
     {"fields", "fields FILE", RunFieldsCommand,
         "CSV の見出しがどの差込枠に入るかを表示 / shows which column of a CSV file feeds which merge frame"},
-    {"sheets", "sheets", RunSheetsCommand, "ラベル用紙の一覧 / lists the label sheets"},
+    {"sheets", "sheets [WORD...]   (part numbers, counts, sizes: L7651, 65面, 38.1x21.2)\n"
+               "       kavrel sheets --import FILE [PART...]   (a label template file in gLabels' XML format)",
+        RunSheetsCommand, "ラベル用紙の一覧と検索、ラベル用紙の読み込み / lists, searches and imports label sheets"},
     {"address", "address   (the address book window)\n"
                 "       kavrel address list [--data ROOT] [--group N]\n"
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
-                "       kavrel address export --group N [--data ROOT] OUT.csv",
+                "       kavrel address export --group N [--data ROOT] OUT.csv\n"
+                "       kavrel address history [--data ROOT] --group N [--year YYYY]\n"
+                "       kavrel address mark [--data ROOT] --group N --year YYYY (--sent|--received|--mourning) [--clear] RECORD...",
         RunAddressCommand,
-        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し / the address book: its window, listing, CSV and vCard import, CSV export"},
+        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し、年賀状の記録 / the address book: its window, listing, CSV and vCard import, CSV export, the New Year card history"},
     {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
                  "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
         RunPostcodeCommand,

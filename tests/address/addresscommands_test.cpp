@@ -1,5 +1,7 @@
 #include "address/addressreader.h"
+#include "address/addressstore.h"
 #include "address/postcodedictionary.h"
+#include "common/textfile.h"
 
 #include "support/specialfiles.h"
 #include "support/programrun.h"
@@ -9,6 +11,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -233,6 +239,148 @@ TEST_F(AddressCommands, ListShowsControlCharactersOfRecordsAsEscapes)
     const ProgramRun r = Kavrel({"address", "list", "--group", "0", "--data", root});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(r.Out, "□\ta\\x07.txt\tA\\x1b[2JB\t100-0001\n");
+}
+
+// Two imports into one group at once, each of twenty contacts of the same names: every record of
+// both is there after every round, none written over another.
+TEST_F(AddressCommands, ConcurrentImportsLoseNoRecord)
+{
+    const QString root = home_.filePath("book");
+    QString error;
+    ASSERT_TRUE(AddGroup(root + u'/', "友人", &error)) << error.toStdString();
+    QByteArray cards;
+    for (int i = 0; i < 20; ++i)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:同じ 名前\r\nNOTE:" + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    const QString vcf = home_.filePath("same.vcf");
+    ASSERT_TRUE(test::WriteAll(vcf, cards));
+    const QString folder = GroupFolder(root + u'/', 0);
+    for (int round = 1; round <= 20; ++round) {
+        QProcess a, b;
+        for (QProcess* p : {&a, &b}) {
+            p->setProcessEnvironment(test::ProgramEnvironment({.Home = home_.path(), .NoPlatform = true}));
+            p->start(test::BuiltProgram("kavrel"), {"address", "import", vcf, "--group", "0", "--data", root});
+        }
+        for (QProcess* p : {&a, &b}) {
+            ASSERT_TRUE(p->waitForFinished(60000));
+            EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        }
+        const QStringList names = ListAddressRecords(folder);
+        ASSERT_EQ(names.size(), 40 * round) << "round " << round;
+        // Every note of both files, as often as the rounds so far.
+        std::map<QString, int> notes;
+        for (const QString& name : names) {
+            MergeTexts texts;
+            ReadAddressRecord(folder + u'/' + name, false, texts);
+            ++notes[texts[FieldMemo]];
+        }
+        ASSERT_EQ(notes.size(), 20u);
+        for (const auto& [note, count] : notes)
+            EXPECT_EQ(count, 2 * round) << note.toStdString();
+    }
+    // No temporary left behind.
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Hidden | QDir::Files).filter(QRegularExpression("^\\.")).isEmpty());
+}
+
+// Record files named in CP932 bytes, as copied from Windows, are listed, exported and merged like
+// any other; a name in no known encoding is reported by every command that leaves it out.
+TEST_F(AddressCommands, RecordsNamedInCp932AreReadAndOthersReported)
+{
+    const QString root = home_.filePath("book");
+    const QString folder = GroupFolder(root + u'/', 0);
+    ASSERT_TRUE(test::WriteAll(root + "/Add_Data/addex.ini", "0\r\n友人\r\n"));
+    const QByteArray record = EncodeCp932("100-0001\r\n東京都千代田区千代田１－１\r\n\r\n\r\n窓野 花子\r\n");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray local = QFile::encodeName(folder);
+    const QByteArray windowsName = EncodeCp932("■窓野花子.txt");
+    ASSERT_FALSE(QByteArrayView(windowsName).isValidUtf8());
+    for (const QByteArray& name : {windowsName, QByteArray("\xff\xfe\x80.txt")}) {
+        // Written by the raw name: Qt's own names are UTF-8.
+        FILE* f = std::fopen((local + '/' + name).constData(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(record.constData(), 1, static_cast<size_t>(record.size()), f);
+        std::fclose(f);
+    }
+    ProgramRun r = Kavrel({"address", "list", "--data", root, "--group", "0"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "■\t■窓野花子.txt\t窓野 花子\t100-0001\n");
+    EXPECT_TRUE(r.Err.contains("\\xff\\xfe\\x80.txt")) << r.Err.toStdString();
+
+    const QString csv = home_.filePath("out.csv");
+    r = Kavrel({"address", "export", "--group", "0", "--data", root, csv});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(test::ReadAll(csv)).contains("窓野 花子"));
+    EXPECT_TRUE(r.Err.contains("\\xff\\xfe\\x80.txt")) << r.Err.toStdString();
+
+    const QString pdf = home_.filePath("out.pdf");
+    r = Kavrel({"merge", QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/templates/はがき宛名", "--data", root, "--group", "0",
+        "--all", "--pdf", pdf});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("\\xff\\xfe\\x80.txt")) << r.Err.toStdString();
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("窓野"));
+}
+
+// 年賀状の一年 from the command line: marks set and cleared on named records, all or nothing,
+// and one line per record with its three marks.
+TEST_F(AddressCommands, HistoryAndMark)
+{
+    const QString root = home_.filePath("book");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const QStringList base{"address", "mark", "--data", root, "--group", "0", "--year", "2027"};
+    ProgramRun r = Kavrel(base + QStringList{"--sent", "■山田太郎.txt", "佐藤次郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel(base + QStringList{"--mourning", "■山田太郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel(base + QStringList{"--sent", "--clear", "佐藤次郎.txt"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2027"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, "■山田太郎.txt\t出-喪\n■株式会社見本商事.txt\t---\n■髙橋一郎.txt\t---\n■𠮷田三郎.txt\t---\n佐藤次郎.txt\t---\n");
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2026"});
+    EXPECT_TRUE(r.Out.startsWith("■山田太郎.txt\t---\n")) << r.Out.toStdString();
+
+    // A record that is not there: named, and nothing changed.
+    const QByteArray before = test::ReadAll(GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt");
+    r = Kavrel(base + QStringList{"--received", "佐藤次郎.txt", "いない人.txt"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("いない人.txt")) << r.Err.toStdString();
+    EXPECT_EQ(test::ReadAll(GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt"), before);
+    // A year out of range, a missing mark, two marks: refused.
+    EXPECT_EQ(Kavrel({"address", "mark", "--data", root, "--group", "0", "--year", "1899", "--sent", "佐藤次郎.txt"}).Exit, 1);
+    EXPECT_EQ(Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2201"}).Exit, 1);
+    EXPECT_EQ(Kavrel(base + QStringList{"佐藤次郎.txt"}).Exit, 2);
+    EXPECT_EQ(Kavrel(base + QStringList{"--sent", "--received", "佐藤次郎.txt"}).Exit, 2);
+    // The history file is no record.
+    EXPECT_EQ(Kavrel({"address", "list", "--data", root}).Out.split(u'\n').first(), "0\t友人\t5件");
+}
+
+// An import that meets a full disk adds nothing, says so, and leaves no temporary: running it
+// again later makes no duplicates.
+TEST_F(AddressCommands, AnImportOnAFullDiskAddsNothing)
+{
+    test::SmallDisk disk(4096);
+    ASSERT_TRUE(disk.Ok());
+    const QString root = disk.Folder();
+    QString error;
+    ASSERT_TRUE(AddGroup(root + u'/', "友人", &error)) << error.toStdString();
+    const QString folder = GroupFolder(root + u'/', 0);
+    ASSERT_TRUE(test::WriteAll(folder + "/先にいた人.txt", "100-0001\r\n"));
+    // Small cards first, then one whose note does not fit.
+    QByteArray cards;
+    for (int i = 0; i < 12; ++i)
+        cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:人" + QByteArray::number(i) + "\r\nEND:VCARD\r\n";
+    cards += "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:長いメモ\r\nNOTE:" + QByteArray(64 * 1024, 'x') + "\r\nEND:VCARD\r\n";
+    const QString vcf = home_.filePath("cards.vcf");
+    ASSERT_TRUE(test::WriteAll(vcf, cards));
+    ASSERT_TRUE(disk.Fill());
+    const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    const ProgramRun r = Kavrel({"address", "import", vcf, "--group", "0", "--data", root}, &disk);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains(disk.Reason())) << r.Err.toStdString();
+    EXPECT_TRUE(r.Err.contains("13件のうち、何も追加していません")) << r.Err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), before);
 }
 
 } // namespace

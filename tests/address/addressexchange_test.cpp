@@ -46,6 +46,21 @@ TEST(AddressExchange, VCardsOfEveryVersion)
     EXPECT_EQ(b[FieldTel1], "+1-555-0100");
 }
 
+// An address in Latin letters keeps its words apart, street first; a CSV's フリガナ is the
+// reading the list sorts by.
+TEST(AddressExchange, LatinAddressesKeepTheirBlanksAndReadingsAreKept)
+{
+    const AddressImport card = ImportAddresses("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Taro Yamada\r\n"
+                                               "ADR:;;Motomachi 1-2;Naka-ku\\, Hiroshima-shi;;730-0011;Japan\r\nEND:VCARD\r\n");
+    ASSERT_EQ(card.Addresses.size(), 1u);
+    EXPECT_EQ(card.Addresses[0].Record.Fields[FieldAddress1], "Motomachi 1-2, Naka-ku, Hiroshima-shi");
+    EXPECT_EQ(card.Addresses[0].Record.Fields[FieldAddress2], "");
+
+    const AddressImport csv = ImportAddresses(QStringLiteral("氏名,フリガナ,郵便番号\r\n山田 太郎,ヤマダ タロウ,1000001\r\n").toUtf8());
+    ASSERT_EQ(csv.Addresses.size(), 1u);
+    EXPECT_EQ(csv.Addresses[0].Record.Fields[FieldIndex], "ヤマダ タロウ");
+}
+
 TEST(AddressExchange, OlderPhonesShiftJisAndBrokenFields)
 {
     const AddressImport r = ImportVCards(ReadAll(Fixture("address/vcard21-sjis.vcf")));

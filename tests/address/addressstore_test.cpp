@@ -42,7 +42,7 @@ TEST_F(AddressStore, NewRecordsAreNamedAfterNameOneAndReadByTheMerge)
     } cases[] = {
         {"山田 太郎", "", false, "山田 太郎.txt"},
         {"山田 太郎", "", true, "山田 太郎 (2).txt"},   // unique whatever the mark
-        {"../a/b\\c\td", "", false, "abcd.txt"},
+        {"../a/b\\c\td", "", false, "／a／b＼cd.txt"},   // what a file name cannot hold in full width
         {".hidden", "", false, "hidden.txt"},
         {"", "株式会社見本", true, "■株式会社見本.txt"},
         {"", "", false, "無題.txt"},

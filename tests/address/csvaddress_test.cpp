@@ -56,7 +56,9 @@ TEST(CsvAddresses, HonorificsAndUnknownColumns)
         "総務部,,御中,,,C社,,\n"
         ",,,,,D社,,\n");
     ASSERT_TRUE(book.Ok) << book.Error.toStdString();
-    EXPECT_EQ(book.UnknownColumns, (QStringList{"ふりがな", "会社"}));
+    // ふりがな is the reading, kept in the index.
+    EXPECT_EQ(book.UnknownColumns, (QStringList{"会社"}));
+    EXPECT_EQ(CsvMergeTexts(book, 0, false)[FieldIndex], "やまだ");
     EXPECT_FALSE(book.HasMarkColumn);
     ASSERT_EQ(book.Rows.size(), 3u);
     const struct {
@@ -99,7 +101,7 @@ TEST(CsvAddresses, BadInputGivesOneClearLine)
         {"NUL bytes", nul, "NUL"},
         {"binary data", binary, "文字コード"},
         {"no known column", "name,street\nTaro,Main\n", "使える列がありません"},
-        {"only a print mark", "印刷,ふりがな\n○,やまだ\n", "使える列がありません"},
+        {"only a print mark", "印刷,趣味\n○,将棋\n", "使える列がありません"},
         {"bad UTF-8 after a byte-order mark", "\xEF\xBB\xBF氏名\n\xFF\xFE\n", "UTF-8"},
     };
     for (const auto& c : cases) {
@@ -175,9 +177,9 @@ TEST(CsvAddresses, HugeValuesAreCutForMerging)
 
 TEST(CsvAddresses, UnnamedColumnsAreNamedOnlyWhenTheyHoldSomething)
 {
-    const CsvAddressBook trailing = ParseCsvAddresses("氏名,ふりがな,\n山田,やまだ,\n");
+    const CsvAddressBook trailing = ParseCsvAddresses("氏名,趣味,\n山田,将棋,\n");
     ASSERT_TRUE(trailing.Ok);
-    EXPECT_EQ(trailing.UnknownColumns, QStringList{"ふりがな"});
+    EXPECT_EQ(trailing.UnknownColumns, QStringList{"趣味"});
     const CsvAddressBook filled = ParseCsvAddresses("氏名,,住所, \n山田,,東京,\n,x,,\n");
     ASSERT_TRUE(filled.Ok);
     EXPECT_EQ(filled.UnknownColumns, QStringList{"（2列目）"});

@@ -21,6 +21,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+#include <QAction>
+#include <QFrame>
+#include "address/ui/recordform.h"
 
 #include <gtest/gtest.h>
 
@@ -165,31 +168,32 @@ TEST_F(AddressBookWindowTest, MarkRenameNewDuplicateDeleteAndUndo)
     EXPECT_FALSE(QFile::exists(Group(0) + "/■佐藤次郎.txt"));
     EXPECT_EQ(Merged(0, "■佐藤 二郎.txt")[FieldMemo], "喪中");
 
+    // New records and copies are not printed until the user marks them.
     window_->NewRecord();
     Type(window_->FieldEdit(FieldName1), "新井 一");
     Type(window_->FieldEdit(FieldPostalCode), "1000001");
     ASSERT_TRUE(window_->SaveCurrent());
-    EXPECT_EQ(window_->CurrentFile(), "■新井 一.txt");
-    EXPECT_EQ(Merged(0, "■新井 一.txt")[FieldName1], "新井 一 様");
-    EXPECT_EQ(Merged(0, "■新井 一.txt")[FieldAddress1], "東京都千代田区千代田");
+    EXPECT_EQ(window_->CurrentFile(), "新井 一.txt");
+    EXPECT_EQ(Merged(0, "新井 一.txt")[FieldName1], "新井 一 様");
+    EXPECT_EQ(Merged(0, "新井 一.txt")[FieldAddress1], "東京都千代田区千代田");
     ASSERT_TRUE(window_->DuplicateRecord());
-    EXPECT_EQ(window_->CurrentFile(), "■新井 一 (2).txt");
+    EXPECT_EQ(window_->CurrentFile(), "新井 一 (2).txt");
     EXPECT_EQ(model->rowCount(), 7);
 
-    const QByteArray bytes = ReadAll(Group(0) + "/■新井 一.txt");
-    ASSERT_TRUE(window_->ChooseRecord("■新井 一.txt"));
+    const QByteArray bytes = ReadAll(Group(0) + "/新井 一.txt");
+    ASSERT_TRUE(window_->ChooseRecord("新井 一.txt"));
     messages_.Answers = {MessageAnswer::No};
     EXPECT_FALSE(window_->DeleteCurrentRecord());
-    EXPECT_TRUE(QFile::exists(Group(0) + "/■新井 一.txt"));
+    EXPECT_TRUE(QFile::exists(Group(0) + "/新井 一.txt"));
     messages_.Answers = {MessageAnswer::Yes};
     ASSERT_TRUE(window_->DeleteCurrentRecord());
-    EXPECT_FALSE(QFile::exists(Group(0) + "/■新井 一.txt"));
-    EXPECT_EQ(model->RowOf("■新井 一.txt"), -1);
+    EXPECT_FALSE(QFile::exists(Group(0) + "/新井 一.txt"));
+    EXPECT_EQ(model->RowOf("新井 一.txt"), -1);
     window_->UndoStack()->undo();
-    EXPECT_EQ(ReadAll(Group(0) + "/■新井 一.txt"), bytes);
-    EXPECT_GE(model->RowOf("■新井 一.txt"), 0);
+    EXPECT_EQ(ReadAll(Group(0) + "/新井 一.txt"), bytes);
+    EXPECT_GE(model->RowOf("新井 一.txt"), 0);
     window_->UndoStack()->redo();
-    EXPECT_FALSE(QFile::exists(Group(0) + "/■新井 一.txt"));
+    EXPECT_FALSE(QFile::exists(Group(0) + "/新井 一.txt"));
 }
 
 TEST_F(AddressBookWindowTest, GroupsAddRenameMoveDelete)
@@ -198,10 +202,10 @@ TEST_F(AddressBookWindowTest, GroupsAddRenameMoveDelete)
     EXPECT_EQ(window_->CurrentGroup(), 2);
     window_->NewRecord();
     Type(window_->FieldEdit(FieldName1), "伯父");
-    ASSERT_TRUE(window_->RenameGroupTo(0, "友だち"));   // the form is written on leaving the group
-    ASSERT_TRUE(window_->MoveGroupBy(2, -2));
+    ASSERT_TRUE(window_->RenameGroupTo(0, "友だち"));
+    ASSERT_TRUE(window_->MoveGroupBy(2, -2));   // the form is written before the groups move
     EXPECT_EQ(LoadAddressGroups(root_).Names, (QStringList{"親戚", "友だち", "仕事"}));
-    EXPECT_EQ(ListAddressRecords(Group(0)), QStringList{"■伯父.txt"});
+    EXPECT_EQ(ListAddressRecords(Group(0)), QStringList{"伯父.txt"});
     EXPECT_EQ(ListAddressRecords(Group(1)).size(), 5);
 
     messages_.Answers = {MessageAnswer::Yes};
@@ -266,26 +270,28 @@ TEST_F(AddressBookWindowTest, ARecordChangedOnDiskIsNotOverwrittenUnasked)
 {
     const QString name = "■髙橋一郎.txt";
     ASSERT_TRUE(window_->ChooseRecord(name));
+    Type(window_->FieldEdit(FieldMail), "mine@example.jp");
     // Another window writes the record meanwhile.
     AddressRecord theirs = LoadRecord(Group(0), name).Record;
     theirs.Fields[FieldTel2] = "theirs";
     ASSERT_EQ(SaveRecord(Group(0), name, theirs, true).Outcome, SaveOutcome::Saved);
+    // The form says so by itself.
+    QTRY_VERIFY_WITH_TIMEOUT(window_->Form()->ChangedBanner()->isVisible(), 5000);
+    EXPECT_EQ(window_->FieldEdit(FieldMail)->text(), "mine@example.jp");
 
-    Type(window_->FieldEdit(FieldMail), "mine@example.jp");
-    messages_.Answers = {MessageAnswer::No};
-    ASSERT_TRUE(window_->SaveCurrent());
-    EXPECT_EQ(messages_.Messages.back().Buttons, MessageButtons::YesNo);
+    messages_.Answers = {MessageAnswer::Cancel};
+    EXPECT_FALSE(window_->SaveCurrent());
+    EXPECT_EQ(messages_.Messages.back().Buttons, MessageButtons::YesNoCancel);
     EXPECT_EQ(Merged(0, name)[FieldTel2], "theirs");
     EXPECT_EQ(Merged(0, name)[FieldMail], "");
-    EXPECT_EQ(window_->FieldEdit(FieldTel2)->text(), "theirs");
+    EXPECT_EQ(window_->FieldEdit(FieldMail)->text(), "mine@example.jp");
 
-    theirs = LoadRecord(Group(0), name).Record;
-    theirs.Fields[FieldTel2] = "theirs again";
-    ASSERT_EQ(SaveRecord(Group(0), name, theirs, true).Outcome, SaveOutcome::Saved);
-    Type(window_->FieldEdit(FieldMail), "mine@example.jp");
     messages_.Answers = {MessageAnswer::Yes};
     ASSERT_TRUE(window_->SaveCurrent());
     EXPECT_EQ(Merged(0, name)[FieldMail], "mine@example.jp");
+    EXPECT_EQ(Merged(0, name)[FieldTel2], "");
+    // Theirs comes back with undo.
+    window_->UndoAction()->trigger();
     EXPECT_EQ(Merged(0, name)[FieldTel2], "theirs");
 }
 

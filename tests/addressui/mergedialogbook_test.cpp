@@ -2,6 +2,8 @@
 #include "address/ui/addressbookwindow.h"
 #include "print/ui/mergedialog.h"
 
+#include "address/addressreader.h"
+#include "support/messagerecorder.h"
 #include "support/testsupport.h"
 
 #include <QComboBox>
@@ -11,6 +13,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,13 +52,32 @@ TEST(MergeDialogAddressBook, EditsShowAtOnce)
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->parentWidget(), &dialog);
     opened->NewRecord();
-    opened->FieldEdit(FieldName1)->setText("新井 一");
+    QTest::keyClicks(opened->FieldEdit(FieldName1), "Arai");
     ASSERT_TRUE(opened->SaveCurrent());
     ASSERT_EQ(records->count(), 1);
-    EXPECT_EQ(records->item(0)->text(), "■新井 一");
+    EXPECT_EQ(records->item(0)->text(), "Arai");
     ASSERT_TRUE(opened->AddGroupNamed("仕事"));
     EXPECT_EQ(dialog.GroupCount(), 2);
     EXPECT_EQ(records->count(), 1);   // still the group it showed
+
+    // Printing from the dialog settles what the book's form holds first: a half-made record
+    // asks, and "no" keeps the form and prints nothing.
+    ASSERT_TRUE(opened->ChooseGroup(0));
+    opened->NewRecord();
+    QTest::keyClicks(opened->FieldEdit(FieldPostalCode), "1500001");
+    test::MessageRecorder messages;
+    messages.Answers = {MessageAnswer::No};
+    dialog.findChild<QPushButton*>("Command1_1")->click();
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_TRUE(messages.Messages[0].Text.contains("氏名も住所もない")) << messages.Messages[0].Text.toStdString();
+    EXPECT_EQ(dialog.Result(), kMergeResultCancel);
+    EXPECT_EQ(opened->FieldEdit(FieldPostalCode)->text(), "1500001");
+    // A valid edit is simply saved before the run.
+    QTest::keyClicks(opened->FieldEdit(FieldName1), "Ueda");
+    dialog.findChild<QPushButton*>("Command1_1")->click();
+    EXPECT_EQ(dialog.Result(), kMergeResultAll);
+    EXPECT_TRUE(QFile::exists(GroupFolder(root, 0) + "/Ueda.txt"));
+    delete opened;
 }
 
 } // namespace

@@ -19,13 +19,15 @@ using test::TypeInto;
 TEST(PaperList, EntriesAreStoredInFixedColumns)
 {
     const QStringList entries = PaperListEntries();
-    ASSERT_EQ(entries.size(), 21);
+    ASSERT_EQ(entries.size(), 23);
     EXPECT_EQ(entries[0], QStringLiteral("用紙選択"));
     EXPECT_EQ(entries[2], QStringLiteral("Ａ４　　　　　210 x 297        00"));
     EXPECT_EQ(entries[9], QStringLiteral("長型４号封筒横205 x  90        20"));
     EXPECT_EQ(entries[6], QStringLiteral("官製はがき　　100 x 148        00"));
     EXPECT_EQ(entries[20], QStringLiteral("洋型３号封筒横148 x  98        00"));
-    for (int i = 1; i <= 20; ++i) {
+    EXPECT_EQ(entries[21], QStringLiteral("往復はがき　　200 x 148        00"));
+    EXPECT_EQ(entries[22], QStringLiteral("往復はがき縦　148 x 200        00"));
+    for (int i = 1; i < entries.size(); ++i) {
         SCOPED_TRACE(i);
         const QString& e = entries[i];
         EXPECT_EQ(e.size(), 26);
@@ -146,9 +148,12 @@ TEST_F(PaperDialogTest, ChoosingAnEntryFillsTheFieldsAndTheEmptyPromptChangesNot
 {
     EXPECT_EQ(dialog_.windowTitle(), QStringLiteral("用紙サイズ変更"));
     EXPECT_EQ(List()->currentIndex(), 0);
-    EXPECT_EQ(List()->count(), 21);
+    EXPECT_EQ(List()->count(), 23);
     dialog_.SetPaperSize(210, 297);
     dialog_.show();
+    ChooseEntry(List(), 21);   // 往復はがき
+    EXPECT_EQ(Field(0)->text(), "200");
+    EXPECT_EQ(Field(1)->text(), "148");
     ChooseEntry(List(), 8);   // 長型４号封筒
     EXPECT_EQ(Field(0)->text(), "90");
     EXPECT_EQ(Field(1)->text(), "205");

@@ -279,18 +279,31 @@ TEST_F(TextEditorTest, BarcodeLayoutButtonStoresCodeSeven)
 
 TEST_F(TextEditorTest, ForeignFontAndUnknownLayoutPassThrough)
 {
-    doc_.Frames[2].FontName = QStringLiteral("ＭＳ 明朝");   // not on this system
+    // A Windows font: the list says what draws it, the record keeps the name as it was.
+    doc_.Frames[2].FontName = QStringLiteral("ＭＳ 明朝");
     doc_.Frames[2].Style = 8;                                  // no button for it
-    Edit([&] { EXPECT_EQ(Text(Combo("ComboFontName")), QStringLiteral("ＭＳ 明朝")); });
+    Edit([&] { EXPECT_EQ(Text(Combo("ComboFontName")), QStringLiteral("ＭＳ 明朝（IPA明朝 で表示）")); });
     EXPECT_EQ(doc_.Frames[2].FontName, QStringLiteral("ＭＳ 明朝"));
     EXPECT_EQ(doc_.Frames[2].Style, 8);
+
+    // A name nothing knows: fontconfig's choice is named; a very long one is cut short on screen
+    // only.
+    const QString longName = QString(500, u'Ｗ');
+    doc_.Frames[2].FontName = longName;
+    Edit([&] {
+        const QString shown = Text(Combo("ComboFontName"));
+        EXPECT_TRUE(shown.startsWith(QString(39, u'Ｗ') + QStringLiteral("…（"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral(" で表示）"))) << shown.toStdString();
+        EXPECT_LT(shown.size(), 80);
+    });
+    EXPECT_EQ(doc_.Frames[2].FontName, longName);
 
     // A known font afterwards: the foreign entry is gone again.
     const int count = Combo("ComboFontName")->count();
     doc_.Frames[2].FontName = QStringLiteral("IPA Pゴシック");
     Edit([] {});
     EXPECT_EQ(Combo("ComboFontName")->count(), count - 1);
-    EXPECT_EQ(Combo("ComboFontName")->findText(QStringLiteral("ＭＳ 明朝")), -1);
+    EXPECT_EQ(Combo("ComboFontName")->findText(QStringLiteral("ＭＳ 明朝"), Qt::MatchStartsWith), -1);
 }
 
 TEST_F(TextEditorTest, ColourDialogStartsFromTheColourLastChosenInIt)

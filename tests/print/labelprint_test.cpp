@@ -5,6 +5,7 @@
 #include "print/labelsheet.h"
 #include "print/mergejob.h"
 #include "print/outputpages.h"
+#include "print/ui/pagepreview.h"
 
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
@@ -13,6 +14,8 @@
 #include "support/testsupport.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QPageLayout>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -201,6 +204,43 @@ TEST_F(LabelSheetRun, EachLabelIsCutAtItsEdgesAndOutlinesMarkTheFreeLabels)
     }
 }
 
+TEST_F(LabelSheetRun, ThePreviewFlagsTheLabelsOutsideThePrintersPrintableArea)
+{
+    Document plain = test::EmptyPage(70, 42.3f);
+    test::PutText(plain, 35, QStringLiteral("(氏名１)"), 5, 8);
+    // A printer that keeps 4.2 mm clear all round.
+    const QPageLayout layout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(4.2, 4.2, 4.2, 4.2),
+        QPageLayout::Millimeter);
+    const LabelSheet full = *FindLabelSheet(QStringLiteral("A4 21面 70×42.3mm"), BuiltInLabelSheets());
+    MergeTextsCursor texts(ReadMergeTexts(plain.Frames), *source_, {0}, false);
+    LabelSheetPages pages(plain, texts, {0}, PageServices{}, LabelRun{full, 1, 1, false}, 0, 0);
+    PagePreviewDialog preview(nullptr, pages, layout);
+    auto* note = preview.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QStringLiteral("ラベル 1、2、3、4、6、7、9、10、12、13、15、16、…（16枚）がプリンタの印刷できる範囲から"
+                                           "はみ出します（赤枠）"));
+    // Outlined in red: the edge between labels 1 and 2, not the one between labels 5 and 8.
+    const QImage page = preview.PageImage(0);
+    const double k = page.width() / 210.0;
+    const auto redNear = [&](QPointF mm) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QPoint p(qRound(mm.x() * k) + dx, qRound(mm.y() * k) + dy);
+                if (page.rect().contains(p) && qRed(page.pixel(p)) > 180 && qGreen(page.pixel(p)) < 80)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_TRUE(redNear(QPointF(70, 0.45 + 21)));
+    EXPECT_FALSE(redNear(QPointF(105, 0.45 + 2 * 42.3)));
+
+    // A sheet whose labels keep clear of the edges: nothing said, nothing marked.
+    const LabelSheet inside = *FindLabelSheet(QStringLiteral("L7651"), BuiltInLabelSheets());
+    LabelSheetPages small(plain, texts, {0}, PageServices{}, LabelRun{inside, 1, 1, false}, 0, 0);
+    PagePreviewDialog clear(nullptr, small, layout);
+    EXPECT_EQ(clear.findChild<QLabel*>(QStringLiteral("LabelOutsidePrintable")), nullptr);
+}
+
 TEST_F(LabelSheetRun, MergedPagesAreTheRecordsInRunOrderWithTheirCopies)
 {
     MergeTextsCursor texts(ReadMergeTexts(doc_.Frames), *source_, {2, 0, 1}, false);
@@ -274,12 +314,44 @@ protected:
     QTemporaryDir home_;
 };
 
+TEST_F(SheetCommands, ImportsLabelTemplatesAndFindsThemByPart)
+{
+    const QString file = test::Fixture(QStringLiteral("labeltemplates/sheets.xml"));
+    const ProgramRun one = Kavrel({"sheets", "--import", file, "T-12"});
+    ASSERT_EQ(one.Exit, 0) << one.Err.toStdString();
+    EXPECT_EQ(one.Out, QStringLiteral("Kavrel T-12\n1件のラベル用紙を登録しました\n"));
+    // The rest of the file: one already there, two that are no grid on the paper.
+    const ProgramRun all = Kavrel({"sheets", "--import", file});
+    ASSERT_EQ(all.Exit, 0) << all.Err.toStdString();
+    EXPECT_TRUE(all.Out.endsWith(QStringLiteral("3件のラベル用紙を登録しました\n"))) << all.Out.toStdString();
+    EXPECT_TRUE(all.Err.contains(QStringLiteral("Kavrel T-12: 名前「Kavrel T-12」はもうあります"))) << all.Err.toStdString();
+    EXPECT_TRUE(all.Err.contains(QStringLiteral("Kavrel X-WIDE: "))) << all.Err.toStdString();
+    EXPECT_EQ(ReadUserLabelSheets(UserFile()).Sheets.size(), 4u);
+
+    const ProgramRun found = Kavrel({"sheets", "T-12B"});
+    ASSERT_EQ(found.Exit, 0) << found.Err.toStdString();
+    EXPECT_EQ(found.Out, QStringLiteral("Kavrel T-12B\t用紙 210×297mm\t2列×6行\tラベル 86.4×42.3mm\t左 18.6mm 上 21.6mm\t"
+                                        "ピッチ 86.4×42.3mm\t角 2mm\t品番 T-12B\t（ユーザー）\n"));
+    const ProgramRun avery = Kavrel({"sheets", "L7651"});
+    EXPECT_TRUE(avery.Out.startsWith(QStringLiteral("A4 65面 38.1×21.2mm\t"))) << avery.Out.toStdString();
+    EXPECT_EQ(Kavrel({"sheets", "no-such-part"}).Exit, 1);
+
+    // A file that is not one: nothing changes.
+    const QString broken = home_.filePath("broken.xml");
+    ASSERT_TRUE(test::WriteAll(broken, "<Glabels-templates><Template"));
+    const QByteArray before = test::ReadAll(UserFile());
+    const ProgramRun bad = Kavrel({"sheets", "--import", broken});
+    EXPECT_EQ(bad.Exit, 1);
+    EXPECT_TRUE(bad.Err.contains(QStringLiteral("XML として読めません"))) << bad.Err.toStdString();
+    EXPECT_EQ(test::ReadAll(UserFile()), before);
+}
+
 TEST_F(SheetCommands, ListsTheLayoutsAndMergesOntoACustomLayoutWithGaps)
 {
     const ProgramRun list = Kavrel({"sheets"});
     ASSERT_EQ(list.Exit, 0) << list.Err.toStdString();
     const QStringList lines = list.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 6);
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(BuiltInLabelSheets().size()));
     EXPECT_EQ(lines[1], QStringLiteral("A4 12面 86.4×42.3mm\t用紙 210×297mm\t2列×6行\tラベル 86.4×42.3mm\t"
                                        "左 18.6mm 上 21.6mm\tピッチ 86.4×42.3mm"));
 

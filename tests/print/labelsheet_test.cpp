@@ -28,19 +28,31 @@ LabelSheet Grid(int columns, int rows, double width, double height, double left,
     return s;
 }
 
-TEST(LabelSheets, TheBuiltInA4LayoutsAreGapFreeGridsInTheMiddleOfTheSheet)
+TEST(LabelSheets, TheBuiltInSheetsLieWhereTheirMakersPutThem)
 {
+    // Paper A4; left and top of the first label, the pitch across, and the part numbers.
     const struct {
         const char16_t* name;
         int columns, rows;
-        double width, height, left, top;
+        double width, height, left, top, pitchX;
+        const char16_t* part;
     } expected[] = {
-        {u"A4 10面 86.4×50.8mm", 2, 5, 86.4, 50.8, 18.6, 21.5},
-        {u"A4 12面 86.4×42.3mm", 2, 6, 86.4, 42.3, 18.6, 21.6},
-        {u"A4 18面 70×42.3mm", 3, 6, 70, 42.3, 0, 21.6},
-        {u"A4 21面 70×42.3mm", 3, 7, 70, 42.3, 0, 0.45},
-        {u"A4 24面 70×33.9mm", 3, 8, 70, 33.9, 0, 12.9},
-        {u"A4 44面 48.3×25.4mm", 4, 11, 48.3, 25.4, 8.4, 8.8},
+        {u"A4 10面 86.4×50.8mm", 2, 5, 86.4, 50.8, 18.6, 21.5, 86.4, nullptr},
+        {u"A4 12面 86.4×42.3mm", 2, 6, 86.4, 42.3, 18.6, 21.6, 86.4, nullptr},
+        {u"A4 18面 70×42.3mm", 3, 6, 70, 42.3, 0, 21.6, 70, nullptr},
+        {u"A4 21面 70×42.3mm", 3, 7, 70, 42.3, 0, 0.45, 70, nullptr},
+        {u"A4 24面 70×33.9mm", 3, 8, 70, 33.9, 0, 12.9, 70, nullptr},
+        {u"A4 44面 48.3×25.4mm", 4, 11, 48.3, 25.4, 8.4, 8.8, 48.3, nullptr},
+        {u"A4 1面 210×297mm", 1, 1, 210, 297, 0, 0, 210, nullptr},
+        {u"A4 2面 210×148.5mm", 1, 2, 210, 148.5, 0, 0, 210, nullptr},
+        {u"A4 4面 105×148.5mm", 2, 2, 105, 148.5, 0, 0, 105, nullptr},
+        {u"A4 6面 105×99mm", 2, 3, 105, 99, 0, 0, 105, nullptr},
+        {u"A4 8面 105×74.25mm", 2, 4, 105, 74.25, 0, 0, 105, nullptr},
+        {u"A4 40面 52.5×29.7mm", 4, 10, 52.5, 29.7, 0, 0, 52.5, nullptr},
+        {u"A4 24面 66×33.9mm", 3, 8, 66, 33.9, 6, 12.9, 66, nullptr},
+        {u"A4 65面 38.1×21.2mm", 5, 13, 38.1, 21.2, 4.67, 10.7, 40.64, u"Avery L7651"},
+        {u"A4 21面 63.5×38.1mm", 3, 7, 63.5, 38.1, 7.21, 15.15, 66.04, u"Avery L7160"},
+        {u"A4 14面 99.1×38.1mm", 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, u"Avery L7163"},
     };
     const std::vector<LabelSheet>& sheets = BuiltInLabelSheets();
     ASSERT_EQ(sheets.size(), std::size(expected));
@@ -53,18 +65,59 @@ TEST(LabelSheets, TheBuiltInA4LayoutsAreGapFreeGridsInTheMiddleOfTheSheet)
         EXPECT_EQ(s.PaperHeightMm, 297);
         EXPECT_EQ(s.Columns, e.columns);
         EXPECT_EQ(s.Rows, e.rows);
-        EXPECT_NEAR(s.LeftMm, e.left, 1e-9);
-        EXPECT_NEAR(s.TopMm, e.top, 1e-9);
-        EXPECT_EQ(s.PitchXMm, e.width);
-        EXPECT_EQ(s.PitchYMm, e.height);
+        EXPECT_EQ(s.Parts, e.part ? QStringList{QString::fromUtf16(e.part)} : QStringList());
         EXPECT_FALSE(LabelSheetProblem(s).has_value());
-        // The last label's far corner mirrors the first one's margins.
+        // Every cell within a tenth of a millimetre of where the published figures put it.
+        for (int n = 0; n < s.Count(); ++n) {
+            const QRectF cell = s.LabelRect(n);
+            const QRectF want(e.left + (n % e.columns) * e.pitchX, e.top + (n / e.columns) * e.height, e.width, e.height);
+            EXPECT_NEAR(cell.left(), want.left(), 0.1) << n;
+            EXPECT_NEAR(cell.top(), want.top(), 0.1) << n;
+            EXPECT_NEAR(cell.right(), want.right(), 0.1) << n;
+            EXPECT_NEAR(cell.bottom(), want.bottom(), 0.1) << n;
+        }
+        // The grids sit in the middle: the last label's far corner mirrors the first one's margins.
         const QRectF last = s.LabelRect(s.Count() - 1);
-        EXPECT_NEAR(210 - last.right(), e.left, 1e-6);
-        EXPECT_NEAR(297 - last.bottom(), e.top, 1e-6);
+        EXPECT_NEAR(210 - last.right(), e.left, 0.01);
+        EXPECT_NEAR(297 - last.bottom(), e.top, 0.01);
     }
     // Counting along the rows: label 3 of the 12 is the second row's first.
     EXPECT_EQ(sheets[1].LabelRect(2).topLeft(), QPointF(18.6, 21.6 + 42.3));
+}
+
+TEST(LabelSheets, FoundByPartNumberAndWords)
+{
+    const std::vector<LabelSheet>& sheets = BuiltInLabelSheets();
+    for (const char* part : {"L7651", "Avery L7651", "ｌ７６５１"}) {
+        const auto found = FindLabelSheet(QString::fromUtf8(part), sheets);
+        ASSERT_TRUE(found.has_value()) << part;
+        EXPECT_EQ(found->Name, QStringLiteral("A4 65面 38.1×21.2mm"));
+    }
+    const auto names = [](const std::vector<LabelSheet>& found) {
+        QStringList n;
+        for (const LabelSheet& s : found)
+            n << s.Name;
+        return n;
+    };
+    EXPECT_EQ(names(SearchLabelSheets(QStringLiteral("l7160"), sheets)), QStringList{QStringLiteral("A4 21面 63.5×38.1mm")});
+    EXPECT_EQ(names(SearchLabelSheets(QStringLiteral("24面"), sheets)),
+        (QStringList{QStringLiteral("A4 24面 70×33.9mm"), QStringLiteral("A4 24面 66×33.9mm")}));
+    EXPECT_EQ(names(SearchLabelSheets(QStringLiteral("66x33.9"), sheets)), QStringList{QStringLiteral("A4 24面 66×33.9mm")});
+    EXPECT_EQ(SearchLabelSheets(QString(), sheets).size(), sheets.size());
+    EXPECT_TRUE(SearchLabelSheets(QStringLiteral("XYZ-999"), sheets).empty());
+    QString error;
+    EXPECT_FALSE(FindLabelSheet(QStringLiteral("XYZ-999"), sheets, &error));
+}
+
+TEST(LabelSheets, LabelsOutsideThePrintableAreaAreNamed)
+{
+    const LabelSheet full = *FindLabelSheet(QStringLiteral("A4 21面 70×42.3mm"), BuiltInLabelSheets());
+    // A printer that keeps 4.2 mm clear all round cannot print the outer labels whole.
+    const std::vector<int> outside = LabelsOutside(full, QRectF(4.2, 4.2, 210 - 8.4, 297 - 8.4));
+    EXPECT_EQ(outside, (std::vector<int>{0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18, 19, 20}));
+    EXPECT_TRUE(LabelsOutside(full, QRectF(0, 0, 210, 297)).empty());
+    const LabelSheet small = *FindLabelSheet(QStringLiteral("L7651"), BuiltInLabelSheets());
+    EXPECT_TRUE(LabelsOutside(small, QRectF(4.2, 4.2, 210 - 8.4, 297 - 8.4)).empty());
 }
 
 TEST(LabelSheets, BadLayoutsAreRefusedNamingTheValue)

@@ -5,6 +5,9 @@
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 
+#include "address/cardhistory.h"
+#include "address/historyfile.h"
+#include "common/outputfile.h"
 #include "common/textfile.h"
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
@@ -243,6 +246,58 @@ TEST_F(MergePrintTest, AllMarkedRecordsGiveOneJobEachOnTheQueueWithTheCopiesSetB
     EXPECT_EQ(files.filter(token + "b").size(), 1);
     for (const QString& name : files)
         EXPECT_EQ(test::ReadPdfFacts(out.filePath(name)).Pages, 2) << name.toStdString();
+}
+
+// 年賀状の一年 in the window: the dialog's card year and choice pick the records, 喪 is left out
+// and said before and after the run, and the records printed get 出 and no others.
+TEST_F(MergePrintTest, ACardYearRunLeavesMourningOutAndRecordsSent)
+{
+    const QString folder = GroupFolder(root, 0);
+    CardHistory history;
+    history.SetMarks(HistoryName("■" + token + "a.txt"), 2027, MarkMourning);
+    history.SetMarks(HistoryName(token + "c.txt"), 2027, MarkReceived);
+    history.SetMarks(HistoryName("■" + token + "b.txt"), 2026, MarkSent);
+    ASSERT_TRUE(WriteOutputFile(folder + u'/' + kCardHistoryFile, history.Encode()));
+    MakeWindow();
+    const QString pdf = dir.filePath("year.pdf");
+    PrintIntoFile(pdf);
+    MessageRecorder messages;
+    QString note;
+    PressPelno(
+        [&] {
+            Merge().SetCardYearRun(MergePrintDialog::CardRun{2027, CardChoice::Marked, false});
+            note = Child<QLabel>(&Merge(), "LabelCardNote")->text();
+            Press(&Merge(), "Command1_1");
+        },
+        [&] { Press(&window->Printing(), "CommandPrt0"); });
+    EXPECT_EQ(note, "1件を印刷します。喪中のため1件を除きました");
+    EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 1);
+    EXPECT_TRUE(test::RunTool("pdftotext", {pdf, "-"}).contains("髙橋 一郎 様"));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_TRUE(messages.Messages[0].Text.contains("喪中のため1件を除きました")) << messages.Messages[0].Text.toStdString();
+    EXPECT_TRUE(messages.Messages[0].Text.contains("2027年の出を1件記録しました")) << messages.Messages[0].Text.toStdString();
+    bool ok = false;
+    const CardHistory after = ReadCardHistory(folder, &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(after.Marks(HistoryName("■" + token + "a.txt"), 2027), MarkMourning);
+    EXPECT_EQ(after.Marks(HistoryName("■" + token + "b.txt"), 2027), MarkSent);
+    EXPECT_EQ(after.Marks(HistoryName("■" + token + "b.txt"), 2026), MarkSent);
+    EXPECT_EQ(after.Marks(HistoryName(token + "c.txt"), 2027), MarkReceived);
+
+    // 返礼 now: only the record that sent one and got none back.
+    PressPelno(
+        [&] {
+            Merge().SetCardYearRun(MergePrintDialog::CardRun{2027, CardChoice::Reply, false});
+            note = Child<QLabel>(&Merge(), "LabelCardNote")->text();
+            Press(&Merge(), "Command1_1");
+        },
+        [&] { Press(&window->Printing(), "CommandPrt0"); });
+    EXPECT_EQ(note, "1件を印刷します");
+    EXPECT_TRUE(test::RunTool("pdftotext", {pdf, "-"}).contains("佐藤 次郎 様"));
+    EXPECT_EQ(ReadCardHistory(folder, &ok).Marks(HistoryName(token + "c.txt"), 2027), MarkSent | MarkReceived);
+    // Without the card year the run is the ■ records, as before, and marks nothing.
+    Merge().SetCardYearRun(std::nullopt);
+    EXPECT_EQ(Merge().Entries(kMergeResultAll).size(), 2u);
 }
 
 TEST_F(MergePrintTest, ThePreviewPagesThroughTheMergedPagesDrawingOnlyThoseShown)

@@ -191,10 +191,10 @@ TEST_F(MergeDialogTest, KeepsItsStateBetweenShowingsAndSitsNearTheScreenCorner)
 TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
 {
     const QString csv = dir.filePath("住所.csv");
-    ASSERT_TRUE(test::WriteAll(csv, "氏名,郵便番号,印刷,ふりがな\n"
-                                    "山田 太郎,100-0001,○,やまだ\n"
-                                    "佐藤 次郎,100-0002,,さとう\n"
-                                    "鈴木 三郎,100-0003,1,すずき\n"));
+    ASSERT_TRUE(test::WriteAll(csv, "氏名,郵便番号,印刷,趣味\n"
+                                    "山田 太郎,100-0001,○,将棋\n"
+                                    "佐藤 次郎,100-0002,,囲碁\n"
+                                    "鈴木 三郎,100-0003,1,釣り\n"));
     const QString bad = dir.filePath("bad.csv");
     ASSERT_TRUE(test::WriteAll(bad, "氏名,住所\n太郎,東京\n次郎\n"));
     QComboBox* groups = Get<QComboBox>("ComboG");
@@ -222,7 +222,7 @@ TEST_F(MergeDialogTest, ACsvFileFillsTheListAndStaysChosen)
     EXPECT_EQ(groups->currentText(), QStringLiteral("CSVファイル…"));
     EXPECT_EQ(Items(records), (QStringList{"■山田 太郎", "佐藤 次郎", "■鈴木 三郎"}));
     EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("住所.csv")));
-    EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("使わない列: ふりがな")));
+    EXPECT_TRUE(Get<QLabel>("LabelCsv")->text().contains(QStringLiteral("使わない列: 趣味")));
     EXPECT_EQ(dialog->Entries(kMergeResultAll), (std::vector<int>{0, 2}));
     MergeTexts texts;
     dialog->Source()->Read(0, dialog->Honorific(), texts);
@@ -304,7 +304,8 @@ protected:
 TEST_F(MergeDialogLabels, ALayoutTheStartLabelCopiesAndOutlinesMakeTheRun)
 {
     auto* sheets = Get<QComboBox>("ComboSheet");
-    ASSERT_EQ(sheets->count(), 7);
+    const int builtIn = static_cast<int>(BuiltInLabelSheets().size());
+    ASSERT_EQ(sheets->count(), builtIn + 1);
     EXPECT_EQ(sheets->itemText(0), QStringLiteral("なし（1件を1ページに）"));
     EXPECT_EQ(sheets->itemText(2), QStringLiteral("A4 12面 86.4×42.3mm"));
     EXPECT_EQ(Get<QGroupBox>("FrameLabels")->title(), QStringLiteral("ラベル用紙"));
@@ -344,6 +345,33 @@ TEST_F(MergeDialogLabels, ALayoutTheStartLabelCopiesAndOutlinesMakeTheRun)
     test::ChooseEntry(sheets, 0);
     EXPECT_FALSE(dialog->Labels().has_value());
     EXPECT_FALSE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
+}
+
+TEST_F(MergeDialogLabels, ASheetIsFoundByWhatItsPackSays)
+{
+    auto* sheets = Get<QComboBox>("ComboSheet");
+    auto* find = Get<QLineEdit>("TextFindSheet");
+    const struct {
+        const char* typed;
+        const char16_t* chosen;
+    } cases[] = {
+        {"L7651", u"A4 65面 38.1×21.2mm"},
+        {"l7160", u"A4 21面 63.5×38.1mm"},
+        {"66x33.9", u"A4 24面 66×33.9mm"},
+        {"44", u"A4 44面 48.3×25.4mm"},
+    };
+    for (const auto& c : cases) {
+        test::TypeInto(find, QString::fromUtf8(c.typed));
+        EXPECT_EQ(sheets->currentText(), QString::fromUtf16(c.chosen)) << c.typed;
+        EXPECT_EQ(dialog->Labels()->Sheet.Name, QString::fromUtf16(c.chosen)) << c.typed;
+        EXPECT_FALSE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
+    }
+    // Nothing fits: said, and the sheet chosen stays.
+    test::TypeInto(find, QStringLiteral("ZZ-999"));
+    EXPECT_EQ(sheets->currentText(), QStringLiteral("A4 44面 48.3×25.4mm"));
+    EXPECT_TRUE(Get<QLabel>("LabelFindSheet")->isVisibleTo(dialog.get()));
+    EXPECT_EQ(Get<QLabel>("LabelFindSheet")->text(), QStringLiteral("「ZZ-999」に合うラベル用紙はありません"));
+    EXPECT_EQ(sheets->itemData(14, Qt::ToolTipRole).toString(), QStringLiteral("品番 Avery L7651"));
 }
 
 TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
@@ -387,8 +415,9 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     });
     QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
     EXPECT_TRUE(shown);
-    ASSERT_EQ(sheets->count(), 8);
-    EXPECT_EQ(sheets->itemText(7), QStringLiteral("宛名ラベル"));
+    const int builtIn = static_cast<int>(BuiltInLabelSheets().size());
+    ASSERT_EQ(sheets->count(), builtIn + 2);
+    EXPECT_EQ(sheets->itemText(builtIn + 1), QStringLiteral("宛名ラベル"));
     // The layout chosen before is still the chosen one.
     EXPECT_EQ(sheets->currentIndex(), 2);
 
@@ -402,7 +431,7 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     });
     QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
     EXPECT_TRUE(ReadUserLabelSheets(sheetsFile).Sheets.empty());
-    EXPECT_EQ(sheets->count(), 7);
+    EXPECT_EQ(sheets->count(), builtIn + 1);
 }
 
 TEST_F(MergeDialogLabels, EachTemplateStartsOnTheSheetItWasLastMergedOntoAndPostcardsOnPages)

@@ -336,6 +336,73 @@ TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
     EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 12, 64, 78, 32), "山田 太郎 花子 一郎 桃");
 }
 
+// 年賀状の一年: with a card year each choice takes exactly its records, 喪 left out unless asked
+// (and said), and --record-sent marks 出 on the records printed and no others.
+TEST_F(MergeCommand, CardYearChoosesTheRecordsAndRecordsWhatWasSent)
+{
+    const QString root = home_.filePath("book");
+    test::CopyTree(kSamples + "address/Add_Data", root + "/Add_Data");
+    const auto mark = [&](const QString& year, const QString& which, const QStringList& names) {
+        const ProgramRun r = Kavrel(QStringList{"address", "mark", "--data", root, "--group", "0", "--year", year, which} + names);
+        EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    };
+    mark("2027", "--sent", {"■山田太郎.txt"});
+    mark("2027", "--received", {"■山田太郎.txt", "■髙橋一郎.txt", "佐藤次郎.txt"});
+    mark("2027", "--mourning", {"■𠮷田三郎.txt"});
+    mark("2026", "--sent", {"■髙橋一郎.txt", "佐藤次郎.txt"});   // another year counts for nothing
+    const QString history = GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt";
+    const QByteArray marks = test::ReadAll(history);
+
+    // The people of each page, in list order (𠮷 is drawn but not extracted).
+    const struct {
+        QStringList choice;
+        QStringList names;
+        bool mourningLeftOut;
+    } cases[] = {
+        {{"--all"}, {"山田 太郎 様 花子 様 一郎 くん 桃 ちゃん", "総務部 御中", "髙橋 一郎 先生"}, true},
+        {{"--all", "--include-mourning"},
+            {"山田 太郎 様 花子 様 一郎 くん 桃 ちゃん", "総務部 御中", "髙橋 一郎 先生", "田 三郎 様"}, false},
+        {{"--unsent"}, {"総務部 御中", "髙橋 一郎 先生", "佐藤 次郎 様"}, true},
+        {{"--reply"}, {"髙橋 一郎 先生", "佐藤 次郎 様"}, false},
+        {{"--mourning-only"}, {"田 三郎 様"}, false},
+        {{"--record", "佐藤次郎.txt", "■𠮷田三郎.txt"}, {"佐藤 次郎 様"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.choice.join(' ').toStdString());
+        const QString pdf = Out("year.pdf");
+        const ProgramRun r = Kavrel(QStringList{"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027"}
+            + c.choice + QStringList{"--pdf", pdf});
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        ASSERT_EQ(PdfPages(pdf), c.names.size());
+        for (int page = 0; page < c.names.size(); ++page)
+            EXPECT_EQ(TextIn(pdf, page + 1, 12, 64, 78, 32), c.names[page]) << page;
+        EXPECT_EQ(r.Err.contains("喪中のため1件を除きました"), c.mourningLeftOut) << r.Err.toStdString();
+    }
+    EXPECT_EQ(test::ReadAll(history), marks) << "a run without --record-sent marks nothing";
+
+    // Replies printed and recorded: 出 on those two only, the other marks kept; the next reply
+    // run then has nothing to print.
+    ProgramRun r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--reply",
+        "--record-sent", "--pdf", Out("reply.pdf")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("2027年の出を2件記録しました")) << r.Out.toStdString();
+    r = Kavrel({"address", "history", "--data", root, "--group", "0", "--year", "2027"});
+    EXPECT_EQ(r.Out, "■山田太郎.txt\t出受-\n■株式会社見本商事.txt\t---\n■髙橋一郎.txt\t出受-\n■𠮷田三郎.txt\t--喪\n"
+                     "佐藤次郎.txt\t出受-\n");
+    r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--reply", "--record-sent",
+        "--pdf", Out("again.pdf")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("印刷するデータがありません")) << r.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Out("again.pdf")));
+
+    // A run that fails prints nothing and records nothing.
+    const QByteArray after = test::ReadAll(history);
+    r = Kavrel({"merge", kPostcard, "--data", root, "--group", "0", "--year", "2027", "--unsent", "--record-sent",
+        "--pdf", Out("no/such/folder.pdf")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(test::ReadAll(history), after);
+}
+
 TEST_F(MergeCommand, CsvAndAddressBookPrintTheSamePages)
 {
     const ProgramRun book = Kavrel({"merge", kPostcard, "--data", kSamples + "address", "--group", "0", "--all", "--pdf",
@@ -379,6 +446,13 @@ TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
         {{"--data", data, "--group", "0", "--record", "--all"}, 2, "usage"},
         {{"--data", data, "--group", "0", "--all", "--copies", "0"}, 2, "usage"},
         {{"--data", data, "--group", "0", "--all", "--frobnicate"}, 2, "usage"},
+        // The choices by card year need a year, and a group; one choice at a time.
+        {{"--data", data, "--group", "0", "--unsent"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--all", "--record-sent"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "2027", "--unsent", "--reply"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "2027", "--unsent", "--all"}, 2, "usage"},
+        {{"--csv", data + "/sample.csv", "--year", "2027", "--all"}, 2, "usage"},
+        {{"--data", data, "--group", "0", "--year", "1899", "--all"}, 1, "1900"},
     };
     for (const auto& c : cases) {
         QStringList args = {"merge", kPostcard};
@@ -408,20 +482,20 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
 {
     QTemporaryDir scratch;
     const QString csv = scratch.filePath("a.csv");
-    ASSERT_TRUE(test::WriteAll(csv, "〒\t姓\t名\tふりがな\n1\t山田\t太郎\tやまだ\n"));
+    ASSERT_TRUE(test::WriteAll(csv, "〒\t姓\t名\t趣味\n1\t山田\t太郎\t将棋\n"));
     const ProgramRun r = Kavrel({"fields", csv});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.contains("UTF-8、タブ区切り、1件")) << r.Out.toStdString();
     EXPECT_TRUE(r.Out.contains("1\t〒\t→ (郵便番号) 枠31"));
     EXPECT_TRUE(r.Out.contains("2\t姓\t→ (氏名１) の姓"));
-    EXPECT_TRUE(r.Out.contains("4\tふりがな\t→ 使いません"));
+    EXPECT_TRUE(r.Out.contains("4\t趣味\t→ 使いません"));
     const ProgramRun bad = Kavrel({"fields", scratch.filePath("none.csv")});
     EXPECT_EQ(bad.Exit, 1);
 
     // A merge run names the columns it leaves out once, before the pages.
     const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
     ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
-    EXPECT_EQ(merge.Err.count("使わない列: ふりがな"), 1) << merge.Err.toStdString();
+    EXPECT_EQ(merge.Err.count("使わない列: 趣味"), 1) << merge.Err.toStdString();
     EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 12, 64, 78, 32), "山田 太郎 様");
 }
 

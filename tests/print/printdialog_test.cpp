@@ -1,4 +1,5 @@
 #include "print/printerfile.h"
+#include "print/ui/calibrationdialog.h"
 #include "print/ui/pagepreview.h"
 #include "print/ui/printdialog.h"
 
@@ -8,6 +9,7 @@
 #include "support/testsupport.h"
 
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -314,6 +316,58 @@ TEST_F(PrintDialogTest, ThePreviewsPrintButtonStartsTheDialogsOwnJob)
     EXPECT_TRUE(previewed);
     EXPECT_EQ(result, kPrintResultStart);
     EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(PrintDialogTest, EachPrintersCalibrationIsShownAndSavedForThePagesPaper)
+{
+    const QString store = dir.filePath(QStringLiteral("calibration.txt"));
+    CalibrationStore before;
+    before.Set(QStringLiteral("Office"), QSizeF(100, 148), {1.5, -0.5, 100});
+    before.Set(QStringLiteral("Office"), QSizeF(210, 297), {-3, 0, 99});
+    ASSERT_TRUE(WriteCalibrationStore(store, before));
+    doc = test::EmptyPage(100, 148);
+    Make();
+    dialog->SetCalibrationStorePath(store);
+    test::MessageRecorder messages;
+    QStringList shown;
+    Run(true, [&] {
+        EXPECT_TRUE(Get<QLabel>("LabelOffsetHint")->text().contains(QStringLiteral("2 のとき画面どおり")));
+        shown << Get<QLabel>("LabelCalibration")->text();
+        test::ChooseEntry(Get<QComboBox>("ComboPrt"), 1);
+        shown << Get<QLabel>("LabelCalibration")->text();
+        WhenModalDo<CalibrationDialog>([&](CalibrationDialog* c) {
+            // It opens on the page's paper with what is stored for it.
+            EXPECT_EQ(Child<QComboBox>(c, "ComboPaper")->currentText(), QStringLiteral("はがき"));
+            EXPECT_EQ(c->Correction(), (PrinterCalibration{1.5, -0.5, 100}));
+            // A printer that is not there any more prints no card, and says so.
+            QTest::mouseClick(Child<QPushButton>(c, "CommandPrintCard"), Qt::LeftButton);
+            test::TypeInto(Child<QDoubleSpinBox>(c, "SpinDx"), QStringLiteral("0.7"));
+            test::TypeInto(Child<QDoubleSpinBox>(c, "SpinScale"), QStringLiteral("100.4"));
+            QTest::mouseClick(Child<QPushButton>(c, "CommandSave"), Qt::LeftButton);
+            EXPECT_EQ(Child<QLabel>(c, "LabelStored")->text(),
+                QStringLiteral("保存されている調整: 右へ 0.7 mm・下へ -0.5 mm・倍率 100.4 %"));
+            // Another paper, another correction.
+            test::ChooseEntry(Child<QComboBox>(c, "ComboPaper"), 2);
+            EXPECT_EQ(c->Correction(), (PrinterCalibration{-3, 0, 99}));
+            QTest::mouseClick(Child<QPushButton>(c, "CommandClose"), Qt::LeftButton);
+        });
+        Press("CommandCalibration");
+        shown << Get<QLabel>("LabelCalibration")->text();
+        Press("CommandPrt1");
+    });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("印刷位置の調整（はがき）: 調整なし"),
+                         QStringLiteral("印刷位置の調整（はがき）: 右へ 1.5 mm・下へ -0.5 mm・倍率 100 %"),
+                         QStringLiteral("印刷位置の調整（はがき）: 右へ 0.7 mm・下へ -0.5 mm・倍率 100.4 %")}));
+    ASSERT_EQ(messages.Messages.size(), 1u);
+    EXPECT_EQ(messages.Messages[0].Title, kCalibrationCaption);
+    EXPECT_TRUE(messages.Messages[0].Text.startsWith(QStringLiteral("印刷できませんでした\r\n")))
+        << messages.Messages[0].Text.toStdString();
+    EXPECT_TRUE(messages.Messages[0].Text.contains(QStringLiteral("Office"))) << messages.Messages[0].Text.toStdString();
+
+    const CalibrationStore after = ReadCalibrationStore(store);
+    EXPECT_EQ(after.For(QStringLiteral("Office"), QSizeF(100, 148)), (PrinterCalibration{0.7, -0.5, 100.4}));
+    EXPECT_EQ(after.For(QStringLiteral("Office"), QSizeF(210, 297)), (PrinterCalibration{-3, 0, 99}));
+    EXPECT_TRUE(after.For(QStringLiteral("PDF"), QSizeF(100, 148)).IsNone());
 }
 
 TEST_F(PrintDialogTest, PropertiesOpenThePrintersOwnSettings)

@@ -78,6 +78,8 @@ TEST(Paper, TableSizesTakeTheirCodeAndOrientation)
         {210, 148, kPaperA5, QPageSize::A5, QPageLayout::Landscape},
         {364, 257, kPaperJisB4, QPageSize::JisB4, QPageLayout::Landscape},
         {257, 182, kPaperJisB5, QPageSize::JisB5, QPageLayout::Landscape},
+        {200, 148, kPaperDoublePostcard, QPageSize::DoublePostcard, QPageLayout::Portrait},
+        {148, 200, kPaperDoublePostcard, QPageSize::DoublePostcard, QPageLayout::Landscape},
     };
     for (const PaperCase& c : cases) {
         const PaperChoice choice = ChoosePaper(c.Width, c.Height);

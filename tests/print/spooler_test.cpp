@@ -198,10 +198,18 @@ TEST_F(Spooler, AJobTheSpoolerRefusesOrWhosePrinterIsGoneIsReported)
     EXPECT_FALSE(PrintPage(doc, printer, 1, 0, 0, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("受け付けていません"))) << error.toStdString();
 
+    // Gone after it was calibrated: refused by name, its calibration kept for when it is back.
+    CalibrationStore calibrations;
+    calibrations.Set(queue.Name(), QSizeF(210, 297), {1.5, -1, 100});
+    ASSERT_TRUE(WriteCalibrationStore(DefaultCalibrationStorePath(), calibrations));
+    const QByteArray stored = test::ReadAll(DefaultCalibrationStorePath());
     ASSERT_TRUE(queue.Remove());
     error.clear();
     EXPECT_FALSE(PrintPage(doc, printer, 1, 0, 0, &error));
     EXPECT_TRUE(error.contains(QStringLiteral("見つかりません"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(queue.Name())) << error.toStdString();
+    EXPECT_EQ(test::ReadAll(DefaultCalibrationStorePath()), stored);
+    QFile::remove(DefaultCalibrationStorePath());
 
     const Message message = PrintFailure(error);
     EXPECT_EQ(message.Icon, MessageIcon::Warning);

@@ -8,6 +8,7 @@
 #include "shell/toolbar.h"
 #include "document/templatefile.h"
 #include "shell/windowtitle.h"
+#include "render/textlayout.h"
 #include "shell/ui/toolbarbutton.h"
 #include "support/sessiontesting.h"
 #include "support/dialogdriving.h"
@@ -98,6 +99,24 @@ TEST_F(MainWindowTest, StartsWithTheEmptyDocumentAndItsReadOuts)
     EXPECT_EQ(window->View()->Page()->geometry(), QRect(50, 50, 632, 893));
     // The toolbar strip is centred in the top bar.
     EXPECT_EQ(window->ToolbarStrip()->x(), (800 - window->ToolbarStrip()->width()) / 2);
+}
+
+TEST_F(MainWindowTest, WhatCannotBeDrawnIsSaidBesideThePageWhileItLasts)
+{
+    Open();
+    EXPECT_FALSE(window->NotesLabel()->isVisible());
+    // The test's home has no postcode data: a barcode frame draws no bars, and says why.
+    window->Session().Perform(QStringLiteral("test"), [](Document& d) {
+        d.Frames[2].Style = LayoutCustomerBarcode;
+        d.Frames[2].FontSize = 10;
+        d.Frames[2].WidthMm = 90;
+        d.Frames[2].HeightMm = 10;
+    });
+    EXPECT_TRUE(window->NotesLabel()->isVisible());
+    EXPECT_TRUE(window->NotesLabel()->text().startsWith(QStringLiteral("枠2: "))) << window->NotesLabel()->text().toStdString();
+    EXPECT_EQ(window->NotesLabel()->text().count(u'\n'), 0);
+    window->Session().History().undo();
+    EXPECT_FALSE(window->NotesLabel()->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingAsksOnlyWithUnsavedChangesAndWritesTheSettingsWhenItCloses)

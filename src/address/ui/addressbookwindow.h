@@ -1,32 +1,36 @@
 #pragma once
 
+#include "address/addresssession.h"
 #include "address/addressstore.h"
 #include "address/postcodedictionary.h"
+#include "address/ui/postcodelookup.h"
 
 #include <QMainWindow>
 
-#include <array>
 #include <functional>
-#include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTableView;
 class QUndoStack;
 
 namespace kavrel {
 
+class AddressTransfer;
+class GroupListPane;
+class RecordForm;
 class RecordListModel;
+class RecordListPane;
 
-inline const QString kAddressBookCaption = QStringLiteral("住所録");
-
-// The address book window: the groups of the address data tree, the records of one group with a
-// search box, and the chosen record's fields. It edits the tree merge printing reads; every
-// change is written at once (a record when the user leaves it, saves or closes the window).
+// The address book window: the groups (narrow), the records of one group in reading order with a
+// search box, and the form of the record shown, which gets the room. It holds no editing state of
+// its own: the address session does, and every pane follows it. Menus give the session's steps,
+// undo and redo with the step's name.
 class AddressBookWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,112 +38,85 @@ public:
     explicit AddressBookWindow(const QString& root, QWidget* parent = nullptr);
     ~AddressBookWindow() override;
 
-    QString Root() const { return root_; }
-    void SetPostcodeIndexPath(const QString& path);
-    const PostcodeDictionary& Dictionary() const { return dictionary_; }
+    AddressSession* Session() const { return session_; }
+    QString Root() const { return session_->Root(); }
 
-    // Groups.
-    int CurrentGroup() const { return group_; }
-    QStringList GroupNames() const { return groups_.Names; }
-    bool ChooseGroup(int position);
-    bool AddGroupNamed(const QString& name);
-    bool RenameGroupTo(int position, const QString& name);
+    GroupListPane* Groups() const { return groups_; }
+    RecordListPane* RecordList() const { return list_; }
+    RecordForm* Form() const { return form_; }
+    PostcodeLookup* Lookup() const;
+    AddressTransfer* Transfer() const { return transfer_; }
+    QAction* UndoAction() const { return undo_; }
+    QAction* RedoAction() const { return redo_; }
+    QSplitter* Splitter() const { return splitter_; }
+
+    // Shorthands over the session and the panes, as the buttons and menus use them.
+    int CurrentGroup() const { return session_->CurrentGroup(); }
+    QStringList GroupNames() const { return session_->GroupNames(); }
+    bool ChooseGroup(int position) { return session_->ChooseGroup(position); }
+    bool AddGroupNamed(const QString& name) { return session_->AddGroup(name); }
+    bool RenameGroupTo(int position, const QString& name) { return session_->RenameGroup(position, name); }
     bool DeleteGroupAt(int position);   // asks first
-    bool MoveGroupBy(int position, int delta);
-    // Shown while there is no group: what to do first.
-    QLabel* EmptyHint() const { return emptyHint_; }
+    bool MoveGroupBy(int position, int delta) { return session_->MoveGroup(position, delta); }
+    QLabel* EmptyHint() const;
 
-    // Records of the current group.
-    RecordListModel* Records() const { return model_; }
-    QTableView* RecordView() const { return view_; }
-    QString CurrentFile() const { return file_; }
+    RecordListModel* Records() const;
+    QTableView* RecordView() const;
+    QString CurrentFile() const { return session_->CurrentFile(); }
+    // As a click on the record's row.
     bool ChooseRecord(const QString& fileName);
-    bool SaveCurrent();                 // true when written or nothing to write
-    void NewRecord();
-    bool DuplicateRecord();
-    bool DeleteCurrentRecord();         // asks first; undoable
-    bool SetMarked(const QString& fileName, bool marked);
-    QUndoStack* UndoStack() const { return undo_; }
+    bool SaveCurrent() { return session_->SaveDraft(); }
+    void NewRecord() { session_->NewRecord(); }
+    bool DuplicateRecord() { return session_->DuplicateRecord(); }
+    bool DeleteCurrentRecord();   // asks first
+    bool SetMarked(const QString& fileName, bool marked) { return session_->SetMarked(fileName, marked); }
+    QUndoStack* UndoStack() const { return &session_->History(); }
 
-    // The form.
-    QLineEdit* FieldEdit(int field) const;   // fields other than the memo
-    QPlainTextEdit* MemoEdit() const { return memo_; }
-    QComboBox* HonorificBox(int which) const { return which == 0 ? honorific1_ : honorific2_; }
-    QPushButton* PostcodeOffer() const { return offer_; }
+    QLineEdit* FieldEdit(int field) const;
+    QPlainTextEdit* MemoEdit() const;
+    QComboBox* HonorificBox(int which) const;
+    QPushButton* PostcodeOffer() const;
 
-    // Several areas under one postcode: who picks one (a menu unless replaced, e.g. by a test).
-    using AreaPicker = std::function<std::optional<PostcodeArea>(const std::vector<PostcodeArea>&)>;
-    void SetAreaPicker(AreaPicker picker) { picker_ = std::move(picker); }
+    void SetPostcodeIndexPath(const QString& path);
+    const PostcodeDictionary& Dictionary() const;
+    void SetAreaPicker(PostcodeLookup::AreaPicker picker);
 
     bool ImportPostcodeData(const QString& path);
     bool ImportAddressFile(const QString& path);
     bool ExportGroupTo(const QString& path);
 
+    // Where the window keeps its layout (the splitter) between runs; empty: this run only.
+    void SetLayoutFile(const QString& path);
+
 signals:
-    // The address data on disk changed: a record, a mark or a group.
+    // The address data on disk changed (a record, a mark or a group), or new postcode data was read.
     void DataChanged();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void Build();
-    void LoadDictionary();
-    void ReloadGroups(int select);
-    void ShowGroup(int position);
-    // Makes a first group named `name` when there is none; false when none could be made.
-    bool MakeFirstGroup(const QString& name, bool* made);
-    void ShowRecord(const QString& fileName);
-    void FillForm();
-    AddressRecord RecordFromForm() const;
-    void RecordSelected();
-    void PostcodeTyped();
-    void AddressTyped();
-    void ApplyArea(const PostcodeArea& area);
-    void UpdateDictionaryStatus();
-    QString Folder() const;
-    void Notify(const QString& text, bool error = false);
-    bool Ask(const QString& text);
-    void AfterRecordWritten(const QString& oldName, const QString& newName);
-    QString HonorificLine(const QComboBox* box, const QString& source) const;
-    void SetHonorific(QComboBox* box, const QString& line);
-    bool RestoreDeleted(const QString& fileName, const QByteArray& bytes, int group, QString* restoredAs);
-    bool RemoveRecordFile(int group, const QString& fileName, QByteArray* bytes);
+    void BuildMenus();
+    void Notify(const QString& text, bool error);
+    void UpdateUndoTexts();
+    void RestoreLayout();
+    void SaveLayout();
 
-    friend class DeleteRecordCommand;
-
-    QLabel* emptyHint_ = nullptr;
-    QString root_;
-    QString indexPath_;
-    PostcodeDictionary dictionary_;
-    GroupList groups_;
-    int group_ = -1;
-    QString file_;              // the record in the form; empty for a new one not yet written
-    bool editing_ = false;      // the form holds a record (read or new)
-    bool filling_ = false;      // the form is being filled: edits are not the user's
-    AddressRecord record_;      // as read or last written
-    bool marked_ = true;        // the mark of a new record
-    std::vector<PostcodeArea> offered_;
-    enum class Offer { None, Address, Postcode } offerKind_ = Offer::None;
-    AreaPicker picker_;
-
-    QListWidget* groupList_ = nullptr;
-    QLineEdit* search_ = nullptr;
-    QTableView* view_ = nullptr;
-    RecordListModel* model_ = nullptr;
-    std::array<QLineEdit*, kMergeFieldCount> edits_{};
-    QPlainTextEdit* memo_ = nullptr;
-    QComboBox* honorific1_ = nullptr;
-    QComboBox* honorific2_ = nullptr;
-    QPushButton* offer_ = nullptr;
-    QLabel* dictionaryStatus_ = nullptr;
-    QLabel* layoutNote_ = nullptr;
-    QUndoStack* undo_ = nullptr;
+    AddressSession* session_ = nullptr;
+    GroupListPane* groups_ = nullptr;
+    RecordListPane* list_ = nullptr;
+    RecordForm* form_ = nullptr;
+    AddressTransfer* transfer_ = nullptr;
+    QSplitter* splitter_ = nullptr;
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QString layoutFile_;
 };
 
-// The one address book window of the program, made on first use and raised afterwards. changed
-// is called whenever it wrote the address data.
-AddressBookWindow* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed = {});
+// The one address book window of the program, made on first use and raised afterwards; its
+// session, for whoever lists the book meanwhile (the merge dialog). changed is called whenever it
+// wrote the address data or read new postcode data.
+AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed = {});
 
 // `kavrel address` alone: the window by itself.
 int RunAddressBook(int argc, char** argv);

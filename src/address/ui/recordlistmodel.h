@@ -8,23 +8,24 @@
 
 namespace kavrel {
 
-// The records of one group for the record list: the ■ mark as a check box, the name, the
-// postcode and the address, filtered by the search box as it is typed.
+class AddressSession;
+
+// The records of the group the session shows, for the record list: the ■ mark and the card
+// year's 出, 受 and 喪 as check boxes, the name, the postcode and the address, filtered by the
+// search box as it is typed. It follows the session; ticking a box asks the session for the step.
 class RecordListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Column { ColumnMark, ColumnName, ColumnPostcode, ColumnAddress, ColumnCount };
+    enum Column { ColumnMark, ColumnSent, ColumnReceived, ColumnMourning, ColumnName, ColumnPostcode, ColumnAddress, ColumnCount };
+    // The card mark of a column, 0 for the others.
+    static int CardMarkOf(int column);
 
-    explicit RecordListModel(QObject* parent = nullptr);
+    explicit RecordListModel(AddressSession* session, QObject* parent = nullptr);
 
-    void SetRecords(std::vector<RecordSummary> records);
     void SetFilter(const QString& query);
-    // One record written, renamed or removed: the list follows without reading the folder again.
-    void Replace(const QString& oldFileName, const RecordSummary& record);
-    void Remove(const QString& fileName);
     QString Filter() const { return filter_; }
 
-    int RecordCount() const { return static_cast<int>(records_.size()); }
+    int RecordCount() const;
     const RecordSummary& At(int row) const;
     int RowOf(const QString& fileName) const;   // -1 when not shown
 
@@ -35,15 +36,15 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-signals:
-    // The user ticked or cleared the mark of a record; the window renames the file.
-    void MarkRequested(const QString& fileName, bool marked);
-
 private:
+    void Reset();
+    void Updated(int index);
+    void MarksChanged();
     void Refilter();
 
-    std::vector<RecordSummary> records_;
-    std::vector<int> shown_;   // indexes into records_
+    AddressSession* session_;
+    std::vector<int> shown_;   // indexes into the session's records
+    std::vector<int> rowOf_;   // the row of each record, -1 when filtered out
     QString filter_;
 };
 

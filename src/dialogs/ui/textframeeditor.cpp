@@ -3,6 +3,7 @@
 #include "dialogs/fontnames.h"
 #include "dialogs/ui/colorbutton.h"
 #include "dialogs/ui/editoricons.h"
+#include "render/fonts.h"
 #include "render/frameoptions.h"
 
 #include <QAction>
@@ -21,14 +22,14 @@ namespace kavrel {
 
 namespace {
 
-QStringList ScreenFonts()
+QStringList ScreenFonts(const QHash<QString, QString>& japaneseNames)
 {
     QStringList families;
     for (const QString& family : QFontDatabase::families()) {
         if (!QFontDatabase::isPrivateFamily(family))
             families << family;
     }
-    return FontListEntries(families, FontconfigJapaneseNames());
+    return FontListEntries(families, japaneseNames);
 }
 
 // The text box shows line feeds; the record keeps CR LF.
@@ -62,7 +63,8 @@ QToolButton* ToggleButton(QWidget* parent, const QString& name, const QIcon& ico
 TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowFontName)
     : EditorWindow(mainWindow, QStringLiteral("文字枠-編集"), 576, 272)
 {
-    systemFonts_ = ScreenFonts();
+    japaneseNames_ = FontconfigJapaneseNames();
+    systemFonts_ = ScreenFonts(japaneseNames_);
     AddLabel(QStringLiteral("フォント"), 8, 24, 190);
     comboFontName_ = AddCombo(QStringLiteral("ComboFontName"), 8, 24, 193, 27, false, systemFonts_);
     AddLabel(QStringLiteral("フォントサイズ"), 208, 24, 80);
@@ -128,8 +130,8 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
 
 void TextFrameEditor::SelectFont(const QString& name)
 {
-    // A template may name a font this system lacks. It is shown (and kept unless the user picks
-    // another) as an extra entry at the top of the list.
+    // A template may name a font this system lacks (a Windows font, most often). It is shown with
+    // the font that draws it, and kept unless the user picks another, as an extra entry at the top.
     const bool known = systemFonts_.contains(name);
     if (hasForeignFont_ && (known || foreignFont_ != name)) {
         comboFontName_->removeItem(0);
@@ -138,9 +140,14 @@ void TextFrameEditor::SelectFont(const QString& name)
     if (!known && !hasForeignFont_) {
         foreignFont_ = name;
         hasForeignFont_ = true;
-        comboFontName_->insertItem(0, name);
+        // A family installed under the very name (the list shows its Japanese name) needs no note.
+        const QString drawn = DrawnFamily(name);
+        comboFontName_->insertItem(0, drawn.compare(name, Qt::CaseInsensitive) == 0
+                ? name
+                : ForeignFontEntry(name, japaneseNames_.value(drawn, drawn)));
     }
-    comboFontName_->setCurrentIndex(comboFontName_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    comboFontName_->setCurrentIndex(
+        known ? comboFontName_->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive) : 0);
 }
 
 void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
@@ -182,7 +189,8 @@ TextFrameEditorValues TextFrameEditor::Values() const
     TextFrameEditorValues v;
     const QString shown = text1_->toPlainText();
     v.Text = shown == filledShown_ ? filledText_ : FromEditorText(shown);
-    v.FontName = comboFontName_->currentText();
+    // The extra entry stands for the name exactly as the template has it.
+    v.FontName = hasForeignFont_ && comboFontName_->currentIndex() == 0 ? foreignFont_ : comboFontName_->currentText();
     v.FontSizeText = comboFontSize_->currentText();
     v.Color = commandColor_->FaceColor();
     const int checked = layoutGroup_->checkedId();

@@ -3,6 +3,8 @@
 #include "dialogs/frameeditorlogic.h"
 #include "dialogs/ui/editorwindow.h"
 
+#include <QHash>
+
 #include <array>
 
 class QAction;
@@ -52,6 +54,7 @@ private:
     QAction* chomeBanGo_;
     QAction* noNarrowing_;
     QStringList systemFonts_;
+    QHash<QString, QString> japaneseNames_;   // fontconfig's Japanese family names
     QString foreignFont_;   // a font name from a template that the system does not offer
     bool hasForeignFont_ = false;
     int filledLayout_ = 0;

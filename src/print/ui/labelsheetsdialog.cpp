@@ -2,9 +2,13 @@
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"
+#include "print/labeltemplates.h"
 #include "print/ui/labelsheetview.h"
 
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,6 +18,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kavrel {
 
@@ -121,13 +127,17 @@ void LabelSheetsDialog::Build()
     remove_->setObjectName(QStringLiteral("CommandDeleteSheet"));
     close_ = new QPushButton(QStringLiteral("閉じる"), this);
     close_->setObjectName(QStringLiteral("CommandCloseSheets"));
-    for (QPushButton* b : {add_, replace_, remove_, close_})
+    import_ = new QPushButton(QStringLiteral("ファイルから読み込む…"), this);
+    import_->setObjectName(QStringLiteral("CommandImportSheets"));
+    import_->setToolTip(QStringLiteral("gLabels の XML 形式のラベル用紙ファイルから用紙を登録します"));
+    for (QPushButton* b : {add_, replace_, remove_, close_, import_})
         b->setAutoDefault(false);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(add_);
     buttons->addWidget(replace_);
     buttons->addWidget(remove_);
+    buttons->addWidget(import_);
     buttons->addStretch();
     buttons->addWidget(close_);
 
@@ -156,6 +166,7 @@ void LabelSheetsDialog::Build()
     connect(replace_, &QPushButton::clicked, this, &LabelSheetsDialog::ReplaceFromForm);
     connect(remove_, &QPushButton::clicked, this, &LabelSheetsDialog::DeleteSelected);
     connect(close_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(import_, &QPushButton::clicked, this, &LabelSheetsDialog::ImportFromChosenFile);
 }
 
 void LabelSheetsDialog::FillList(int select)
@@ -262,7 +273,13 @@ bool LabelSheetsDialog::ReplaceFromForm()
         return false;
     }
     UserLabelSheets next = sheets_;
-    next.Sheets[static_cast<size_t>(row)] = s;
+    // What the form does not show stays: the corners and part numbers of an imported sheet.
+    LabelSheet replaced = s;
+    replaced.CornerMm = sheets_.Sheets[static_cast<size_t>(row)].CornerMm;
+    replaced.Parts = sheets_.Sheets[static_cast<size_t>(row)].Parts;
+    if (LabelSheetProblem(replaced))
+        replaced.CornerMm = 0;
+    next.Sheets[static_cast<size_t>(row)] = replaced;
     if (!Save(next))
         return false;
     FillList(row);
@@ -285,6 +302,89 @@ bool LabelSheetsDialog::DeleteSelected()
         return false;
     FillList(-1);
     return true;
+}
+
+int LabelSheetsDialog::ImportFromFile(const QString& path, const QStringList& names)
+{
+    const LabelTemplates read = ReadLabelTemplateFile(path);
+    if (!read.Ok) {
+        ShowMessage(this, Notice(MessageIcon::Warning, kLabelSheetsCaption,
+                              TwoLines(QStringLiteral("ラベル用紙を読み込めません"), read.Error)));
+        return 0;
+    }
+    UserLabelSheets next = sheets_;
+    QStringList refused;
+    int added = 0;
+    for (const LabelSheet& sheet : read.Sheets) {
+        if (!names.contains(sheet.Name))
+            continue;
+        if (const auto problem = UserLabelSheetProblem(sheet, next.Sheets)) {
+            refused << *problem;
+            continue;
+        }
+        next.Sheets.push_back(sheet);
+        ++added;
+    }
+    if (added > 0) {
+        if (!Save(next))
+            return 0;
+        FillList(static_cast<int>(sheets_.Sheets.size()) - 1);
+    }
+    if (!refused.isEmpty())
+        ShowMessage(this, Notice(MessageIcon::Information, kLabelSheetsCaption,
+                              TwoLines(QStringLiteral("%1件を登録しました").arg(added), refused.join(QStringLiteral("\r\n")))));
+    return added;
+}
+
+void LabelSheetsDialog::ImportFromChosenFile()
+{
+    const QStringList system = SystemLabelTemplateFolders();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("ラベル用紙ファイル"),
+        system.isEmpty() ? QDir::homePath() : system.front(), QStringLiteral("ラベル用紙 (*.xml *.template);;すべて (*)"));
+    if (path.isEmpty())
+        return;
+    const LabelTemplates read = ReadLabelTemplateFile(path);
+    if (!read.Ok || read.Sheets.empty()) {
+        ShowMessage(this, Notice(MessageIcon::Warning, kLabelSheetsCaption,
+                              TwoLines(QStringLiteral("ラベル用紙を読み込めません"),
+                                  read.Ok ? QStringLiteral("一つの格子に並ぶ用紙がありません") : read.Error)));
+        return;
+    }
+    // The sheets to take, found by part number or size.
+    QDialog chooser(this);
+    chooser.setWindowTitle(QStringLiteral("読み込むラベル用紙"));
+    auto* search = new QLineEdit(&chooser);
+    search->setObjectName(QStringLiteral("TextSearchSheets"));
+    search->setPlaceholderText(QStringLiteral("品番・面数・大きさで検索"));
+    auto* list = new QListWidget(&chooser);
+    list->setObjectName(QStringLiteral("ListImportSheets"));
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (const LabelSheet& s : read.Sheets)
+        list->addItem(QStringLiteral("%1（%2）").arg(s.Name, DescribeLabelSheet(s)));
+    const auto filter = [&, list](const QString& query) {
+        const std::vector<LabelSheet> found = SearchLabelSheets(query, read.Sheets);
+        for (int i = 0; i < list->count(); ++i) {
+            const QString name = read.Sheets[static_cast<size_t>(i)].Name;
+            list->item(i)->setHidden(std::none_of(found.begin(), found.end(), [&](const LabelSheet& s) { return s.Name == name; }));
+        }
+    };
+    connect(search, &QLineEdit::textChanged, &chooser, filter);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &chooser);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("登録"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+    connect(buttons, &QDialogButtonBox::accepted, &chooser, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &chooser, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&chooser);
+    layout->addWidget(search);
+    layout->addWidget(list, 1);
+    layout->addWidget(buttons);
+    chooser.resize(480, 420);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    QStringList names;
+    for (const QListWidgetItem* item : list->selectedItems())
+        names << read.Sheets[static_cast<size_t>(list->row(item))].Name;
+    ImportFromFile(path, names);
 }
 
 } // namespace kavrel

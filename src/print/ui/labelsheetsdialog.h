@@ -38,6 +38,9 @@ public:
     bool AddFromForm();
     bool ReplaceFromForm();
     bool DeleteSelected();
+    // The sheets of a label template file whose names are among names join the list; returns how
+    // many did (the others are told, with the reason).
+    int ImportFromFile(const QString& path, const QStringList& names);
 
 private:
     void Build();
@@ -45,6 +48,7 @@ private:
     void Selected(int row);
     void FormChanged();
     bool Save(const UserLabelSheets& next);
+    void ImportFromChosenFile();
 
     QString path_;
     UserLabelSheets sheets_;
@@ -68,6 +72,7 @@ private:
     QPushButton* replace_ = nullptr;
     QPushButton* remove_ = nullptr;
     QPushButton* close_ = nullptr;
+    QPushButton* import_ = nullptr;
 };
 
 } // namespace kavrel

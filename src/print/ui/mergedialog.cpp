@@ -4,6 +4,7 @@
 #include "common/recentfolders.h"
 #include "common/ui/messagebox.h"
 #include "address/addressreader.h"
+#include "address/historyfile.h"
 #include "address/csvaddress.h"
 #include "print/ui/labelsheetsdialog.h"
 #include "print/ui/labelsheetview.h"
@@ -19,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
@@ -116,8 +118,10 @@ void MergePrintDialog::Build()
     addressBook_->hide();
     groupRow_->addWidget(addressBook_);
     connect(addressBook_, &QPushButton::clicked, this, [this] {
-        if (openAddressBook_)
+        if (openAddressBook_) {
             openAddressBook_(this, [this] { RefreshAddressData(); });
+            ListenToBook();
+        }
     });
 
     auto* left = new QVBoxLayout;
@@ -125,6 +129,7 @@ void MergePrintDialog::Build()
     left->addWidget(csvLabel_);
     left->addWidget(records_);
     left->addWidget(honorific_);
+    left->addWidget(BuildCardBox());
     left->addStretch();
     auto* columns = new QHBoxLayout;
     columns->addLayout(left);
@@ -138,7 +143,115 @@ void MergePrintDialog::Build()
 
     connect(groups_, &QComboBox::activated, this, &MergePrintDialog::SourceChosen);
     connect(one_, &QPushButton::clicked, this, &MergePrintDialog::PrintSelected);
-    connect(all_, &QPushButton::clicked, this, [this] { Finish(kMergeResultAll); });
+    connect(all_, &QPushButton::clicked, this, [this] {
+        if (SettleBook())
+            Finish(kMergeResultAll);
+    });
+}
+
+QWidget* MergePrintDialog::BuildCardBox()
+{
+    cardBox_ = new QGroupBox(QStringLiteral("年賀状の年で選ぶ"), this);
+    cardBox_->setObjectName(QStringLiteral("FrameCardYear"));
+    cardBox_->setCheckable(true);
+    cardBox_->setChecked(false);
+    cardBox_->setToolTip(QStringLiteral("■全部の印刷で、その年の出・受・喪からデータを選び、印刷したデータに「出」を記録します"));
+    cardYear_ = new QSpinBox(cardBox_);
+    cardYear_->setObjectName(QStringLiteral("SpinCardYear"));
+    cardYear_->setRange(kFirstCardYear, kLastCardYear);
+    cardYear_->setValue(CurrentCardYear());
+    cardYear_->setSuffix(QStringLiteral("年"));
+    cardYear_->setAccessibleName(QStringLiteral("年賀状の年"));
+    cardChoice_ = new QComboBox(cardBox_);
+    cardChoice_->setObjectName(QStringLiteral("ComboCardChoice"));
+    cardChoice_->setAccessibleName(QStringLiteral("印刷するデータ"));
+    cardChoice_->addItem(QStringLiteral("■の付いたもの"), static_cast<int>(CardChoice::Marked));
+    cardChoice_->addItem(QStringLiteral("まだ出していない"), static_cast<int>(CardChoice::Unsent));
+    cardChoice_->addItem(QStringLiteral("返礼（受があって出がない）"), static_cast<int>(CardChoice::Reply));
+    cardChoice_->addItem(QStringLiteral("喪中のみ"), static_cast<int>(CardChoice::MourningOnly));
+    withoutMourning_ = new QCheckBox(QStringLiteral("喪中を除く"), cardBox_);
+    withoutMourning_->setObjectName(QStringLiteral("CheckWithoutMourning"));
+    withoutMourning_->setChecked(true);
+    cardNote_ = new QLabel(cardBox_);
+    cardNote_->setObjectName(QStringLiteral("LabelCardNote"));
+    cardNote_->setWordWrap(true);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(cardYear_);
+    row->addWidget(cardChoice_, 1);
+    auto* box = new QVBoxLayout(cardBox_);
+    box->addLayout(row);
+    box->addWidget(withoutMourning_);
+    box->addWidget(cardNote_);
+
+    connect(cardBox_, &QGroupBox::toggled, this, &MergePrintDialog::ShowCardNote);
+    connect(cardYear_, &QSpinBox::valueChanged, this, &MergePrintDialog::ShowCardNote);
+    connect(cardChoice_, &QComboBox::currentIndexChanged, this, &MergePrintDialog::ShowCardNote);
+    connect(withoutMourning_, &QCheckBox::toggled, this, &MergePrintDialog::ShowCardNote);
+    return cardBox_;
+}
+
+std::optional<MergePrintDialog::CardRun> MergePrintDialog::CardYearRun() const
+{
+    if (!cardBox_->isChecked() || usingCsv_ || !dynamic_cast<const AddressGroupSource*>(source_.get()))
+        return std::nullopt;
+    CardRun run;
+    run.Year = cardYear_->value();
+    run.Choice = static_cast<CardChoice>(cardChoice_->currentData().toInt());
+    run.IncludeMourning = !withoutMourning_->isChecked();
+    return run;
+}
+
+void MergePrintDialog::SetCardYearRun(std::optional<CardRun> run)
+{
+    cardBox_->setChecked(run.has_value());
+    if (!run)
+        return;
+    cardYear_->setValue(run->Year);
+    cardChoice_->setCurrentIndex(std::max(0, cardChoice_->findData(static_cast<int>(run->Choice))));
+    withoutMourning_->setChecked(!run->IncludeMourning);
+}
+
+CardSelection MergePrintDialog::CardSelectionNow() const
+{
+    const auto run = CardYearRun();
+    const auto* group = dynamic_cast<const AddressGroupSource*>(source_.get());
+    if (!run || !group)
+        return {};
+    // Without its history nothing is known of 喪: nothing is taken rather than every record.
+    bool ok = false;
+    const CardHistory history = ReadCardHistory(group->Folder(), &ok);
+    if (!ok)
+        return {};
+    return SelectForCardYear(*group, history, run->Year, run->Choice, run->IncludeMourning);
+}
+
+// "3件を印刷します。喪中のため1件を除きました": what ■全部 will do, said before it is pressed.
+void MergePrintDialog::ShowCardNote()
+{
+    if (!cardNote_)
+        return;
+    cardBox_->setVisible(!usingCsv_);
+    withoutMourning_->setEnabled(cardChoice_->currentData().toInt() != static_cast<int>(CardChoice::MourningOnly));
+    if (!CardYearRun()) {
+        cardNote_->clear();
+        cardNote_->hide();
+        return;
+    }
+    const auto* group = dynamic_cast<const AddressGroupSource*>(source_.get());
+    bool readable = false;
+    ReadCardHistory(group->Folder(), &readable);
+    if (!readable) {
+        cardNote_->setText(QStringLiteral("%1/%2 を読めません").arg(group->Folder(), kCardHistoryFile));
+        cardNote_->show();
+        return;
+    }
+    const CardSelection selection = CardSelectionNow();
+    QString text = QStringLiteral("%1件を印刷します").arg(selection.Entries.size());
+    if (const QString left = LeftOutText(selection); !left.isEmpty())
+        text += QStringLiteral("。") + left;
+    cardNote_->setText(text);
+    cardNote_->show();
 }
 
 QWidget* MergePrintDialog::BuildLabelBox()
@@ -148,6 +261,15 @@ QWidget* MergePrintDialog::BuildLabelBox()
     sheetList_ = new QComboBox(labelBox_);
     sheetList_->setObjectName(QStringLiteral("ComboSheet"));
     sheetList_->setMinimumWidth(230);
+    // The sheets sold are many: found by what the pack says.
+    findSheet_ = new QLineEdit(labelBox_);
+    findSheet_->setObjectName(QStringLiteral("TextFindSheet"));
+    findSheet_->setPlaceholderText(QStringLiteral("品番・面数・大きさで探す（L7651、65面、66x33.9）"));
+    findSheet_->setClearButtonEnabled(true);
+    findNote_ = new QLabel(labelBox_);
+    findNote_->setObjectName(QStringLiteral("LabelFindSheet"));
+    findNote_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    findNote_->hide();
     editSheets_ = new QPushButton(QStringLiteral("登録…"), labelBox_);
     editSheets_->setObjectName(QStringLiteral("CommandEditSheets"));
     editSheets_->setToolTip(QStringLiteral("自分のラベル用紙を追加・変更・削除します"));
@@ -185,12 +307,15 @@ QWidget* MergePrintDialog::BuildLabelBox()
     body->addLayout(grid);
     body->addWidget(sheetView_);
     auto* box = new QVBoxLayout(labelBox_);
+    box->addWidget(findSheet_);
+    box->addWidget(findNote_);
     box->addLayout(sheetRow);
     box->addLayout(body);
     box->addWidget(sizeNote_);
 
     connect(sheetList_, &QComboBox::currentIndexChanged, this, &MergePrintDialog::LabelSheetChosen);
     connect(editSheets_, &QPushButton::clicked, this, &MergePrintDialog::EditLabelSheets);
+    connect(findSheet_, &QLineEdit::textEdited, this, &MergePrintDialog::FindLabelSheet);
     connect(start_, &QSpinBox::valueChanged, sheetView_, &LabelSheetView::SetStart);
     connect(sheetView_, &LabelSheetView::StartChosen, start_, &QSpinBox::setValue);
     return labelBox_;
@@ -206,6 +331,9 @@ void MergePrintDialog::LoadLabelSheets(const QString& keep)
     int chosen = 0;
     for (size_t i = 0; i < sheets_.size(); ++i) {
         sheetList_->addItem(sheets_[i].Name);
+        if (!sheets_[i].Parts.isEmpty())
+            sheetList_->setItemData(static_cast<int>(i) + 1,
+                QStringLiteral("品番 ") + sheets_[i].Parts.join(QStringLiteral("、")), Qt::ToolTipRole);
         if (sheets_[i].Name == keep)
             chosen = static_cast<int>(i) + 1;
     }
@@ -216,6 +344,22 @@ void MergePrintDialog::LoadLabelSheets(const QString& keep)
 void MergePrintDialog::ChooseLabelSheet(int entry)
 {
     sheetList_->setCurrentIndex(entry);
+}
+
+void MergePrintDialog::FindLabelSheet(const QString& query)
+{
+    // The first sheet that fits is chosen as the list would choose it.
+    const bool asked = !query.trimmed().isEmpty();
+    const std::vector<LabelSheet> found = asked ? SearchLabelSheets(query, sheets_) : std::vector<LabelSheet>();
+    findNote_->setVisible(asked && found.empty());
+    findNote_->setText(QStringLiteral("「%1」に合うラベル用紙はありません").arg(query.trimmed()));
+    if (found.empty())
+        return;
+    for (size_t i = 0; i < sheets_.size(); ++i)
+        if (sheets_[i].Name == found.front().Name) {
+            sheetList_->setCurrentIndex(static_cast<int>(i) + 1);
+            return;
+        }
 }
 
 void MergePrintDialog::LabelSheetChosen()
@@ -379,6 +523,7 @@ QString MergePrintDialog::ListName(int index) const
 
 int MergePrintDialog::Run()
 {
+    ListenToBook();
     RefreshGroups();
     ReloadChangedCsv();
     result_->setText(QString::number(kMergeResultCancel));
@@ -411,7 +556,7 @@ std::vector<int> MergePrintDialog::Entries(int mode) const
     if (!source_)
         return {};
     if (mode == kMergeResultAll)
-        return MarkedEntries(*source_);
+        return CardYearRun() ? CardSelectionNow().Entries : MarkedEntries(*source_);
     const int selected = SelectedEntry();
     if (mode == kMergeResultOne && selected >= 0)
         return {selected};
@@ -486,13 +631,16 @@ void MergePrintDialog::ShowSource(std::unique_ptr<MergeSource> source)
 {
     source_ = std::move(source);
     records_->clear();
-    if (!source_)
+    if (!source_) {
+        ShowCardNote();
         return;
+    }
     QStringList names;
     names.reserve(source_->Count());
     for (int i = 0; i < source_->Count(); ++i)
         names << ListName(i);
     records_->addItems(names);
+    ShowCardNote();
 }
 
 void MergePrintDialog::ReloadChangedCsv()
@@ -510,8 +658,31 @@ void MergePrintDialog::ReloadChangedCsv()
         records_->setCurrentRow(selected);
 }
 
+void MergePrintDialog::ListenToBook()
+{
+    AddressSession* session = AddressSession::ForRoot(root_);
+    if (session == book_)
+        return;
+    if (book_)
+        disconnect(book_, nullptr, this, nullptr);
+    book_ = session;
+    if (book_)
+        connect(book_, &AddressSession::DataChanged, this, &MergePrintDialog::RefreshAddressData);
+}
+
+bool MergePrintDialog::SettleBook()
+{
+    // What the address book's form holds is saved (or the user decides) before it is printed.
+    ListenToBook();
+    if (!book_ || book_->Settle())
+        return true;
+    return false;
+}
+
 void MergePrintDialog::PrintSelected()
 {
+    if (!SettleBook())
+        return;
     if (SelectedEntry() < 0) {
         ShowMessage(this, Notice(MessageIcon::Warning, kMergeDialogCaption, kNoRecordChosenMessage));
         return;

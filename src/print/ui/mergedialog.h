@@ -6,8 +6,11 @@
 #include "print/outputpages.h"
 #include "print/printsettings.h"
 
+#include "address/addresssession.h"
+
 #include <QDateTime>
 #include <QDialog>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 
@@ -22,6 +25,7 @@ class QComboBox;
 class QGroupBox;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QSpinBox;
@@ -79,6 +83,18 @@ public:
     // What a run in mode (kMergeResultOne or kMergeResultAll) prints, in list order.
     std::vector<int> Entries(int mode) const;
 
+    // 年賀状の一年: a run of all records of a group chosen by a card year's marks.
+    struct CardRun {
+        int Year = 0;
+        CardChoice Choice = CardChoice::Marked;
+        bool IncludeMourning = false;
+    };
+    // The card year run as set, when the box is ticked and a group is shown.
+    std::optional<CardRun> CardYearRun() const;
+    void SetCardYearRun(std::optional<CardRun> run);
+    // What kMergeResultAll takes with the card year run, and what it leaves out.
+    CardSelection CardSelectionNow() const;
+
     // The source in use: a group position (-1 for none) or the CSV file.
     bool UsesCsv() const { return usingCsv_; }
     QString CsvFile() const { return csvPath_; }
@@ -97,6 +113,9 @@ public:
     // name) and record (by file name) where they are still there. A showing does this by itself
     // when the group list files changed; the address book calls it when it wrote the data.
     void RefreshAddressData();
+    // Follows the address book open on the same data, if any: its changes show at once, and its
+    // form is settled before a run.
+    void ListenToBook();
 
     // How the "住所録…" button opens the address book; without one there is no such button.
     void SetAddressBookOpener(AddressBookOpener opener);
@@ -128,9 +147,12 @@ public slots:
 
 private:
     void Build();
+    QWidget* BuildCardBox();
+    void ShowCardNote();
     QWidget* BuildLabelBox();
     void LoadLabelSheets(const QString& keep);
     void LabelSheetChosen();
+    void FindLabelSheet(const QString& query);
     void RefreshGroups();
     void ListGroupRecords(const QString& keepSelected);
     QString ListName(int index) const;
@@ -141,7 +163,10 @@ private:
     void Finish(int result);
     void PrintSelected();
 
+    bool SettleBook();
+
     QString root_;
+    QPointer<AddressSession> book_;
     QString groupsReadFrom_;   // the root the group list was read from
     QString groupsStamp_;      // the group list files as they were then
     int groupCount_ = 0;
@@ -158,6 +183,11 @@ private:
     QPushButton* one_ = nullptr;        // Command1(0)
     QPushButton* all_ = nullptr;        // Command1(1)
     QCheckBox* honorific_ = nullptr;    // CheckKeisyou
+    QGroupBox* cardBox_ = nullptr;      // 年賀状の年で選ぶ
+    QSpinBox* cardYear_ = nullptr;
+    QComboBox* cardChoice_ = nullptr;
+    QCheckBox* withoutMourning_ = nullptr;   // 喪中を除く
+    QLabel* cardNote_ = nullptr;        // how many the choice takes and leaves out
     QLabel* result_ = nullptr;          // LabelRet
     QHBoxLayout* groupRow_ = nullptr;
     QPushButton* addressBook_ = nullptr;
@@ -170,6 +200,8 @@ private:
     std::optional<QString> templatePath_;   // the template last set; none before the first
     QGroupBox* labelBox_ = nullptr;
     QComboBox* sheetList_ = nullptr;    // ラベル用紙
+    QLineEdit* findSheet_ = nullptr;    // part numbers, counts, sizes
+    QLabel* findNote_ = nullptr;        // nothing matched
     QPushButton* editSheets_ = nullptr;
     QSpinBox* start_ = nullptr;         // 開始位置
     QSpinBox* labelCopies_ = nullptr;   // labels per record

@@ -1,5 +1,7 @@
 #include "print/ui/mergeprintcommand.h"
 
+#include "address/addresssession.h"
+#include "address/historyfile.h"
 #include "common/message.h"
 #include "common/ui/messagebox.h"
 #include "editor/documentsession.h"
@@ -99,6 +101,42 @@ MergeRequest RequestOf(const Document& doc, int mode, const MergePrintDialog& me
     return request;
 }
 
+// After a run by card year: 出 for every record whose job was taken, as one step of the open
+// address book when it shows that group (so it can be undone), else straight into the group's
+// history. The line the user is told; a failure names the records printed, so none is marked
+// twice or forgotten.
+QString RecordSent(const MergePrintDialog& merge, int mode, const MergeOutcome& outcome, bool* failed)
+{
+    *failed = false;
+    const auto run = merge.CardYearRun();
+    const auto* group = dynamic_cast<const AddressGroupSource*>(merge.Source());
+    if (mode != kMergeResultAll || !run || !group || outcome.Printed.empty())
+        return QString();
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(outcome.Printed.size()));
+    for (const int entry : outcome.Printed)
+        names << group->DisplayName(entry);
+    const QString root = RootOfGroupFolder(group->Folder());
+    QString error;
+    bool ok = false;
+    AddressSession* book = AddressSession::ForRoot(root);
+    if (book && book->CurrentFolder() == group->Folder()) {
+        ok = book->SetCardMark(names, MarkSent, true, run->Year, addressstep::kRecordSent);
+        if (!ok)
+            error = QStringLiteral("住所録に書き込めません");
+    } else {
+        ok = SetCardMarks(root, group->Folder(), names, run->Year, MarkSent, true, &error);
+    }
+    if (ok)
+        return QStringLiteral("%1年の出を%2件記録しました").arg(run->Year).arg(names.size());
+    *failed = true;
+    return QStringLiteral("%1年の出を記録できませんでした: %2\r\n印刷した%3件: %4")
+        .arg(run->Year)
+        .arg(error)
+        .arg(names.size())
+        .arg(names.join(QStringLiteral("、")));
+}
+
 } // namespace
 
 MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot)
@@ -162,16 +200,23 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         return;
     }
     merge.RememberRun();
+    const QString leftOut = mode == kMergeResultAll ? LeftOutText(merge.CardSelectionNow()) : QString();
     const MergeOutcome outcome = MergePrint(w, doc, mode, merge, printing);
+    bool marksFailed = false;
+    const QString sent = RecordSent(merge, mode, outcome, &marksFailed);
+    QStringList said = outcome.Warnings();
+    for (const QString& line : {leftOut, sent})
+        if (!line.isEmpty())
+            said << line;
     if (outcome.FailedParts > 0 || (outcome.Records == 0 && !outcome.Error.isEmpty() && !outcome.Stopped)) {
         QString reason = outcome.Error;
         if (outcome.Parts > 0)
             reason += outcome.FailedShare(merge.Labels().has_value());
-        QStringList lines{reason};
-        lines << outcome.Warnings();
-        ShowMessage(w.Window, PrintFailure(lines.join(QStringLiteral("\r\n"))));
-    } else if (const QStringList warnings = outcome.Warnings(); !warnings.isEmpty()) {
-        ShowMessage(w.Window, Notice(MessageIcon::Information, kMainWindowCaption, warnings.join(QStringLiteral("\r\n"))));
+        ShowMessage(w.Window, PrintFailure((QStringList{reason} + said).join(QStringLiteral("\r\n"))));
+    } else if (marksFailed) {
+        ShowMessage(w.Window, PrintFailure(said.join(QStringLiteral("\r\n"))));
+    } else if (!said.isEmpty()) {
+        ShowMessage(w.Window, Notice(MessageIcon::Information, kMainWindowCaption, said.join(QStringLiteral("\r\n"))));
     }
 }
 

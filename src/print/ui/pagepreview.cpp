@@ -185,6 +185,25 @@ void PagePreviewDialog::Build()
     bar->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
+    // Labels that the printer cannot print whole: told, and outlined in red on the pages.
+    if (auto* labels = dynamic_cast<LabelSheetPages*>(&pages_)) {
+        outside_ = LabelsOutside(labels->Run().Sheet, layout_.paintRect(QPageLayout::Millimeter));
+        if (!outside_.empty()) {
+            QStringList numbers;
+            for (int i : outside_)
+                numbers << QString::number(i + 1);
+            if (numbers.size() > 12)
+                numbers = numbers.mid(0, 12) << QStringLiteral("…");
+            auto* note = new QLabel(QStringLiteral("ラベル %1（%2枚）がプリンタの印刷できる範囲からはみ出します（赤枠）")
+                                        .arg(numbers.join(QStringLiteral("、")))
+                                        .arg(outside_.size()),
+                this);
+            note->setObjectName(QStringLiteral("LabelOutsidePrintable"));
+            note->setWordWrap(true);
+            note->setStyleSheet(QStringLiteral("color: #c00000;"));
+            layout->addWidget(note);
+        }
+    }
     layout->addWidget(strip_, 1);
 
     connect(print_, &QPushButton::clicked, this, [this] {
@@ -305,6 +324,15 @@ const QImage& PagePreviewDialog::CachedPage(int index)
                 notes_[index] = std::move(lines);
         }
         out.End();
+        if (!outside_.empty()) {
+            const LabelSheet& sheet = dynamic_cast<LabelSheetPages&>(pages_).Run().Sheet;
+            QPainter marks(&image);
+            marks.setPen(QPen(QColor(220, 0, 0), std::max(1.0, 0.4 * k)));
+            for (int i : outside_) {
+                const QRectF label = sheet.LabelRect(i);
+                marks.drawRect(QRectF(label.topLeft() * k, label.size() * k));
+            }
+        }
     }
     image.setDevicePixelRatio(ratio);
     cache_.emplace_front(index, std::move(image));

@@ -9,6 +9,7 @@
 #include <list>
 #include <map>
 #include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -69,6 +70,7 @@ private:
     double pixelsPerMm_ = 1;
     std::list<std::pair<int, QImage>> cache_;   // most recent first
     std::map<int, QStringList> notes_;          // of the pages drawn, those with any
+    std::vector<int> outside_;   // labels of a sheet the printer cannot print whole
 
     QScrollArea* area_ = nullptr;
     PreviewStrip* strip_ = nullptr;

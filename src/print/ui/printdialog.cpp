@@ -3,6 +3,7 @@
 #include "common/ui/messagebox.h"
 #include "print/outputpages.h"
 #include "print/printerfile.h"
+#include "print/ui/calibrationdialog.h"
 #include "print/ui/pagepreview.h"
 
 #include <QCloseEvent>
@@ -86,22 +87,37 @@ void PrintDialog::Build()
     borderless->setObjectName(QStringLiteral("LabelBorderless"));
     borderless->setWordWrap(true);
     borderless->setStyleSheet(QStringLiteral("color: red;"));
+    calibration_ = new QLabel(printerBox);
+    calibration_->setObjectName(QStringLiteral("LabelCalibration"));
+    calibrate_ = new QPushButton(QStringLiteral("印刷位置の調整…"), printerBox);
+    calibrate_->setObjectName(QStringLiteral("CommandCalibration"));
+    calibrate_->setToolTip(QStringLiteral("調整用紙を印刷して、このプリンタのずれを測って入れます"));
+    calibrate_->setAutoDefault(false);
     auto* printerLayout = new QGridLayout(printerBox);
     printerLayout->addWidget(printers_, 0, 0, 1, 2);
     printerLayout->addWidget(borderless, 1, 0);
     printerLayout->addWidget(properties_, 1, 1, Qt::AlignBottom);
+    printerLayout->addWidget(calibration_, 2, 0);
+    printerLayout->addWidget(calibrate_, 2, 1);
     printerLayout->setColumnStretch(0, 1);
 
     auto* offsetBox = new QGroupBox(QStringLiteral("印刷位置調節[ (-) ～ (+) mm ]"), this);
     offsetLeft_ = OffsetBox(offsetBox, QStringLiteral("ComboPLeft"));
     offsetTop_ = OffsetBox(offsetBox, QStringLiteral("ComboPTop"));
-    auto* offsetLayout = new QHBoxLayout(offsetBox);
+    auto* offsetLayout = new QHBoxLayout;
     offsetLayout->addWidget(new QLabel(QStringLiteral("横方向"), offsetBox));
     offsetLayout->addWidget(offsetLeft_);
     offsetLayout->addSpacing(16);
     offsetLayout->addWidget(new QLabel(QStringLiteral("縦方向"), offsetBox));
     offsetLayout->addWidget(offsetTop_);
     offsetLayout->addStretch();
+    // The template format prints 2 mm up and left of the frames unless the offsets make up for it.
+    auto* offsetHint = new QLabel(
+        QStringLiteral("0 のとき画面より 2mm 左上に、2 のとき画面どおりの位置に印刷します"), offsetBox);
+    offsetHint->setObjectName(QStringLiteral("LabelOffsetHint"));
+    auto* offsetColumn = new QVBoxLayout(offsetBox);
+    offsetColumn->addLayout(offsetLayout);
+    offsetColumn->addWidget(offsetHint);
 
     auto* copiesBox = new QGroupBox(QStringLiteral("印刷部数"), this);
     copies_ = new QLineEdit(QStringLiteral("1"), copiesBox);
@@ -151,6 +167,8 @@ void PrintDialog::Build()
 
     connect(printers_, &QComboBox::activated, this, &PrintDialog::PrinterChosen);
     connect(properties_, &QPushButton::clicked, this, &PrintDialog::ShowPrinterProperties);
+    connect(calibrate_, &QPushButton::clicked, this, &PrintDialog::ShowCalibration);
+    connect(printers_, &QComboBox::currentIndexChanged, this, &PrintDialog::ShowStoredCalibration);
     connect(copiesUp_, &QPushButton::clicked, this, [this] { StepCopies(1); });
     connect(copiesDown_, &QPushButton::clicked, this, [this] { StepCopies(-1); });
     connect(start_, &QPushButton::clicked, this, [this] { Finish(kPrintResultStart); });
@@ -165,6 +183,7 @@ QString PrintDialog::Run(Document& doc, bool copiesEnabled)
     offsetLeft_->setCurrentText(doc.PrintOffsetLeft);
     offsetTop_->setCurrentText(doc.PrintOffsetTop);
     result_->setText(kPrintResultCancel);
+    ShowStoredCalibration();
     exec();
     // The offsets travel with the template.
     doc.PrintOffsetLeft = offsetLeft_->currentText();
@@ -219,6 +238,32 @@ void PrintDialog::PrinterChosen(int index)
         ShowMessage(this,
             Notice(MessageIcon::Warning, windowTitle(),
                 TwoLines(QStringLiteral("保存できませんでした"), printerFilePath_ + QStringLiteral(": ") + error)));
+}
+
+QSizeF PrintDialog::PaperMm() const
+{
+    return doc_ ? QSizeF(doc_->PaperWidthMm, doc_->PaperHeightMm) : QSizeF();
+}
+
+void PrintDialog::ShowStoredCalibration()
+{
+    const QString printer = printers_->currentText();
+    if (printer.isEmpty() || PaperMm().isEmpty()) {
+        calibration_->clear();
+        return;
+    }
+    const PrinterCalibration c = ReadCalibrationStore(calibrationStorePath_).For(printer, PaperMm());
+    calibration_->setText(QStringLiteral("印刷位置の調整（%1）: %2").arg(CalibrationPaperName(PaperMm()), DescribeCalibration(c)));
+}
+
+void PrintDialog::ShowCalibration()
+{
+    const QString printer = printers_->currentText();
+    if (printer.isEmpty())
+        return;
+    CalibrationDialog dialog(this, printer, Device(printer), calibrationStorePath_, PaperMm());
+    dialog.exec();
+    ShowStoredCalibration();
 }
 
 void PrintDialog::Finish(const QString& result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "print/calibration.h"
 #include "print/printsettings.h"
 #include "print/ui/printjob.h"
 
@@ -59,6 +60,10 @@ public:
     void ShowPreview();
     // The printer's own settings (paper source, quality, borderless, ...) for the chosen printer.
     void ShowPrinterProperties();
+    // "印刷位置の調整…": the calibration of the chosen printer for the document's paper.
+    void ShowCalibration();
+    // Where the calibrations are kept (the default store unless a test says otherwise).
+    void SetCalibrationStorePath(const QString& path) { calibrationStorePath_ = path; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -72,8 +77,11 @@ private:
     void StepCopies(int delta);
     void Finish(const QString& result);
     void PrinterChosen(int index);
+    void ShowStoredCalibration();
+    QSizeF PaperMm() const;
 
     QString printerFilePath_;
+    QString calibrationStorePath_ = DefaultCalibrationStorePath();
     QStringList installed_;
     QString current_;
     Document* doc_ = nullptr;
@@ -82,6 +90,8 @@ private:
 
     QComboBox* printers_ = nullptr;      // ComboPrt
     QPushButton* properties_ = nullptr;  // Command2
+    QLabel* calibration_ = nullptr;      // the chosen printer's correction for the paper
+    QPushButton* calibrate_ = nullptr;
     QComboBox* offsetLeft_ = nullptr;    // ComboPLeft
     QComboBox* offsetTop_ = nullptr;     // ComboPTop
     QLineEdit* copies_ = nullptr;        // TextPrt

@@ -1,5 +1,6 @@
 #include "print/ui/printjob.h"
 
+#include "print/calibration.h"
 #include "print/ui/spooler.h"
 #include "render/pageoutput.h"
 
@@ -92,6 +93,11 @@ bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QStri
         return fail(*refusal);
     SetUpPrinterPaper(printer, pages.PaperMm());
     PageOutput job(printer, 0, measurer);
+    // A real printer's own error, as its calibration measured it, on top of the page's offsets.
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        const PrinterCalibration c = StoredCalibration(printer.printerName(), pages.PaperMm());
+        job.SetCorrection(QPointF(c.DxMm, c.DyMm), c.ScalePercent / 100);
+    }
     QString reason;
     if (!job.Begin(&reason))
         return fail(reason);
@@ -109,6 +115,32 @@ bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QStri
         return fail(reason);
     if (!drawn)
         return fail(QStringLiteral("ページを送れません"));
+    if (printer.outputFormat() == QPrinter::NativeFormat)
+        if (const auto spooler = LastSpoolerError())
+            return fail(*spooler);
+    return true;
+}
+
+bool PrintCalibrationCard(QPrinter& printer, const CalibrationPaper& paper, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (const auto refusal = PrinterRefusal(printer))
+        return fail(*refusal);
+    SetUpPrinterPaper(printer, paper.SizeMm);
+    PageOutput job(printer);
+    QString reason;
+    if (!job.Begin(&reason))
+        return fail(reason);
+    // Drawn where a template with offsets of 2 mm draws, from the corner of the printable area,
+    // and without any correction: what is read off it is the printer's whole error.
+    const QString name = printer.printerName();
+    job.DrawWith([&](QPainter& painter, double k) { DrawCalibrationCard(painter, k, paper, name); });
+    if (!job.End(&reason))
+        return fail(reason);
     if (printer.outputFormat() == QPrinter::NativeFormat)
         if (const auto spooler = LastSpoolerError())
             return fail(*spooler);

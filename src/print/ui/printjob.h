@@ -2,6 +2,7 @@
 
 #include "common/message.h"
 #include "document/frametable.h"
+#include "print/calibration.h"
 #include "render/pageoutput.h"
 #include "print/paper.h"
 #include "print/printsettings.h"
@@ -58,9 +59,14 @@ bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetX
 bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error = nullptr);
 
 // Prints pages first to end - 1 of pages as one job on the pages' paper, each page with the white
-// square. False with one line for the user, as PrintPage.
+// square. A printer's stored calibration for that paper moves and scales the whole page. False
+// with one line for the user, as PrintPage.
 bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QString* error = nullptr,
     TextMeasurer& measurer = SharedTextMeasurer());
+
+// Prints the calibration card for the paper, drawn from the corner of the printable area as
+// frames are, without any correction. False with one line for the user, as PrintPage.
+bool PrintCalibrationCard(QPrinter& printer, const CalibrationPaper& paper, QString* error = nullptr);
 
 // "印刷できませんでした" and the reason, with a warning icon.
 Message PrintFailure(const QString& reason, const QString& title = kMainWindowCaption);

@@ -408,6 +408,8 @@ void MainWindow::AddressBookCommand()
             merge->RefreshAddressData();
         FollowPostcodeData();
     });
+    if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        merge->ListenToBook();
 }
 
 void MainWindow::FollowPostcodeData()

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "address/postcodedictionary.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace kavrel {
+
+// The postcode data at the form's side: a postcode typed fills the address (the user picks
+// among several areas), an address typed offers its postcode, a postcode that is not in the data
+// says so beside the field, and 郵便番号データの読み込み… reads Japan Post's file with progress.
+class PostcodeLookup : public QObject {
+    Q_OBJECT
+public:
+    // The form's postcode and first address fields; the lookup makes its own offer button, status
+    // and note labels, for the form to place.
+    PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget* parent);
+
+    void SetIndexPath(const QString& path);
+    const PostcodeDictionary& Dictionary() const { return dictionary_; }
+
+    QPushButton* Offer() const { return offer_; }
+    QLabel* Status() const { return status_; }
+    // "郵便番号データにありません" beside the postcode field.
+    QLabel* Note() const { return note_; }
+
+    // Several areas under one postcode: who picks one (a menu unless replaced, e.g. by a test).
+    using AreaPicker = std::function<std::optional<PostcodeArea>(const std::vector<PostcodeArea>&)>;
+    void SetAreaPicker(AreaPicker picker) { picker_ = std::move(picker); }
+
+    // The form was filled with another record: no offer stands, the note follows the code.
+    void Refresh();
+    // Reads Japan Post's file into the index, with a progress window; says how many were read.
+    bool ImportData(const QString& path);
+    // Opens the file dialog at once, then ImportData.
+    void AskImport();
+
+signals:
+    // The lookup changed a field, as typing would.
+    void FieldsFilled();
+    // New postcode data was read in.
+    void DataImported();
+
+private:
+    void Load();
+    void PostcodeTyped();
+    void AddressTyped();
+    void ApplyArea(const PostcodeArea& area);
+    void UpdateNote();
+    void Notify(const QString& text, bool error);
+
+    QWidget* parent_;
+    QLineEdit* postcode_;
+    QLineEdit* address_;
+    QString indexPath_;
+    PostcodeDictionary dictionary_;
+    QPushButton* offer_ = nullptr;
+    QLabel* status_ = nullptr;
+    QLabel* note_ = nullptr;
+    std::vector<PostcodeArea> offered_;
+    enum class Offer { None, Address, Postcode } offerKind_ = Offer::None;
+    AreaPicker picker_;
+};
+
+} // namespace kavrel
