@@ -3,6 +3,7 @@
 
 #include "render_document.h"
 
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "common/outputfile.h"
 #include "common/textfile.h"

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 
 namespace kavrel {
 
@@ -31,8 +32,12 @@ int RunSubCommand(const SubCommand& command, int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qInstallMessageHandler(QuietMessages);
-    QGuiApplication app(argc, argv);
-    const QStringList words = QGuiApplication::arguments().mid(2);
+    std::unique_ptr<QCoreApplication> app;
+    if (command.Draws)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    const QStringList words = QCoreApplication::arguments().mid(2);
     if (words == QStringList{QStringLiteral("--help")})
         return PrintCommandHelp(command);
     const int exit = command.Run(words);

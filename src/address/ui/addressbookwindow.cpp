@@ -2,6 +2,7 @@
 
 #include "address/addressexchange.h"
 #include "address/addressreader.h"
+#include "address/postcodebuilder.h"
 #include "address/ui/recordlistmodel.h"
 #include "common/message.h"
 #include "common/outputfile.h"
@@ -926,9 +927,9 @@ bool AddressBookWindow::ImportPostcodeData(const QString& path)
         return false;
     }
     LoadDictionary();
-    QString text = QStringLiteral("郵便番号データを読み込みました（%1地域、郵便番号%2件）").arg(r.Areas).arg(r.Codes);
-    if (!r.Skipped.isEmpty())
-        text += QStringLiteral("\r\n読めなかった%1行は飛ばしました: %2").arg(r.Skipped.size()).arg(r.Skipped.mid(0, 5).join(QStringLiteral("、")));
+    QString text = PostcodeImportOutcome(r);
+    if (r.SkippedCount > 0)
+        text += QStringLiteral("\r\n読めなかった%1行は飛ばしました: %2").arg(r.SkippedCount).arg(r.Skipped.mid(0, 5).join(QStringLiteral("、")));
     Notify(text);
     return true;
 }
