@@ -33,9 +33,11 @@ const SubCommand kSubCommands[] = {
     {"address", "address   (the address book window)\n"
                 "       kavrel address list [--data ROOT] [--group N]\n"
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
-                "       kavrel address export --group N [--data ROOT] OUT.csv",
+                "       kavrel address export --group N [--data ROOT] OUT.csv\n"
+                "       kavrel address check [--data ROOT] [--group N] [--dict INDEX]   (postcodes against the data, duplicates)\n"
+                "       kavrel address merge --group N [--data ROOT] FILE FILE...   (the later records into the first)",
         RunAddressCommand,
-        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し / the address book: its window, listing, CSV and vCard import, CSV export"},
+        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し、郵便番号の点検と重複の統合 / the address book: its window, listing, CSV and vCard import, CSV export, checking postcodes and merging duplicates"},
     {"postcode", "postcode import FILE [--dict INDEX] [--month YYYY-MM]   (KEN_ALL.CSV, utf_ken_all.csv,\n"
                  "         JIGYOSYO.CSV, the monthly ADD_/DEL_/JADD/JDEL files, plain or zipped)\n"
                  "       kavrel postcode [--dict INDEX] QUERY   (seven digits, an address or an office's name)\n"
