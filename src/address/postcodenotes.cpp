@@ -139,6 +139,12 @@ bool ReadRange(QStringView s, qsizetype& at, Range* range, Word* unit)
 Item ParseItem(QStringView s)
 {
     Item item;
+    if (s == kBuildings) {
+        item.What = Item::Kind::Special;
+        item.Special.Unit = NoteUnit::Buildings;
+        item.Special.Exclude = true;
+        return item;
+    }
     if (s.endsWith(kExcept)) {
         item.Exclude = true;
         s.chop(std::size(kExcept) - 1);
@@ -147,14 +153,12 @@ Item ParseItem(QStringView s)
         item.Exclude = true;
         s.chop(2);
     }
-    const auto special = [&](NoteUnit unit, bool exclude = false) {
+    const auto special = [&](NoteUnit unit) {
         item.What = Item::Kind::Special;
         item.Special.Unit = unit;
-        item.Special.Exclude = exclude || item.Exclude;
+        item.Special.Exclude = item.Exclude;
         return item;
     };
-    if (s == kBuildings)
-        return special(NoteUnit::Buildings, true);
     if (s == kBasement)
         return special(NoteUnit::Basement);
     if (s == kRest)

@@ -1,6 +1,7 @@
 #include "address/customerbarcode.h"
 #include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
+#include "address/postcodenotes.h"
 #include "render/barcodelayout.h"
 
 #include "support/testsupport.h"
@@ -41,6 +42,50 @@ QStringList Codes(const std::vector<PostcodeArea>& areas)
 QString Line(const PostcodeArea& a)
 {
     return a.Code + u' ' + a.Address() + (a.Note.isEmpty() ? QString() : u'（' + a.Note + u'）');
+}
+
+// The conditions a note gives, written short: "丁目2:651" is 2丁目 651番地, "¬" an exclusion.
+QString Describe(const std::vector<NoteCondition>& conditions)
+{
+    QStringList parts;
+    for (const NoteCondition& c : conditions) {
+        static const char16_t* const kUnits[] = {u"全域", u"丁目", u"番地", u"地割", u"階", u"地階", u"ビル", u"名", u"その他", u"?"};
+        QString part = (c.Exclude ? QStringLiteral("¬") : QString()) + QString::fromUtf16(kUnits[static_cast<int>(c.Unit)]);
+        if (c.Low >= 0)
+            part += QString::number(c.Low) + (c.High == c.Low ? QString() : u'-' + (c.High == kNoLimit ? QString() : QString::number(c.High)));
+        if (c.SubLow >= 0)
+            part += u':' + QString::number(c.SubLow) + (c.SubHigh == c.SubLow ? QString() : u'-' + QString::number(c.SubHigh));
+        parts << part + c.Name;
+    }
+    return parts.join(u' ');
+}
+
+TEST(PostcodeData, NotesAsConditions)
+{
+    const struct {
+        const char16_t* note;
+        const char16_t* conditions;
+    } cases[] = {
+        {u"１～１９丁目", u"丁目1-19"},
+        {u"１丁目、２丁目「６５１、６６２、６６８番地」以外、３丁目５、１３－４、２０、６７８、６８７番地",
+            u"丁目1 丁目2 ¬丁目2:651 ¬丁目2:662 ¬丁目2:668 丁目3:5 丁目3:13 丁目3:20 丁目3:678 丁目3:687"},
+        {u"次のビルを除く", u"¬ビル"},
+        {u"地階・階層不明", u"地階"},
+        {u"１２階", u"階12"},
+        {u"その他", u"その他"},
+        {u"４００、４００－２番地", u"番地400 番地400:2"},
+        {u"９６６番地以上", u"番地966-"},
+        {u"第１地割～第５地割", u"地割1-5"},
+        {u"二十一地割", u"地割21"},
+        {u"丁目", u"丁目"},
+        {u"宮の前、桜ヶ丘", u"名宮ノ前 名桜ケ丘"},
+        {u"１～３番地を除く", u"¬番地1-3"},
+        {u"５～７丁目、８丁目１～９番地", u"丁目5-7 丁目8:1-9"},
+        {u"１２号棟", u"?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Describe(ParseTownNote(QString::fromUtf16(c.note))), QString::fromUtf16(c.conditions))
+            << QString::fromUtf16(c.note).toStdString();
 }
 
 // Every published form of a town in both editions: the code an address needs comes first.
