@@ -193,11 +193,11 @@ int RunAddressCommand(const QStringList& args)
             return CommandFailed(error);
         const GroupImport result = ImportIntoGroup(folder, o.Words[0]);
         for (const QString& problem : result.Problems)
-            Print(stderr, o.Words[0] + QStringLiteral(": ") + VisibleControls(problem) + u'\n');
+            Print(stderr, VisibleControls(o.Words[0] + QStringLiteral(": ") + problem) + u'\n');
         if (!result.Ok)
             return CommandFailed(result.Error.isEmpty() ? QStringLiteral("%1 を読み込めません").arg(o.Words[0])
                                                         : result.Error);
-        Print(stdout, QStringLiteral("%1 (%2): %3件を追加しました\n").arg(o.Words[0], result.Kind).arg(result.Added));
+        Print(stdout, QStringLiteral("%1 (%2): %3件を追加しました\n").arg(VisibleControls(o.Words[0]), result.Kind).arg(result.Added));
         return kExitDone;
     }
 
@@ -225,7 +225,7 @@ int RunAddressCommand(const QStringList& args)
             return CommandFailed(QStringLiteral("%1 に書き込めません: %2").arg(OutputName(o.Words[0]), out.Reason()));
         // The count goes beside the CSV text, not into it, when that is on standard output.
         Print(out.IsStandardOutput() ? stderr : stdout,
-            QStringLiteral("%1: %2件\n").arg(OutputName(o.Words[0])).arg(count));
+            QStringLiteral("%1: %2件\n").arg(VisibleControls(OutputName(o.Words[0]))).arg(count));
         return kExitDone;
     }
     return kExitUsage;

@@ -62,33 +62,92 @@ bool IsQuotedPrintable(const Property& p)
     return ParamValue(p, "ENCODING") == "QUOTED-PRINTABLE" || p.Params.contains("QUOTED-PRINTABLE");
 }
 
-// The logical lines of a vCard file: folded lines (a line starting with a blank continues the one
-// before) joined, and quoted-printable values ending in "=" joined with the next line.
-QList<QByteArray> LogicalLines(const QByteArray& bytes)
-{
-    QList<QByteArray> physical;
-    for (QByteArray line : bytes.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        physical << line;
+// The logical lines of a vCard file, one at a time: folded lines (a line starting with a blank
+// continues the one before) joined, and quoted-printable values ending in "=" joined with the
+// next line. Each physical line is looked at once, whatever the length of the line it joins: a
+// value folded over a million lines costs what its bytes cost.
+class LogicalLines {
+public:
+    explicit LogicalLines(QByteArrayView bytes)
+        : bytes_(bytes)
+    {
+        Physical();
     }
-    QList<QByteArray> lines;
-    bool softBreak = false;
-    for (const QByteArray& line : physical) {
-        if (!lines.isEmpty() && softBreak) {
-            lines.last().chop(1);   // the "=" of the soft break
-            lines.last() += line;
-        } else if (!lines.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            lines.last() += line.mid(1);
-        } else {
-            lines << line;
+
+    // The next logical line; false at the end.
+    bool Next(QByteArray* line)
+    {
+        if (!havePhysical_)
+            return false;
+        line->clear();
+        line->append(physical_);
+        colon_ = -1;
+        quotedPrintable_ = false;
+        Look(*line, 0);
+        for (;;) {
+            const bool softBreak = quotedPrintable_ && line->endsWith('=');
+            Physical();
+            if (!havePhysical_)
+                break;
+            if (softBreak) {
+                line->chop(1);   // the "=" of the soft break
+                const qsizetype from = line->size();
+                line->append(physical_);
+                Look(*line, from);
+            } else if (!physical_.isEmpty() && (physical_[0] == ' ' || physical_[0] == '\t')) {
+                const qsizetype from = line->size();
+                line->append(physical_.sliced(1));
+                Look(*line, from);
+            } else {
+                break;
+            }
         }
-        const QByteArray& last = lines.last();
-        const qsizetype colon = last.indexOf(':');
-        softBreak = colon > 0 && last.endsWith('=') && last.left(colon).toUpper().contains("QUOTED-PRINTABLE");
+        return true;
     }
-    return lines;
-}
+
+private:
+    // The next physical line into physical_, without its line end.
+    void Physical()
+    {
+        havePhysical_ = at_ <= bytes_.size() && !(at_ == bytes_.size() && ended_);
+        if (!havePhysical_)
+            return;
+        qsizetype end = bytes_.indexOf('\n', at_);
+        if (end < 0) {
+            end = bytes_.size();
+            ended_ = true;
+        }
+        physical_ = bytes_.sliced(at_, end - at_);
+        if (physical_.endsWith('\r'))
+            physical_.chop(1);
+        at_ = end + 1;
+        if (at_ > bytes_.size()) {
+            at_ = bytes_.size();
+            ended_ = true;
+        }
+    }
+
+    // The name and parameters end at the first colon; only the bytes just added are searched for
+    // it, and the parameters are read once, when it is found.
+    void Look(const QByteArray& line, qsizetype from)
+    {
+        if (colon_ >= 0)
+            return;
+        const qsizetype colon = line.indexOf(':', from);
+        if (colon < 0)
+            return;
+        colon_ = colon;
+        quotedPrintable_ = colon > 0 && QByteArrayView(line).first(colon).toByteArray().toUpper().contains("QUOTED-PRINTABLE");
+    }
+
+    QByteArrayView bytes_;
+    QByteArrayView physical_;
+    qsizetype at_ = 0;
+    bool ended_ = false;
+    bool havePhysical_ = false;
+    qsizetype colon_ = -1;
+    bool quotedPrintable_ = false;
+};
 
 bool ParseProperty(const QByteArray& line, Property* p)
 {
@@ -118,18 +177,31 @@ bool ParseProperty(const QByteArray& line, Property* p)
     return true;
 }
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 bool DecodeQuotedPrintable(const QByteArray& in, QByteArray* out)
 {
     out->clear();
+    out->reserve(in.size());
     for (qsizetype i = 0; i < in.size(); ++i) {
         if (in[i] != '=') {
             out->append(in[i]);
             continue;
         }
-        if (i + 2 >= in.size() || !std::isxdigit(static_cast<unsigned char>(in[i + 1]))
-            || !std::isxdigit(static_cast<unsigned char>(in[i + 2])))
+        const int high = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+        const int low = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+        if (high < 0 || low < 0)
             return false;
-        out->append(QByteArray::fromHex(in.mid(i + 1, 2)));
+        out->append(char(high * 16 + low));
         i += 2;
     }
     return true;
@@ -166,20 +238,43 @@ bool DecodeValue(const Property& p, QString* text)
     return false;
 }
 
+// Undoes the escapes of value from `from` up to the first ";" not escaped (with stopAtSemicolon)
+// or its end, appending to out; returns where it stopped. Runs without escapes are copied whole.
+qsizetype UnescapeInto(const QString& value, qsizetype from, bool stopAtSemicolon, QString* out)
+{
+    qsizetype run = from;
+    qsizetype i = from;
+    const qsizetype n = value.size();
+    for (; i < n; ++i) {
+        const QChar c = value[i];
+        if (c == u';' && stopAtSemicolon)
+            break;
+        if (c != u'\\' || i + 1 >= n)
+            continue;
+        out->append(QStringView(value).sliced(run, i - run));
+        const QChar e = value[++i];
+        if (e == u'n' || e == u'N')
+            out->append(u"\r\n");
+        else
+            out->append(e);
+        run = i + 1;
+    }
+    out->append(QStringView(value).sliced(run, i - run));
+    return i;
+}
+
 // Splits a structured value at ";" not escaped, and undoes the escapes of each component.
 QStringList Components(const QString& value)
 {
-    QStringList parts(1);
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value[i];
-        if (c == u'\\' && i + 1 < value.size()) {
-            const QChar e = value[++i];
-            parts.last() += (e == u'n' || e == u'N') ? QStringLiteral("\r\n") : QString(e);
-        } else if (c == u';') {
-            parts << QString();
-        } else {
-            parts.last() += c;
-        }
+    QStringList parts;
+    qsizetype at = 0;
+    for (;;) {
+        QString part;
+        at = UnescapeInto(value, at, true, &part);
+        parts << part;
+        if (at >= value.size())
+            break;
+        ++at;   // the ";"
     }
     return parts;
 }
@@ -187,14 +282,8 @@ QStringList Components(const QString& value)
 QString Unescaped(const QString& value)
 {
     QString out;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == u'\\' && i + 1 < value.size()) {
-            const QChar e = value[++i];
-            out += (e == u'n' || e == u'N') ? QStringLiteral("\r\n") : QString(e);
-        } else {
-            out += value[i];
-        }
-    }
+    out.reserve(value.size());
+    UnescapeInto(value, 0, false, &out);
     return out;
 }
 
@@ -226,7 +315,7 @@ void AppendMemo(QString& memo, const QString& line)
     memo += line;
 }
 
-void Finish(Card& card, std::vector<ImportedAddress>& out)
+void FinishCard(Card& card, std::vector<ImportedAddress>& out)
 {
     MergeTexts& f = card.Address.Record.Fields;
     // The formatted name is the name as the phone shows it; older phones give only the parts.
@@ -266,54 +355,123 @@ bool IsJapan(const QString& country)
     return c.isEmpty() || c == u"日本" || c == u"JAPAN" || c == u"JP" || c == u"日本国";
 }
 
-} // namespace
+// Problems beyond this many are counted, not listed: a damaged file of a million cards would
+// otherwise keep a line for each.
+constexpr qsizetype kListedProblems = 100;
 
-bool LooksLikeVCard(const QByteArray& bytes)
+void AddProblem(AddressImport& result, qsizetype& unlisted, const QString& line)
 {
-    QByteArray head = bytes.left(256);
-    if (head.startsWith("\xEF\xBB\xBF"))
-        head = head.mid(3);
-    return head.trimmed().toUpper().startsWith("BEGIN:VCARD");
+    if (result.Problems.size() < kListedProblems)
+        result.Problems << line;
+    else
+        ++unlisted;
 }
 
-AddressImport ImportVCards(const QByteArray& input)
-{
-    AddressImport result;
-    result.Kind = QStringLiteral("vCard");
-    QByteArray bytes = input;
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes = bytes.mid(3);
-    Card card;
-    bool inCard = false;
-    int number = 0;
-    Property p;
-    for (const QByteArray& line : LogicalLines(bytes)) {
-        if (line.trimmed().isEmpty() || !ParseProperty(line, &p))
-            continue;
+// Reads the properties of a file's cards in order. A card is whatever lies between its BEGIN and
+// its END; one that never ends (the next BEGIN comes first, or the file ends) is kept as far as
+// it was read and said by its number, and one begun inside another (a nested card, a 2.1 agent
+// card) comes back to the outer card when it ends, so that nothing of either is lost.
+class CardReader {
+public:
+    explicit CardReader(AddressImport& result)
+        : result_(result)
+    {
+    }
+
+    void Take(const Property& p)
+    {
         if (p.Name == "BEGIN" && p.Value.trimmed().toUpper() == "VCARD") {
-            card = Card();
-            inCard = true;
-            ++number;
-            continue;
+            Begin();
+            return;
         }
-        if (!inCard)
-            continue;
+        if (open_.empty())
+            return;
         if (p.Name == "END") {
-            Finish(card, result.Addresses);
-            inCard = false;
-            continue;
+            End(true);
+            return;
         }
+        // A 2.1 agent: "AGENT:" with the agent's own card on the lines after it.
+        agentNext_ = p.Name == "AGENT" && p.Value.trimmed().isEmpty();
+        Read(p, open_.back());
+    }
+
+    // The end of the file: cards still open are kept as read.
+    void Finish()
+    {
+        while (!open_.empty())
+            End(false);
+        if (unlisted_ > 0)
+            result_.Problems << QStringLiteral("ほか%1件の問題がありました").arg(unlisted_);
+    }
+
+private:
+    struct OpenCard {
+        Card Data;
+        int Number = 0;
+        bool Agent = false;   // the agent card of the card under it
+    };
+
+    // Deeper than this no real file goes; the bottom card is kept as read to make room, so that a
+    // file of cards that never end costs no more than one of cards that do.
+    static constexpr size_t kDeepest = 8;
+
+    void Begin()
+    {
+        if (open_.size() == kDeepest) {
+            OpenCard bottom = std::move(open_.front());
+            open_.erase(open_.begin());
+            Close(bottom, false);
+        }
+        OpenCard card;
+        card.Number = ++number_;
+        card.Agent = agentNext_ && !open_.empty();
+        agentNext_ = false;
+        open_.push_back(std::move(card));
+    }
+
+    void End(bool ended)
+    {
+        OpenCard card = std::move(open_.back());
+        open_.pop_back();
+        Close(card, ended);
+    }
+
+    void Close(OpenCard& card, bool ended)
+    {
+        if (!ended)
+            AddProblem(result_, unlisted_,
+                QStringLiteral("%1件目: END:VCARD がありません（読めたところまで取り込みました）").arg(card.Number));
+        // An agent is a line of the card it belongs to, not an address of its own.
+        if (card.Agent && !open_.empty()) {
+            const Card& agent = card.Data;
+            const QString name = agent.FormattedName.trimmed().isEmpty()
+                ? JoinNonEmpty({agent.Family, agent.Given}, QStringLiteral(" "))
+                : agent.FormattedName.trimmed();
+            QStringList details{name};
+            details << agent.Phones << agent.Mails;
+            const QString line = JoinNonEmpty(details, QStringLiteral(" "));
+            if (!line.isEmpty())
+                open_.back().Data.Extra << QStringLiteral("代理人: ") + line;
+            return;
+        }
+        FinishCard(card.Data, result_.Addresses);
+    }
+
+    void Read(const Property& p, OpenCard& open)
+    {
         static const QList<QByteArray> wanted = {"FN", "N", "ADR", "TEL", "EMAIL", "ORG", "URL", "NOTE",
             "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "SOUND"};
         if (!wanted.contains(p.Name))
-            continue;
+            return;
         if (p.Name == "SOUND" && !HasParam(p, "X-IRMC-N"))
-            continue;
+            return;
         QString value;
         if (!DecodeValue(p, &value)) {
-            result.Problems << QStringLiteral("%1件目: %2 を読めませんでした").arg(number).arg(QString::fromLatin1(p.Name));
-            continue;
+            AddProblem(result_, unlisted_,
+                QStringLiteral("%1件目: %2 を読めませんでした").arg(open.Number).arg(QString::fromLatin1(p.Name)));
+            return;
         }
+        Card& card = open.Data;
         MergeTexts& f = card.Address.Record.Fields;
         if (p.Name == "FN") {
             card.FormattedName = Unescaped(value);
@@ -334,7 +492,7 @@ AddressImport ImportVCards(const QByteArray& input)
             const QStringList parts = Components(value);
             if (card.HaveAddress) {
                 card.Extra << QStringLiteral("住所: ") + JoinNonEmpty({Part(parts, 5), AddressLine1(parts), Part(parts, 1)}, QStringLiteral(" "));
-                continue;
+                return;
             }
             card.HaveAddress = true;
             f[FieldPostalCode] = Part(parts, 5);
@@ -361,8 +519,41 @@ AddressImport ImportVCards(const QByteArray& input)
             AppendMemo(f[FieldMemo], Unescaped(value));
         }
     }
-    if (inCard)
-        Finish(card, result.Addresses);
+
+    AddressImport& result_;
+    std::vector<OpenCard> open_;
+    int number_ = 0;
+    bool agentNext_ = false;
+    qsizetype unlisted_ = 0;
+};
+
+} // namespace
+
+bool LooksLikeVCard(const QByteArray& bytes)
+{
+    QByteArray head = bytes.left(256);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.mid(3);
+    return head.trimmed().toUpper().startsWith("BEGIN:VCARD");
+}
+
+AddressImport ImportVCards(const QByteArray& input)
+{
+    AddressImport result;
+    result.Kind = QStringLiteral("vCard");
+    QByteArrayView bytes(input);
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes = bytes.sliced(3);
+    CardReader reader(result);
+    QByteArray line;
+    Property p;
+    LogicalLines lines(bytes);
+    while (lines.Next(&line)) {
+        if (line.trimmed().isEmpty() || !ParseProperty(line, &p))
+            continue;
+        reader.Take(p);
+    }
+    reader.Finish();
     result.Ok = !result.Addresses.empty();
     if (!result.Ok)
         result.Error = QStringLiteral("vCard がありません");

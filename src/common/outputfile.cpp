@@ -1,7 +1,8 @@
 #include "common/outputfile.h"
 
+#include "common/wholefile.h"
+
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
@@ -46,8 +47,6 @@ namespace {
 
 constexpr qsizetype kBufferSize = 256 * 1024;
 constexpr int kLinkLimit = 40;
-// Longest file name most file systems take, in bytes.
-constexpr qsizetype kLongestName = 255;
 
 QByteArray Local(const QString& path) { return QFile::encodeName(path); }
 
@@ -59,11 +58,6 @@ QByteArray FolderOf(const QByteArray& path)
     if (slash == 0)
         return QByteArray("/");
     return path.left(slash);
-}
-
-QByteArray NameOf(const QByteArray& path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
 }
 
 // Follows symbolic links to the last one's target, which need not exist. errno-style code on failure.
@@ -88,7 +82,7 @@ int FollowLinks(QByteArray& path)
 bool WriteAll(int fd, const char* data, qint64 size, int* error)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, 1 << 30)));
+        const ssize_t n = ::write(fd, data, size_t(std::min<qint64>(size, qint64(1) << 30)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -172,34 +166,29 @@ public:
         if (fd_ < 0)
             return reason_.isEmpty() ? Fail(EBADF) : false;
         bool ok = FlushBuffer();
-        if (ok && !stream_ && options_.Sync && ::fsync(fd_) != 0 && errno != EINVAL)
-            ok = Fail(errno);
-        if (ok && !stream_ && keepMode_ >= 0)
-            ::fchmod(fd_, mode_t(keepMode_));   // some file systems have no modes: not an error
         const int fd = fd_;
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR && ok)
-            ok = Fail(errno);
-        if (ok && !stream_ && ::rename(temporary_.constData(), target_.constData()) != 0)
-            ok = Fail(errno);
+        if (stream_) {
+            if (::close(fd) != 0 && errno != EINTR && ok)
+                ok = Fail(errno);
+        } else if (ok) {
+            if (const int error = file_.Commit())
+                ok = Fail(error);
+        }
         if (!ok) {
             Discard();
             return false;
         }
-        temporary_.clear();
         committed_ = true;
         QIODevice::close();
-        if (!stream_ && options_.Sync)
-            SyncFolder();
         return true;
     }
 
     void Cancel()
     {
-        if (fd_ >= 0) {
+        if (fd_ >= 0 && stream_)
             ::close(fd_);
-            fd_ = -1;
-        }
+        fd_ = -1;
         Discard();
         if (isOpen())
             QIODevice::close();
@@ -270,63 +259,32 @@ private:
         return false;
     }
 
+    // A regular file is written whole the one way (common/wholefile.h); what killed runs left
+    // beside it goes first.
     bool OpenTemporary()
     {
-        if (!options_.Temporary.isEmpty()) {
-            temporary_ = Local(options_.Temporary);
-            fd_ = ::open(temporary_.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd_ < 0) {
-                const int error = errno;
-                temporary_.clear();
-                return Fail(error);
-            }
-            return true;
-        }
-        // Hidden, beside the target (a rename never crosses file systems), with the process id
-        // in it so that one can tell whose it is.
-        QByteArray name = NameOf(target_);
-        const QByteArray tail = '.' + QByteArray::number(::getpid()) + ".XXXXXX";
-        if (name.size() + 1 + tail.size() > kLongestName)
-            name.truncate(kLongestName - 1 - tail.size());
-        const QByteArray stem = FolderOf(target_) + "/." + name + '.' + QByteArray::number(::getpid()) + '.';
-        static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            QByteArray candidate = stem;
-            for (int k = 0; k < 6; ++k)
-                candidate += kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
-            fd_ = ::open(candidate.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-            if (fd_ >= 0) {
-                temporary_ = candidate;
-                return true;
-            }
-            if (errno != EEXIST)
-                return Fail(errno);
-        }
-        return Fail(EEXIST);
+        const std::string target = target_.toStdString();
+        wholefile::RemoveStaleTemporariesOnce(wholefile::FolderOf(target));
+        wholefile::Writer::Options options;
+        options.Sync = options_.Sync;
+        options.Mode = keepMode_;
+        options.Temporary = Local(options_.Temporary).toStdString();
+        if (const int error = file_.Open(target, options))
+            return Fail(error);
+        fd_ = file_.Fd();
+        return true;
     }
 
     void Discard()
     {
         buffer_.clear();
-        if (!temporary_.isEmpty()) {
-            ::unlink(temporary_.constData());
-            temporary_.clear();
-        }
-    }
-
-    void SyncFolder()
-    {
-        const int fd = ::open(FolderOf(target_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::fsync(fd);
-            ::close(fd);
-        }
+        file_.Cancel();
     }
 
     QString path_;
     Options options_;
     QByteArray target_;      // the file put in place: the path with its links followed
-    QByteArray temporary_;   // while a regular file is written
+    wholefile::Writer file_; // a regular file, while it is written
     QByteArray buffer_;
     int fd_ = -1;
     int error_ = 0;

@@ -11,7 +11,8 @@
 // close are checked, and a failure leaves nothing behind:
 // - a regular file (or a name not yet taken) is written under a temporary name beside it,
 //   forced to disk and renamed over it only when all of it is there; an older file of that
-//   name stays as it was until then;
+//   name stays as it was until then (common/wholefile.h, the one way a file is written whole);
+//   temporaries that killed runs left in that folder are removed first;
 // - a symbolic link is followed to its last target, which is replaced that way; the link stays;
 // - a character device or a FIFO (a pipe, /dev/stdout) is written straight into;
 // - "-" is standard output;

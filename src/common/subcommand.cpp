@@ -17,6 +17,12 @@ int CommandFailed(const QString& message)
     return kExitFailed;
 }
 
+int UsageFailed(const QString& message)
+{
+    CommandFailed(message);
+    return kExitUsageSaid;
+}
+
 bool ParseSubCommandWords(QCommandLineParser& parser, const QStringList& args)
 {
     // The parser takes the first word for the program's name.

@@ -12,10 +12,15 @@ namespace kavrel {
 constexpr int kExitDone = 0;
 constexpr int kExitFailed = 1;   // with one line on standard error
 constexpr int kExitUsage = 2;    // the dispatcher prints the usage line
+// Bad usage already told in a line of its own (a value beyond its bounds): the dispatcher exits
+// with kExitUsage and adds no usage line.
+constexpr int kExitUsageSaid = -2;
 
 // Writes `message` as one line on standard error, its control characters as visible escapes
 // (common/visibletext.h); returns kExitFailed. Every sub-command reports its failures through here.
 int CommandFailed(const QString& message);
+// The same line for a word that is bad usage; returns kExitUsageSaid.
+int UsageFailed(const QString& message);
 
 // Reads the words after a sub-command's name with parser, whose options are already added: long
 // options written with "--", an option's value as the next word (or after "="), "--" ending the

@@ -4,21 +4,14 @@ namespace kavrel {
 
 namespace {
 
-bool IsControl(char16_t c)
-{
-    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F);
-}
-
-// The bidirectional controls: a file name with U+202E shows its end reversed ("txt.exe" for
-// "exe.txt"), so they are shown as escapes too.
 bool IsBidiControl(char16_t c)
 {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-bool IsShownEscaped(char16_t c)
+bool IsControl(char16_t c)
 {
-    return IsControl(c) || IsBidiControl(c);
+    return (c < 0x20 && c != u'\t') || (c >= 0x7F && c <= 0x9F) || IsBidiControl(c);
 }
 
 } // namespace
@@ -26,7 +19,7 @@ bool IsShownEscaped(char16_t c)
 QString VisibleControls(QStringView text)
 {
     qsizetype first = 0;
-    while (first < text.size() && !IsShownEscaped(text[first].unicode()))
+    while (first < text.size() && !IsControl(text[first].unicode()))
         ++first;
     if (first == text.size())
         return text.toString();
@@ -34,7 +27,7 @@ QString VisibleControls(QStringView text)
     out.reserve(text.size() + 8);
     for (qsizetype i = first; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
-        if (!IsShownEscaped(c))
+        if (!IsControl(c))
             out += QChar(c);
         else if (c < 0x80)
             out += QStringLiteral("\\x%1").arg(int(c), 2, 16, QLatin1Char('0'));

@@ -36,10 +36,6 @@ QStringList PaperListEntries();
 // anything that is not a size entry.
 bool PaperEntryTexts(const QStringList& entries, int index, QString& widthText, QString& heightText);
 
-// Smallest and largest page side in mm.
-constexpr int kPaperMinMm = 10;
-constexpr int kPaperMaxMm = 420;
-
 // A paper size field read as the caller takes it: its leading number rounded to a
 // 16-bit whole number (halves to even, held at the range's ends).
 int PaperFieldValue(const QString& text);

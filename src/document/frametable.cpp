@@ -121,6 +121,22 @@ void ResetFrame(Document& doc, int slot, const QString& defaultFontName)
     r.FontName = defaultFontName;
     r.Text = IsMergeSlot(slot) ? MergeFieldCaptions()[slot - kFirstMergeSlot]
                                : QStringLiteral("テキスト") + FormatPattern(slot, QStringLiteral("00"));
+    // The frame's stored picture, if one could not be read, goes with the frame.
+    std::erase_if(doc.UnreadPictures, [slot](const UnreadPicture& p) { return p.Slot == slot; });
+}
+
+std::vector<UnreadPicture> UnreadPicturesInUse(const Document& doc)
+{
+    std::vector<UnreadPicture> inUse;
+    for (const UnreadPicture& p : doc.UnreadPictures) {
+        const bool stands = p.Slot == 0
+            ? doc.UnderlayPicture.isNull()
+            : p.Slot >= kFirstSlot && p.Slot <= kLastSlot && doc.Frames.FramePicture(p.Slot).isNull()
+                && FrameKindOf(doc.Frames[p.Slot], p.Slot) == FrameKindValue::Picture;
+        if (stands)
+            inUse.push_back(p);
+    }
+    return inUse;
 }
 
 void NewDocument(Document& doc, const QString& defaultFontName)

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <array>
+#include <vector>
 
 namespace kavrel {
 
@@ -55,6 +56,17 @@ private:
     std::array<QImage, kSlotCount> pictures_;
 };
 
+// A picture of the template that could not be read when it was opened: its folder without the
+// right to read it, a damaged file. The document holds no image for it; a save keeps the file
+// as it is, or refuses, and never drops it unasked.
+struct UnreadPicture {
+    int Slot = 0;      // the picture frame's slot, or 0 for the underlay
+    QString Path;      // the file
+    QString Reason;    // "読み取る権限がありません"
+
+    bool operator==(const UnreadPicture&) const = default;
+};
+
 // The whole document: frames with pictures, page size, underlay and print offset texts.
 struct Document {
     FrameTable Frames;
@@ -67,7 +79,17 @@ struct Document {
     std::int16_t UnderlayTopMm = 0;
     int UnderlayExtraWidthMm = 0;   // -30..30
     int UnderlayExtraHeightMm = 0;  // -30..30
+    std::vector<UnreadPicture> UnreadPictures;
 };
+
+// The pictures of UnreadPictures that the document still stands for: a picture frame in that
+// slot without a picture of its own, an underlay not replaced. Others were deleted or replaced.
+std::vector<UnreadPicture> UnreadPicturesInUse(const Document& doc);
+
+// Smallest and largest side of a page, in mm: what the paper size dialog takes, and the paper of
+// a label sheet too.
+constexpr int kPaperMinMm = 10;
+constexpr int kPaperMaxMm = 420;
 
 // Limits of the underlay size adjustments.
 constexpr int kUnderlayExtraMin = -30;

@@ -6,6 +6,7 @@
 #include "common/picturefile.h"
 #include "common/regularfile.h"
 #include "common/textfile.h"
+#include "common/wholefile.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -30,19 +31,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kHeaderLines = 14;
-constexpr int kRecordLines = 14;
-constexpr int kZOrderBlockLines = 11;
-constexpr int kOldestLineCount = kHeaderLines + kSlotCount * kRecordLines;   // 742
-constexpr int kExtensionLine = kOldestLineCount + 1;                           // 743
-constexpr int kFirstZOrderLine = kExtensionLine + 6;                           // 749
-
-const QString kCaption = QStringLiteral("Mirandol５");
-const QString kArrow = QStringLiteral("↓");
-const QString kExtensionMark = QStringLiteral("[V2.0.0 EXT]");
-const QString kCurrentMark = QStringLiteral("V3.5");
-const QString kLineBreakMark = QStringLiteral("<CRLF>");
-
 TemplateSaveFaultHook& FaultHook()
 {
     static TemplateSaveFaultHook hook;
@@ -55,173 +43,85 @@ TemplateSaveFault FaultAt(TemplateSaveStep step)
     return hook ? hook(step) : TemplateSaveFault::None;
 }
 
-// ---- values in the file ----
-
-QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
-
-QString Number(std::int64_t value) { return FileNumber(value); }
-
-// A text line: every line break, lone CR and LF included, becomes "<CRLF>" so that the
-// text stays on one line of the file and reads back with CR LF.
-QString EncodeTextField(const QString& text) { return ReplaceLineBreaks(text, kLineBreakMark); }
-
-// Fields that are written verbatim have no line breaks of their own; one that slipped in
-// would shift every following line, so it is written as a blank.
-QString SingleLineField(const QString& text) { return ReplaceLineBreaks(text, QStringLiteral(" ")); }
-
-bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
-
-// The whole line is one decimal number, blanks around it allowed: what a hand-edited
-// boolean or stacking line must hold to be taken.
-bool IsNumberText(const QString& text)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && IsBlank(text[i]))
-        ++i;
-    if (i < n && (text[i] == u'-' || text[i] == u'+'))
-        ++i;
-    bool digit = false;
-    bool point = false;
-    for (; i < n; ++i) {
-        const QChar c = text[i];
-        if (c >= u'0' && c <= u'9')
-            digit = true;
-        else if (c == u'.' && !point)
-            point = true;
-        else
-            break;
-    }
-    while (i < n && IsBlank(text[i]))
-        ++i;
-    return digit && i == n;
-}
-
-void ReadBool(const QString& line, bool& field)
-{
-    const QString t = line.trimmed();
-    if (t.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0)
-        field = true;
-    else if (t.compare(QStringLiteral("False"), Qt::CaseInsensitive) == 0)
-        field = false;
-    else if (IsNumberText(t))
-        field = LeadingNumber(t) != 0;
-}
-
-float ReadFloat(const QString& line)
-{
-    const double v = LeadingNumber(line);
-    if (std::isnan(v))
-        return 0;
-    if (v > FLT_MAX)
-        return FLT_MAX;
-    if (v < -FLT_MAX)
-        return -FLT_MAX;
-    return static_cast<float>(v);
-}
-
-std::int16_t ReadInt16(const QString& line) { return RoundToInt16(LeadingNumber(line)); }
-
-// Colours are 32-bit; a negative value keeps its bit pattern as a signed 32-bit number would.
-std::uint32_t ReadColor(const QString& line)
-{
-    double v = RoundHalfEven(LeadingNumber(line));
-    if (std::isnan(v))
-        return 0;
-    if (v < static_cast<double>(INT32_MIN))
-        v = INT32_MIN;
-    if (v > static_cast<double>(UINT32_MAX))
-        v = UINT32_MAX;
-    if (v < 0)
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(v));
-    return static_cast<std::uint32_t>(v);
-}
-
-void ReadUnderlayExtra(const QString& line, int& field)
-{
-    const double v = RoundHalfEven(LeadingNumber(line));
-    if (v >= kUnderlayExtraMin && v <= kUnderlayExtraMax)
-        field = static_cast<int>(v);
-}
-
-// Hand-edited stacking values that are not 1..52 once each are ranked anew in their order.
-void RenumberZOrder(FrameTable& frames)
-{
-    if (frames.ZOrderIsPermutation())
-        return;
-    const std::array<int, kSlotCount> order = frames.SlotsByZOrder();
-    for (int rank = 0; rank < kSlotCount; ++rank)
-        frames[order[rank]].ZOrder = static_cast<std::int16_t>(rank + 1);
-}
-
-TemplateLayout ParseTemplateLines(const QStringList& lines, Document& doc)
-{
-    static const QString kNoLine;
-    // Lines past the end of a short file read as empty.
-    auto line = [&lines](int number) -> const QString& {
-        return number <= lines.size() ? lines[number - 1] : kNoLine;
-    };
-
-    doc.PaperWidthMm = ReadFloat(line(8));
-    doc.PaperHeightMm = ReadFloat(line(9));
-    doc.PrintOffsetLeft = SingleLineField(line(10));
-    doc.PrintOffsetTop = SingleLineField(line(11));
-    doc.UnderlayLeftMm = ReadInt16(line(12));
-    doc.UnderlayTopMm = ReadInt16(line(13));
-
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        const int base = kHeaderLines + (slot - kFirstSlot) * kRecordLines;
-        FrameRecord& r = doc.Frames[slot];
-        // A lone CR inside a line is read as the writer would store it, so that reading
-        // and writing again changes nothing.
-        r.Text = EncodeTextField(line(base + 1));
-        if (r.Text.contains(kLineBreakMark))
-            r.Text.replace(kLineBreakMark, QStringLiteral("\r\n"));
-        r.FontName = SingleLineField(line(base + 2));
-        r.FontSize = ReadFloat(line(base + 3));
-        r.LeftMm = ReadInt16(line(base + 4));
-        r.TopMm = ReadInt16(line(base + 5));
-        r.WidthMm = ReadInt16(line(base + 6));
-        r.HeightMm = ReadInt16(line(base + 7));
-        ReadBool(line(base + 8), r.Bold);
-        ReadBool(line(base + 9), r.Italic);
-        ReadBool(line(base + 10), r.Underline);
-        r.Color = ReadColor(line(base + 11));
-        r.Style = ReadInt16(line(base + 12));
-        r.FlagText = SingleLineField(line(base + 13));
-        ReadBool(line(base + 14), r.InUse);
-    }
-
-    TemplateLayout layout = TemplateLayout::Oldest;
-    if (lines.size() < kExtensionLine || line(kExtensionLine) != kExtensionMark) {
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-            doc.Frames[slot].ZOrder = static_cast<std::int16_t>(slot);
-    } else {
-        if (line(kExtensionLine + 1) == kCurrentMark) {
-            layout = TemplateLayout::Current;
-            ReadUnderlayExtra(line(kExtensionLine + 2), doc.UnderlayExtraWidthMm);
-            ReadUnderlayExtra(line(kExtensionLine + 3), doc.UnderlayExtraHeightMm);
-        } else {
-            layout = TemplateLayout::Intermediate;
-            doc.UnderlayExtraWidthMm = 0;
-            doc.UnderlayExtraHeightMm = 0;
-        }
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-            const QString& z = line(kFirstZOrderLine + (slot - kFirstSlot) * kZOrderBlockLines);
-            if (IsNumberText(z))
-                doc.Frames[slot].ZOrder = RoundToInt16(LeadingNumber(z));
-        }
-    }
-    RenumberZOrder(doc.Frames);
-    return layout;
-}
-
-// Loads whatever picture format the file holds, whatever its name says.
-QImage LoadPicture(const QString& path) { return ReadPictureFile(path); }
-
 // ---- files on disk ----
 
 QByteArray LocalName(const QString& path) { return QFile::encodeName(path); }
+
+// Why a file that is there cannot be read, in Japanese.
+QString ReadReason(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return QStringLiteral("読み取る権限がありません");
+    case EIO: return QStringLiteral("入出力エラーが起きました");
+    case ELOOP: return QStringLiteral("シンボリックリンクが循環しています");
+    case ENAMETOOLONG: return QStringLiteral("名前が長すぎます");
+    default: break;
+    }
+    return QStringLiteral("読み込めません（%1）").arg(QString::fromLocal8Bit(std::strerror(error)));
+}
+
+struct StoredPicture {
+    QImage Image;
+    bool Unread = false;   // there, or not known not to be, and not read
+    QString Reason;
+};
+
+// A picture of the template's folder. Not there: no picture, as a deleted file leaves a frame;
+// there (or hidden behind a folder that may not be searched) but unreadable: said so.
+StoredPicture ReadStoredPicture(const QString& path)
+{
+    StoredPicture picture;
+    const QByteArray name = LocalName(path);
+    struct stat st;
+    if (::stat(name.constData(), &st) != 0) {
+        if (errno != ENOENT && errno != ENOTDIR)
+            picture = {QImage(), true, ReadReason(errno)};
+        return picture;
+    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {QImage(), true, ReadReason(errno)};
+    ::close(fd);
+    // Whatever picture format the file holds, whatever its name says.
+    picture.Image = ReadPictureFile(path);
+    if (picture.Image.isNull())
+        picture = {QImage(), true, QStringLiteral("画像として読めません")};
+    return picture;
+}
+
+// The bytes of a picture the document could not read, to be kept as they are.
+bool ReadPictureBytes(const QString& path, QByteArray* bytes, QString* reason)
+{
+    constexpr qint64 kLargestPicture = qint64(2) << 30;
+    const QByteArray name = LocalName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *reason = errno == ENOENT ? QStringLiteral("ファイルがありません") : ReadReason(errno);
+        return false;
+    }
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestPicture;
+    if (!ok)
+        *reason = QStringLiteral("通常のファイルではありません");
+    if (ok) {
+        bytes->resize(qsizetype(st.st_size));
+        qsizetype got = 0;
+        while (ok && got < bytes->size()) {
+            const ssize_t n = ::read(fd, bytes->data() + got, size_t(bytes->size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                *reason = ReadReason(n < 0 ? errno : EIO);
+                ok = false;
+            } else {
+                got += n;
+            }
+        }
+    }
+    ::close(fd);
+    return ok;
+}
 
 QString SystemError(int code) { return SystemErrorReason(code); }
 
@@ -276,26 +176,15 @@ QString WriteError(const QString& path, const QString& detail)
 // then waited for: one flush of the journal serves them all.
 bool ForceToDisk(const QStringList& paths, QString* error)
 {
-    std::vector<int> fds;
-    bool ok = true;
-    for (const QString& path : paths) {
-        const int fd = ::open(LocalName(path).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            *error = WriteError(path, SystemError(errno));
-            ok = false;
-            break;
-        }
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-        fds.push_back(fd);
+    std::vector<std::string> names;
+    for (const QString& path : paths)
+        names.push_back(LocalName(path).toStdString());
+    std::size_t failed = 0;
+    if (const int code = wholefile::ForceToDisk(names, &failed)) {
+        *error = WriteError(paths.value(static_cast<qsizetype>(failed)), SystemError(code));
+        return false;
     }
-    for (size_t i = 0; i < fds.size(); ++i) {
-        if (ok && ::fdatasync(fds[i]) != 0 && errno != EINVAL) {
-            *error = WriteError(paths[static_cast<qsizetype>(i)], SystemError(errno));
-            ok = false;
-        }
-        ::close(fds[i]);
-    }
-    return ok;
+    return true;
 }
 
 // A 24-bit Windows bitmap, rows bottom-up, each padded to four bytes: Qt's writer gives exactly
@@ -314,61 +203,40 @@ QByteArray EncodeBmp(const QImage& source)
 struct PictureToWrite {
     QString FileName;
     QImage Image;
+    QByteArray Kept;   // a picture that could not be read, written back byte for byte
 };
 
-std::vector<PictureToWrite> PicturesOf(const Document& doc)
+QString PictureFileNameOf(int slot)
 {
-    std::vector<PictureToWrite> pictures;
+    return slot == 0 ? UnderlayPictureFileName() : FramePictureFileName(slot);
+}
+
+// What the save stores: the pictures in memory, and those the document could not read, kept as
+// they are. False, with the reason, when one of those cannot be read now either: saving would
+// lose it.
+bool PicturesOf(const Document& doc, std::vector<PictureToWrite>* pictures, QString* error)
+{
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
         if (SlotHasStoredPicture(doc, slot))
-            pictures.push_back({FramePictureFileName(slot), doc.Frames.FramePicture(slot)});
+            pictures->push_back({FramePictureFileName(slot), doc.Frames.FramePicture(slot), {}});
     if (!doc.UnderlayPicture.isNull())
-        pictures.push_back({UnderlayPictureFileName(), doc.UnderlayPicture});
-    return pictures;
+        pictures->push_back({UnderlayPictureFileName(), doc.UnderlayPicture, {}});
+    for (const UnreadPicture& unread : UnreadPicturesInUse(doc)) {
+        PictureToWrite kept{PictureFileNameOf(unread.Slot), QImage(), {}};
+        QString reason;
+        if (!ReadPictureBytes(unread.Path, &kept.Kept, &reason)) {
+            *error = QStringLiteral("画像 %1 を読み込めません（%2）。保存すると画像が失われるため、保存しませんでした")
+                         .arg(unread.Path, reason);
+            return false;
+        }
+        pictures->push_back(std::move(kept));
+    }
+    return true;
 }
 
 const QString kInjectedFailure = QStringLiteral("書き込みに失敗しました");
 
 } // namespace
-
-QString TemplatePictureFolder(const QString& templatePath) { return templatePath + QStringLiteral(".files"); }
-
-QString FramePictureFileName(int slot)
-{
-    return QStringLiteral("kavrWPic") + FormatPattern(slot, QStringLiteral("000")) + QStringLiteral(".bmp");
-}
-
-QString UnderlayPictureFileName() { return QStringLiteral("Image0.bmp"); }
-
-bool SlotHasStoredPicture(const Document& doc, int slot)
-{
-    return FrameKindOf(doc.Frames[slot], slot) == FrameKindValue::Picture && !doc.Frames.FramePicture(slot).isNull();
-}
-
-QStringList TemplateLines(const Document& doc)
-{
-    QStringList lines;
-    lines.reserve(kFirstZOrderLine - 1 + kSlotCount * kZOrderBlockLines);
-    lines << kCaption << Number(KAVREL_VERSION_MAJOR) << Number(KAVREL_VERSION_MINOR) << Number(KAVREL_VERSION_PATCH)
-          << QString() << QString() << QString();
-    lines << FileNumber(doc.PaperWidthMm) << FileNumber(doc.PaperHeightMm) << SingleLineField(doc.PrintOffsetLeft)
-          << SingleLineField(doc.PrintOffsetTop) << Number(doc.UnderlayLeftMm) << Number(doc.UnderlayTopMm) << kArrow;
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        const FrameRecord& r = doc.Frames[slot];
-        lines << EncodeTextField(r.Text) << SingleLineField(r.FontName) << FileNumber(r.FontSize) << Number(r.LeftMm)
-              << Number(r.TopMm) << Number(r.WidthMm) << Number(r.HeightMm) << BoolText(r.Bold) << BoolText(r.Italic)
-              << BoolText(r.Underline) << Number(r.Color) << Number(r.Style) << SingleLineField(r.FlagText)
-              << BoolText(r.InUse);
-    }
-    lines << kExtensionMark << kCurrentMark << QString::number(ClampUnderlayExtra(doc.UnderlayExtraWidthMm))
-          << QString::number(ClampUnderlayExtra(doc.UnderlayExtraHeightMm)) << QString() << QString();
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        lines << Number(doc.Frames[slot].ZOrder);
-        for (int k = 1; k < kZOrderBlockLines; ++k)
-            lines << QString();
-    }
-    return lines;
-}
 
 TemplateSaveNames SaveNamesFor(const QString& templatePath)
 {
@@ -389,7 +257,7 @@ bool IsCompleteTemplateText(const QString& path)
     if (!IsRegularFile(path) || f.size() > kLargestTemplate || !f.open(QIODevice::ReadOnly))
         return false;
     const DecodedText decoded = DecodeTextLines(f.readAll());
-    return decoded.Ok && decoded.Lines.size() >= kOldestLineCount;
+    return decoded.Ok && decoded.Lines.size() >= kTemplateOldestLineCount;
 }
 
 // Where a template's text and pictures are read from. A save that was cut short after its new
@@ -468,6 +336,23 @@ bool RecoverTemplateSave(const QString& templatePath, QString* error)
     return true;
 }
 
+QStringList UnreadPictureLines(const Document& doc)
+{
+    QStringList lines;
+    for (const UnreadPicture& p : UnreadPicturesInUse(doc))
+        lines << QStringLiteral("画像 %1 を読み込めません（%2）").arg(p.Path, p.Reason);
+    return lines;
+}
+
+void UnreadPicturesSavedAs(Document& doc, const QString& templatePath)
+{
+    const QString folder = QFileInfo(TemplatePictureFolder(FollowSymbolicLinks(templatePath))).absoluteFilePath();
+    std::vector<UnreadPicture> kept = UnreadPicturesInUse(doc);
+    for (UnreadPicture& p : kept)
+        p.Path = folder + u'/' + PictureFileNameOf(p.Slot);
+    doc.UnreadPictures = std::move(kept);
+}
+
 void SetTemplateSaveFaultHook(TemplateSaveFaultHook hook) { FaultHook() = std::move(hook); }
 
 bool TemplateFileNameFits(const QString& fileName)
@@ -515,9 +400,14 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
         return result;
     };
 
-    const std::vector<PictureToWrite> pictures = PicturesOf(doc);
+    std::vector<PictureToWrite> pictures;
     QString reason;
     QStringList written;
+    // Before anything is written: a picture that would be lost refuses the save.
+    if (!PicturesOf(doc, &pictures, &reason)) {
+        result.Error = reason;
+        return result;
+    }
 
     // Made even without pictures: whether it is still there tells a repair whether it was put in place.
     if (!MakeFolder(names.NewFolder, &reason))
@@ -531,7 +421,7 @@ TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc)
         case TemplateSaveFault::Fail: return fail(WriteError(file, kInjectedFailure));
         case TemplateSaveFault::None: break;
         }
-        const QByteArray bitmap = EncodeBmp(p.Image);
+        const QByteArray bitmap = p.Image.isNull() ? p.Kept : EncodeBmp(p.Image);
         if (bitmap.isEmpty())
             return fail(WriteError(file, QStringLiteral("画像を変換できません")));
         if (!WriteOutputFile(file, bitmap, later, &reason))
@@ -640,7 +530,7 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
     const DecodedText decoded = DecodeTextLines(bytes);
     // Shorter than the oldest layout means a damaged file: opening it would fill the
     // document with made-up values.
-    if (!decoded.Ok || decoded.Lines.size() < kOldestLineCount) {
+    if (!decoded.Ok || decoded.Lines.size() < kTemplateOldestLineCount) {
         result.Error = unreadable;
         return result;
     }
@@ -648,15 +538,24 @@ TemplateReadResult ReadTemplateFile(const QString& path, Document& doc)
     Document next = doc;
     result.Layout = ParseTemplateLines(decoded.Lines, next);
 
+    // A picture that is there but cannot be read is not taken for a missing one: the document
+    // says which, and a save keeps it.
     const QString& pictureFolder = sources.Pictures;
-    const bool hasFolder = IsRealFolder(pictureFolder) || QFileInfo(pictureFolder).isDir();
+    next.UnreadPictures.clear();
+    const auto read = [&](int slot) {
+        const QString file = pictureFolder + u'/' + PictureFileNameOf(slot);
+        StoredPicture stored = ReadStoredPicture(file);
+        if (stored.Unread)
+            next.UnreadPictures.push_back({slot, QFileInfo(file).absoluteFilePath(), stored.Reason});
+        return std::move(stored.Image);
+    };
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
         QImage& picture = next.Frames.FramePicture(slot);
         picture = QImage();
-        if (hasFolder && FrameKindOf(next.Frames[slot], slot) == FrameKindValue::Picture)
-            picture = LoadPicture(pictureFolder + u'/' + FramePictureFileName(slot));
+        if (FrameKindOf(next.Frames[slot], slot) == FrameKindValue::Picture)
+            picture = read(slot);
     }
-    next.UnderlayPicture = hasFolder ? LoadPicture(pictureFolder + u'/' + UnderlayPictureFileName()) : QImage();
+    next.UnderlayPicture = read(0);
 
     doc = std::move(next);
     result.Ok = true;

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "document/templateformat.h"
 
 #include <QString>
 
 #include <functional>
 
 namespace kavrel {
-
-enum class TemplateLayout { Current, Intermediate, Oldest };
 
 struct TemplateReadResult {
     bool Ok = false;
@@ -24,28 +23,29 @@ struct TemplateWriteResult {
 // Reads the template file at path (its pictures from path + ".files") into doc, changing
 // nothing on disk.
 // doc's underlay adjustments on entry are the current ones: the oldest layout keeps them.
-// On failure doc is unchanged.
+// On failure doc is unchanged. A picture that is there but cannot be read (no right to read its
+// folder, a damaged file) does not fail the read: doc.UnreadPictures names it.
 TemplateReadResult ReadTemplateFile(const QString& path, Document& doc);
 
 // Writes doc as the template file at path with its ".files" picture folder, atomically:
 // on failure the previous template and its pictures are left as they were. A link is followed
 // (the template it points at is replaced); a folder or device under the name is refused.
+// The pictures doc could not read are written back byte for byte; where one cannot be read now
+// either, the save is refused with the reason before anything is written.
 TemplateWriteResult WriteTemplateFile(const QString& path, const Document& doc);
+
+// For the user, one line for each picture of doc that could not be read when it was opened:
+// "画像 /…/はがき.files/kavrWPic005.bmp を読み込めません（読み取る権限がありません）". The window
+// says them when the template opens, `kavrel export` and `print` refuse with them, a merge warns.
+QStringList UnreadPictureLines(const Document& doc);
+
+// After doc was saved as the template at templatePath: the pictures it could not read are kept
+// there now.
+void UnreadPicturesSavedAs(Document& doc, const QString& templatePath);
 
 // True when a template can be saved under the file name: saving writes beside it under
 // hidden names 13 bytes longer (".N.files.kvnew"), and no name on disk exceeds 255 bytes.
 bool TemplateFileNameFits(const QString& fileName);
-
-// The 1320 lines of the current layout for doc, without line ends.
-QStringList TemplateLines(const Document& doc);
-
-// Picture folder and picture file names of a template.
-QString TemplatePictureFolder(const QString& templatePath);
-QString FramePictureFileName(int slot);        // "kavrWPic007.bmp"
-QString UnderlayPictureFileName();             // "Image0.bmp"
-
-// True when WriteTemplateFile stores the slot's picture: a picture frame that has one.
-bool SlotHasStoredPicture(const Document& doc, int slot);
 
 // A save replaces the template in steps; these are the hidden names it works under, beside
 // the template. A save that was cut short (the process killed) leaves some of them behind:

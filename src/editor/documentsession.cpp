@@ -1,5 +1,6 @@
 #include "editor/documentsession.h"
 
+#include "document/templatefile.h"
 #include "render/framefit.h"
 
 #include <QHash>
@@ -167,6 +168,8 @@ void DocumentSession::OpenDocument(const Document& doc, const QString& path)
 
 void DocumentSession::MarkSaved(const QString& path)
 {
+    // Pictures it could not read were kept beside the saved template.
+    UnreadPicturesSavedAs(doc_, path);
     history_.setClean();
     if (filePath_ != path) {
         filePath_ = path;

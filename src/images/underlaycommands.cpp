@@ -45,7 +45,11 @@ std::optional<Message> SetUnderlay(DocumentSession& session, const QString& path
 
 void DeleteUnderlay(DocumentSession& session)
 {
-    session.Perform(step::kDeleteUnderlay, [](Document& d) { d.UnderlayPicture = QImage(); });
+    session.Perform(step::kDeleteUnderlay, [](Document& d) {
+        d.UnderlayPicture = QImage();
+        // One the template had but could not be read goes too: deleting it is what was asked.
+        std::erase_if(d.UnreadPictures, [](const UnreadPicture& p) { return p.Slot == 0; });
+    });
 }
 
 NudgeDirection NudgeDirectionAt(QPoint at, QSize button)

@@ -4,6 +4,7 @@
 #include "common/numbers.h"
 #include "common/textfile.h"
 #include "common/widthkana.h"
+#include "document/frametable.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -168,15 +169,28 @@ LabelSheet CentredOnPaper(LabelSheet sheet)
     return sheet;
 }
 
+std::optional<QString> LabelPaperProblem(const LabelSheet& s)
+{
+    const auto outside = [](const QString& what, double value) -> std::optional<QString> {
+        if (value >= kPaperMinMm && value <= kPaperMaxMm)
+            return std::nullopt;
+        return QStringLiteral("%1 %2mm が正しくありません（%3～%4mm にして下さい）")
+            .arg(what, std::abs(value) < 1e9 ? Mm(value) : QString::number(value))
+            .arg(kPaperMinMm)
+            .arg(kPaperMaxMm);
+    };
+    if (const auto problem = outside(QStringLiteral("用紙の幅"), s.PaperWidthMm))
+        return problem;
+    return outside(QStringLiteral("用紙の高さ"), s.PaperHeightMm);
+}
+
 std::optional<QString> LabelSheetProblem(const LabelSheet& s)
 {
     const auto notPositive = [](const QString& what, double value) {
         return QStringLiteral("%1 %2mm が正しくありません（0 より大きくして下さい）").arg(what, Mm(value));
     };
-    if (!Positive(s.PaperWidthMm))
-        return notPositive(QStringLiteral("用紙の幅"), s.PaperWidthMm);
-    if (!Positive(s.PaperHeightMm))
-        return notPositive(QStringLiteral("用紙の高さ"), s.PaperHeightMm);
+    if (const auto problem = LabelPaperProblem(s))
+        return problem;
     if (!Positive(s.LabelWidthMm))
         return notPositive(QStringLiteral("ラベルの幅"), s.LabelWidthMm);
     if (!Positive(s.LabelHeightMm))

@@ -43,8 +43,12 @@ QString DescribeLabelSheet(const LabelSheet& sheet);
 // The common A4 layouts, each a grid without gaps centred on the sheet.
 const std::vector<LabelSheet>& BuiltInLabelSheets();
 
-// Why the layout cannot be printed (a size that is not positive, labels that overlap or run off
-// the paper, too many labels), naming the value; nothing when it is sound.
+// Why the paper of the layout is no paper (a side outside kPaperMinMm..kPaperMaxMm, as in the
+// paper size dialog), naming the value; nothing when it is one.
+std::optional<QString> LabelPaperProblem(const LabelSheet& sheet);
+
+// Why the layout cannot be printed (the paper's problem, a size that is not positive, labels that
+// overlap or run off the paper, too many labels), naming the value; nothing when it is sound.
 std::optional<QString> LabelSheetProblem(const LabelSheet& sheet);
 
 // Why start (1 = the top-left label) is not a label of the sheet, or nothing.

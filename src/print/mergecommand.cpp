@@ -249,6 +249,14 @@ int RunMergeCommand(const QStringList& args)
         return MergeUsage();
     if (!o.Printer.isEmpty() && !printer)
         return Fail(QStringLiteral("このkavrelはプリンタに印刷できません"));
+    // A custom sheet's paper is checked before anything is read: no page beyond the sizes a
+    // template may have is made.
+    if (IsCustomLabelSheet(o.Sheet)) {
+        const auto custom = ParseCustomLabelSheet(o.Sheet, kPaperMinMm, kPaperMinMm);
+        if (custom)
+            if (const auto problem = LabelPaperProblem(*custom))
+            return UsageFailed(QStringLiteral("kavrel: ") + o.Sheet + QStringLiteral(": ") + *problem);
+    }
 
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
@@ -301,6 +309,9 @@ int RunMergeCommand(const QStringList& args)
     const TemplateReadResult read = ReadTemplateFile(o.Template, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? o.Template + QStringLiteral(" は読み込めません") : read.Error);
+    // The run goes on without them, once told.
+    for (const QString& line : UnreadPictureLines(doc))
+        std::fputs((VisibleControls(QStringLiteral("kavrel: ") + line) + u'\n').toUtf8().constData(), stderr);
     if (CountMergeFramesInUse(doc) == 0)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
@@ -312,7 +323,7 @@ int RunMergeCommand(const QStringList& args)
         if (!labels)
             return Fail(error);
         if (const auto note = TemplateSizeNote(labels->Sheet, doc.PaperWidthMm, doc.PaperHeightMm))
-            std::fprintf(stderr, "kavrel: %s\n", note->toUtf8().constData());
+            std::fprintf(stderr, "kavrel: %s\n", VisibleControls(*note).toUtf8().constData());
     }
 
     const bool showProgress = ShowProgress();
@@ -344,9 +355,9 @@ int RunMergeCommand(const QStringList& args)
             return Fail(QStringLiteral("印刷できませんでした") + FailedShare(printed, static_cast<int>(entries.size()),
                             labels.has_value()) + QStringLiteral(": ") + printed.Error);
         if (labels)
-            std::printf("%s: %d件 %d枚\n", o.Printer.toUtf8().constData(), printed.Records, printed.Jobs);
+            std::printf("%s: %d件 %d枚\n", VisibleControls(o.Printer).toUtf8().constData(), printed.Records, printed.Jobs);
         else
-            std::printf("%s: %d件\n", o.Printer.toUtf8().constData(), printed.Records);
+            std::printf("%s: %d件\n", VisibleControls(o.Printer).toUtf8().constData(), printed.Records);
         return 0;
     }
 
@@ -388,10 +399,10 @@ int RunSheetsCommand(const QStringList& args)
         line(s, QStringLiteral("\t（ユーザー）"));
     std::fputs(out.toUtf8().constData(), stdout);
     if (!users.Error.isEmpty())
-        std::fprintf(stderr, "kavrel: %s\n", users.Error.toUtf8().constData());
+        std::fprintf(stderr, "kavrel: %s\n", VisibleControls(users.Error).toUtf8().constData());
     else if (!users.Unreadable.isEmpty())
         std::fprintf(stderr, "kavrel: %s: 読み込めない行が %d 行あります\n",
-            DefaultUserLabelSheetsPath().toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
+            VisibleControls(DefaultUserLabelSheetsPath()).toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
     return kExitDone;
 }
 

@@ -96,6 +96,9 @@ int RunBuildCommand(const QStringList& args)
         return kExitUsage;
     const QString jsonPath = args[0];
     const QString templatePath = args[1];
+    // A template is a file with its picture folder beside it: "-" would make a file of that name.
+    if (templatePath == u"-")
+        return CommandFailed(QStringLiteral("保存できませんでした: テンプレートは標準出力には書き出せません。ファイル名を指定してください"));
 
     QByteArray bytes;
     QString error;

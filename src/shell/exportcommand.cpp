@@ -61,6 +61,9 @@ int RunExportCommand(const QStringList& args)
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+    // A page without one of its pictures is not the page.
+    if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
+        return Fail(unread.join(QStringLiteral("、")));
     QString error;
     if (!ExportDocument(doc, out, format, dpi, &error))
         return Fail(error);

@@ -1,5 +1,7 @@
 #include "bitmap.h"
 
+#include "common/wholefile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -38,20 +40,6 @@ void Put32(std::uint8_t*& p, std::uint32_t v)
     for (int i = 0; i < 4; ++i)
         p[i] = (v >> (8 * i)) & 0xFF;
     p += 4;
-}
-
-bool WriteFully(int fd, const std::uint8_t* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-    }
-    return true;
 }
 
 std::int64_t RowBytes(std::int64_t width, int bitsPerPixel) { return (width * bitsPerPixel + 31) / 32 * 4; }
@@ -329,8 +317,8 @@ BmpProbe ProbeBitmap(const FileBytes& file, PixelView& view)
 
 namespace {
 
-// Header and pixel rows into an open file; false on any write error.
-bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
+// Header and pixel rows into the file being written; false on any write error.
+bool WriteBitmap(kavrel::wholefile::Writer& file, const PixelView& s, bool clockwise)
 {
     const bool alpha = s.BytesPerPixel == 4;
     if (!alpha && s.BytesPerPixel != 3)
@@ -344,9 +332,9 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
     // file system need not write the data out at the rename (ext4 does so for data whose blocks
     // are still to be allocated when it replaces a file).
     const std::size_t total = header.size() + stride * std::size_t(hd);
-    if (::fallocate(fd, 0, 0, off_t(total)) != 0 && (errno == ENOSPC || errno == EDQUOT))
+    if (::fallocate(file.Fd(), 0, 0, off_t(total)) != 0 && (errno == ENOSPC || errno == EDQUOT))
         return false;
-    if (!WriteFully(fd, header.data(), header.size()))
+    if (file.Write(header.data(), header.size()) != 0)
         return false;
 
     // Bands of whole destination rows, about a megabyte each: they stay in the cache between being
@@ -366,7 +354,7 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
             TurnBand<4>(s, clockwise, first, rows, band.get(), stride);
         else
             TurnBand<3>(s, clockwise, first, rows, band.get(), stride);
-        if (!WriteFully(fd, band.get(), stride * std::size_t(rows)))
+        if (file.Write(band.get(), stride * std::size_t(rows)) != 0)
             return false;
     }
     return true;
@@ -374,55 +362,15 @@ bool WriteBitmap(int fd, const PixelView& s, bool clockwise)
 
 } // namespace
 
-namespace {
-
-constexpr char kTemporaryStem[] = ".turnpic.bmp.";
-
-std::string FolderOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-// The process id in a temporary's name ".turnpic.bmp.<pid>.XXXXXX", or 0 when it has none.
-pid_t OwnerOf(const char* name)
-{
-    const std::size_t stem = sizeof kTemporaryStem - 1;
-    if (std::strncmp(name, kTemporaryStem, stem) != 0)
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long pid = std::strtol(name + stem, &end, 10);
-    if (errno != 0 || end == name + stem || *end != '.' || std::strlen(end + 1) != 6 || pid <= 0)
-        return 0;
-    return pid_t(pid);
-}
-
-} // namespace
-
-void RemoveStaleTemporaries(const std::string& outputPath)
-{
-    const std::string folder = FolderOf(outputPath);
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        const pid_t owner = OwnerOf(entry->d_name);
-        // Only a run that is gone: a process that exists (even another user's) may still be writing.
-        if (owner > 0 && owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH)
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
-}
-
 bool WriteTurned(const PixelView& s, bool clockwise, const std::string& outputPath)
 {
-    // Written beside the target under another name, then renamed over it, so that nobody
-    // ever sees a half-written output. The name carries the process id: a later run removes
-    // what a killed one left.
-    std::string temporary = FolderOf(outputPath) + kTemporaryStem + std::to_string(::getpid()) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
+    // Written beside the target under another name, then renamed over it, as kavrel writes its
+    // files: nobody ever sees a half-written output, and a later run removes what a killed one
+    // left. Not forced to disk: kavrel reads the hand-over file back at once and deletes it.
+    kavrel::wholefile::Writer file;
+    kavrel::wholefile::Writer::Options options;
+    options.Sync = false;
+    if (file.Open(outputPath, options) != 0)
         return false;
 
     struct sigaction guard {};
@@ -432,20 +380,14 @@ bool WriteTurned(const PixelView& s, bool clockwise, const std::string& outputPa
     ::sigaction(SIGBUS, &guard, &previous);
     volatile bool ok = false;
     if (sigsetjmp(busJump, 1) == 0)
-        ok = WriteBitmap(fd, s, clockwise);
+        ok = WriteBitmap(file, s, clockwise);
     ::sigaction(SIGBUS, &previous, nullptr);
 
-    if (ok) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ok = ::fchmod(fd, 0666 & ~mask) == 0;
+    if (!ok) {
+        file.Cancel();
+        return false;
     }
-    ok = (::close(fd) == 0) && ok;
-    if (ok)
-        ok = ::rename(temporary.c_str(), outputPath.c_str()) == 0;
-    if (!ok)
-        ::unlink(temporary.c_str());
-    return ok;
+    return file.Commit() == 0;
 }
 
 } // namespace turn

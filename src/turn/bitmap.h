@@ -46,10 +46,6 @@ enum class BmpProbe {
 // Looks at the file's header. For Direct, `view` describes the pixels inside `file`.
 BmpProbe ProbeBitmap(const FileBytes& file, PixelView& view);
 
-// Removes the temporary files that runs killed while writing left beside outputPath: those whose
-// process is gone.
-void RemoveStaleTemporaries(const std::string& outputPath);
-
 // Writes `source` turned by a quarter turn as a bitmap file: 24-bit, or 32-bit with alpha for
 // 4-byte pixels. The file appears whole under `outputPath` or not at all.
 bool WriteTurned(const PixelView& source, bool clockwise, const std::string& outputPath);

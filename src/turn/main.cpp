@@ -4,6 +4,7 @@
 #include "bitmap.h"
 #include "loader.h"
 #include "request.h"
+#include "common/wholefile.h"
 
 #include <dlfcn.h>
 #include <string>
@@ -65,7 +66,8 @@ int main(int argc, char** argv)
     if (!turn::HasBmpSuffix(request->Path))
         return NotABitmapName;
     const std::string output = turn::OutputPathFor(request->Path);
-    turn::RemoveStaleTemporaries(output);
+    // What runs killed while writing left beside the output goes first.
+    kavrel::wholefile::RemoveStaleTemporaries(kavrel::wholefile::FolderOf(output));
 
     turn::FileBytes file;
     if (!file.Open(request->Path))

@@ -5,12 +5,11 @@
 #include "address/postcodedictionary.h"
 #include "common/textfile.h"
 
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -164,26 +163,7 @@ TEST_F(AddressCheckTest, MergeKeepsEveryField)
 
 class AddressCheckCommand : public AddressCheckTest {
 protected:
-    struct Run {
-        int Exit = -1;
-        QString Out, Err;
-    };
-    Run Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", dir_.path());
-        env.insert("XDG_DATA_HOME", dir_.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.start(test::BuiltProgram("kavrel"), args);
-        Run r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    test::ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = dir_.path()}); }
 };
 
 // A book of 10 000 records, half of them with a code their address does not have: every one of
@@ -202,7 +182,7 @@ TEST_F(AddressCheckCommand, TenThousandRecordsHalfWrong)
     for (const auto& [name, bytes] : Files().asKeyValueRange())
         before.addData(name.toUtf8() + bytes);
 
-    const Run r = Kavrel({"address", "check", "--data", Root(), "--group", "0", "--dict", Index()});
+    const test::ProgramRun r = Kavrel({"address", "check", "--data", Root(), "--group", "0", "--dict", Index()});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     const QStringList lines = r.Out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5002) << r.Out.left(500).toStdString();
@@ -228,7 +208,7 @@ TEST_F(AddressCheckCommand, MergeWritesTheFirstAndRemovesTheOthers)
     const QString b = ListAddressRecords(Folder()).filter(u"■").value(0);
     ASSERT_FALSE(b.isEmpty());
 
-    Run r = Kavrel({"address", "merge", "--data", Root(), "--group", "0", a, b});
+    test::ProgramRun r = Kavrel({"address", "merge", "--data", Root(), "--group", "0", a, b});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(ListAddressRecords(Folder()), QStringList{"■" + a}) << "marked, as one of them was";
     const RecordLoad merged = LoadRecord(Folder(), "■" + a);

@@ -2,6 +2,7 @@
 #include "address/postcodedictionary.h"
 
 #include "support/specialfiles.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -16,40 +17,16 @@ namespace {
 
 using test::Fixture;
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using test::ProgramRun;
 
 class AddressCommands : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("HOME", home_.path());
-        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env_.remove("QT_QPA_PLATFORM");
-    }
-
     ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
     {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        if (disk)
-            disk->Prepare(p);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
+        return test::Kavrel(args, {.Home = home_.path(), .NoPlatform = true, .Disk = disk});
     }
 
     QTemporaryDir home_;
-    QProcessEnvironment env_;
 };
 
 TEST_F(AddressCommands, PostcodeImportAndLookups)
@@ -254,6 +231,56 @@ TEST_F(AddressCommands, ListImportExport)
     EXPECT_EQ(Kavrel({"address", "list", "--group", "7", "--data", root}).Exit, 1);
     EXPECT_EQ(Kavrel({"address", "import", out, "--data", root}).Exit, 2);
     EXPECT_EQ(Kavrel({"address", "frobnicate"}).Exit, 2);
+}
+
+// Damaged vCards on disk: every card is added, those that did not end are named.
+TEST_F(AddressCommands, DamagedVCardsLoseNoCard)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const QString folder = GroupFolder(root + u'/', 0);
+    const struct {
+        const char* fixture;
+        int added;
+        QString problems;
+    } cases[] = {
+        {"address/vcard-missing-end.vcf", 3,
+            "3件目: END:VCARD がありません（読めたところまで取り込みました）\n"
+            "1件目: END:VCARD がありません（読めたところまで取り込みました）\n"},
+        {"address/vcard-nested.vcf", 2, ""},
+        {"address/vcard21-agent.vcf", 2, ""},
+    };
+    qsizetype records = ListAddressRecords(folder).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        const QString file = Fixture(c.fixture);
+        const ProgramRun r = Kavrel({"address", "import", file, "--group", "0", "--data", root});
+        ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+        EXPECT_EQ(r.Out, file + QStringLiteral(" (vCard): %1件を追加しました\n").arg(c.added));
+        QString said;
+        for (const QString& line : c.problems.split(u'\n', Qt::SkipEmptyParts))
+            said += file + ": " + line + u'\n';
+        EXPECT_EQ(r.Err, said);
+        records += c.added;
+        EXPECT_EQ(ListAddressRecords(folder).size(), records);
+    }
+}
+
+// File names reach the terminal with their control characters and direction overrides escaped:
+// "\u202e" would show the rest of the line back to front.
+TEST_F(AddressCommands, FileNamesAreShownWithTheirControlsEscaped)
+{
+    const QString root = home_.filePath("book");
+    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    const QString odd = home_.filePath(QStringLiteral("名簿\u202Efcv.\x1b[2J.vcf"));
+    ASSERT_TRUE(QFile::copy(Fixture("address/vcard30.vcf"), odd));
+    const ProgramRun r = Kavrel({"address", "import", odd, "--group", "0", "--data", root});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(r.Out, home_.filePath(QStringLiteral("名簿\\u202efcv.\\x1b[2J.vcf")) + " (vCard): 2件を追加しました\n");
+    const ProgramRun missing = Kavrel({"address", "import", odd + "x", "--group", "0", "--data", root});
+    EXPECT_EQ(missing.Exit, 1);
+    EXPECT_FALSE(missing.Err.contains(QChar(0x202E)));
+    EXPECT_TRUE(missing.Err.contains("\\u202e")) << missing.Err.toStdString();
 }
 
 // The CSV and the dictionary index are put in place whole or not at all: a full disk leaves an

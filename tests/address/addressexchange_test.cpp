@@ -92,6 +92,67 @@ TEST(AddressExchange, CardsWithoutACharsetInUtf8OrShiftJis)
 }
 
 // A group exported and read back by CSV merge printing prints the same, and imports the same.
+// Cards that do not end where they should: none is dropped. A card without its END is kept as
+// far as it was read and said by its number; a card begun inside another comes back to it.
+TEST(AddressExchange, CardsWithoutTheirEndAreKept)
+{
+    const auto names = [](const AddressImport& r) {
+        QStringList out;
+        for (const ImportedAddress& a : r.Addresses)
+            out << a.Record.Fields[FieldName1];
+        out.sort();
+        return out;
+    };
+    const auto find = [](const AddressImport& r, const QString& name) -> const MergeTexts* {
+        for (const ImportedAddress& a : r.Addresses)
+            if (a.Record.Fields[FieldName1] == name)
+                return &a.Record.Fields;
+        return nullptr;
+    };
+
+    const AddressImport missing = ImportVCards(ReadAll(Fixture("address/vcard-missing-end.vcf")));
+    ASSERT_TRUE(missing.Ok);
+    EXPECT_EQ(names(missing), (QStringList{"最後の 三郎", "次の 二郎", "終わりのない 一郎"}));
+    const MergeTexts* first = find(missing, "終わりのない 一郎");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ((*first)[FieldTel1], "03-1111-1111");
+    EXPECT_EQ((*first)[FieldMemo], "ENDが抜けています");
+    const MergeTexts* last = find(missing, "最後の 三郎");
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ((*last)[FieldAddress1], "神奈川県横浜市本町１－１");
+    EXPECT_EQ(missing.Problems, (QStringList{"3件目: END:VCARD がありません（読めたところまで取り込みました）",
+                                    "1件目: END:VCARD がありません（読めたところまで取り込みました）"}));
+
+    // The outer card keeps what comes after the inner one's end.
+    const AddressImport nested = ImportVCards(ReadAll(Fixture("address/vcard-nested.vcf")));
+    EXPECT_EQ(names(nested), (QStringList{"内側 桜", "外側 花子"}));
+    const MergeTexts* outer = find(nested, "外側 花子");
+    ASSERT_NE(outer, nullptr);
+    EXPECT_EQ((*outer)[FieldTel1], "045-111-1111");
+    EXPECT_EQ((*outer)[FieldMail], "hanako@example.jp");
+    EXPECT_EQ((*outer)[FieldMemo], "内側のカードの後の行");
+    EXPECT_TRUE(nested.Problems.isEmpty());
+
+    // A 2.1 agent's card is a line of the card it belongs to.
+    const AddressImport agent = ImportVCards(ReadAll(Fixture("address/vcard21-agent.vcf")));
+    EXPECT_EQ(names(agent), (QStringList{"普通 四郎", "社長 太郎"}));
+    const MergeTexts* boss = find(agent, "社長 太郎");
+    ASSERT_NE(boss, nullptr);
+    EXPECT_EQ((*boss)[FieldTel1], "03-3333-3333");
+    EXPECT_EQ((*boss)[FieldMail], "shacho@example.jp");
+    EXPECT_EQ((*boss)[FieldMemo], "代理人: 秘書 次子 03-3333-3334");
+    EXPECT_TRUE(agent.Problems.isEmpty());
+
+    // A hundred thousand cards that never end cost what so many cards cost, and say so in a few lines.
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i)
+        many += "BEGIN:VCARD\r\nFN:A" + QByteArray::number(i) + "\r\n";
+    const AddressImport endless = ImportVCards(many);
+    EXPECT_EQ(endless.Addresses.size(), 100000u);
+    ASSERT_EQ(endless.Problems.size(), 101);
+    EXPECT_EQ(endless.Problems.back(), "ほか99900件の問題がありました");
+}
+
 TEST(AddressExchange, ExportedCsvMapsBackExactly)
 {
     QTemporaryDir dir;

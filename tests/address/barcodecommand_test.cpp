@@ -7,6 +7,7 @@
 #include "render/textlayout.h"
 
 #include "support/pdfbars.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QProcess>
@@ -20,35 +21,11 @@ namespace {
 
 using test::Fixture;
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using test::ProgramRun;
 
 class BarcodeCommand : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("HOME", home_.path());
-        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env_.remove("QT_QPA_PLATFORM");
-    }
-
-    ProgramRun Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = home_.path(), .NoPlatform = true}); }
 
     // The dictionary where the program looks for it.
     void ImportDictionary()
@@ -59,7 +36,6 @@ protected:
     }
 
     QTemporaryDir home_;
-    QProcessEnvironment env_;
 };
 
 TEST_F(BarcodeCommand, DataAndCodeOrTheReason)

@@ -15,8 +15,13 @@ TEST(VisibleText, ControlCharactersBecomeEscapes)
         {"a\r\nb", "a\\x0d\\x0ab"},
         {QString(QChar(0x7F)) + QChar(0x9B) + "2J" + QChar(0x85), "\\x7f\\u009b2J\\u0085"},
         {QStringLiteral("𠮷\u00A0é"), QStringLiteral("𠮷\u00A0é")},
-        {QStringLiteral("invoice\u202Efdp.exe"), QStringLiteral("invoice\\u202efdp.exe")},
-        {QStringLiteral("\u2066a\u2069\u200F\u061C"), QStringLiteral("\\u2066a\\u2069\\u200f\\u061c")},
+        // Obeyed, the override would show this as "photoexe.txt".
+        {QStringLiteral("photo\u202Etxt.exe"), QStringLiteral("photo\\u202etxt.exe")},
+        {QStringLiteral("\u202A\u202B\u202C\u202D"), QStringLiteral("\\u202a\\u202b\\u202c\\u202d")},
+        {QStringLiteral("\u2066a\u2067b\u2068c\u2069"), QStringLiteral("\\u2066a\\u2067b\\u2068c\\u2069")},
+        {QStringLiteral("\u200E\u200F\u061C"), QStringLiteral("\\u200e\\u200f\\u061c")},
+        // Joiners and other format characters of ordinary text stay.
+        {QStringLiteral("a\u200Db\u200Cc\uFEFF"), QStringLiteral("a\u200Db\u200Cc\uFEFF")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(VisibleControls(c.in), c.out) << c.out.toStdString();

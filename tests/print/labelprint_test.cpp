@@ -9,6 +9,7 @@
 
 #include "print/cupspdf.h"
 #include "print/printfixtures.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -250,30 +251,11 @@ TEST(MergeTextsCursor, AnyOrderGivesTheTextsOfTheRunInOrder)
         EXPECT_EQ(cursor.At(i), inOrder[static_cast<size_t>(i)]) << i;
 }
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using test::ProgramRun;
 
 class SheetCommands : public testing::Test {
 protected:
-    ProgramRun Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_.path());
-        env.insert("XDG_DATA_HOME", home_.filePath("data"));
-        p.setProcessEnvironment(env);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = QString::fromUtf8(p.readAllStandardOutput());
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = home_.path()}); }
     QString Template(const Document& doc, const QString& name)
     {
         const QString path = home_.filePath(name);
@@ -364,7 +346,12 @@ TEST_F(SheetCommands, BadLayoutsAndStartLabelsAreRefusedNamingTheValue)
         {{"--sheet", "custom,210,297,3,6,10,20,86.4,42.3"}, 1, "右端 269.2mm、用紙の幅 210mm"},
         {{"--sheet", "custom,210,297,2,6,18.6,21.6,80,42.3"}, 1, "横のピッチ 80mm がラベルの幅 86.4mm より小さく"},
         {{"--sheet", "custom,210,297,-2,6,18.6,21.6,86.4,42.3"}, 1, "列の数 -2"},
-        {{"--sheet", "custom,0,297,2,6,18.6,21.6,86.4,42.3"}, 1, "用紙の幅 0mm"},
+        // Paper beyond the sizes of the paper size dialog is bad usage, said in one line.
+        {{"--sheet", "custom,0,297,2,6,18.6,21.6,86.4,42.3"}, 2, "用紙の幅 0mm が正しくありません（10～420mm にして下さい）"},
+        {{"--sheet", "custom,1e300,1e300,1,1,0,0,0,0"}, 2, "用紙の幅 1e+300mm が正しくありません"},
+        {{"--sheet", "custom,1e6,297,1,1,0,0,0,0"}, 2, "用紙の幅 1000000mm"},
+        {{"--sheet", "custom,210,420.5,1,1,0,0,0,0"}, 2, "用紙の高さ 420.5mm"},
+        {{"--sheet", "custom,9.9,297,1,1,0,0,0,0"}, 2, "用紙の幅 9.9mm"},
         {{"--sheet", "custom,210,297,11,20,0,0,1,1"}, 1, "ラベルの数 220（11列×20行）が多すぎます（200まで）"},
         {{"--sheet", "custom,210,297,2,6"}, 1, "8 つの値"},
         {{"--start", "3"}, 2, "usage"},
@@ -376,7 +363,7 @@ TEST_F(SheetCommands, BadLayoutsAndStartLabelsAreRefusedNamingTheValue)
         const ProgramRun r = Kavrel(args);
         EXPECT_EQ(r.Exit, c.exit) << c.args.join(' ').toStdString();
         EXPECT_TRUE(r.Err.contains(c.mentions)) << r.Err.toStdString();
-        if (c.exit == 1) {
+        if (!c.mentions.startsWith("usage")) {
             EXPECT_EQ(r.Err.count('\n'), 1) << r.Err.toStdString();
         }
         EXPECT_FALSE(QFileInfo::exists(home_.filePath("x.pdf")));

@@ -264,9 +264,7 @@ TEST_F(MergePrintTest, ThePreviewPagesThroughTheMergedPagesDrawingOnlyThoseShown
     };
     std::vector<Look> looks;
     const auto preview = [&] {
-        QTimer::singleShot(0, [&] {
-            auto* shown = qobject_cast<PagePreviewDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(shown, nullptr);
+        test::OnNextModal<PagePreviewDialog>([&](PagePreviewDialog* shown) {
             Look look;
             look.Pages = shown->PageCount();
             look.Paper = shown->PaperMm();

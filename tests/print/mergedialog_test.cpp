@@ -350,9 +350,7 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     auto* sheets = Get<QComboBox>("ComboSheet");
     test::ChooseEntry(sheets, 2);
     bool shown = false;
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<LabelSheetsDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    test::OnNextModal<LabelSheetsDialog>([&](LabelSheetsDialog* form) {
         shown = true;
         EXPECT_EQ(form->windowTitle(), QStringLiteral("ラベル用紙の登録"));
         // It starts from the layout chosen in the merge dialog.
@@ -394,9 +392,7 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
 
     // Deleted, after the question.
     messages.Answers = {MessageAnswer::Yes};
-    QTimer::singleShot(0, [&] {
-        auto* form = qobject_cast<LabelSheetsDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(form, nullptr);
+    test::OnNextModal<LabelSheetsDialog>([&](LabelSheetsDialog* form) {
         auto* list = Child<QListWidget>(form, "ListLabelSheets");
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
         QTest::mouseClick(Child<QPushButton>(form, "CommandDeleteSheet"), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "print/mergefixtures.h"
 #include "print/printfixtures.h"
 #include "support/specialfiles.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -120,34 +121,11 @@ TEST_F(MergeCycle, PdfHasCopiesPagesPerRecordAndAStoppedRunLeavesNoFile)
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("none")));
 }
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-    QByteArray Bytes;   // standard output as it came
-};
+using test::ProgramRun;
 
-ProgramRun Program(const QString& program, const QStringList& args, const QString& home = QString(),
-    const test::SmallDisk* disk = nullptr)
+ProgramRun Program(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    if (disk)
-        disk->Prepare(p);
-    if (!home.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home);
-        env.insert("XDG_DATA_HOME", home + "/data");
-        p.setProcessEnvironment(env);
-    }
-    p.start(program, args);
-    ProgramRun r;
-    if (!p.waitForFinished(120000))
-        return r;
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Bytes = p.readAllStandardOutput();
-    r.Out = QString::fromUtf8(r.Bytes);
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::RunProgram(program, args);
 }
 
 int PdfPages(const QString& pdf)
@@ -199,7 +177,7 @@ class MergeCommand : public testing::Test {
 protected:
     ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
     {
-        return Program(test::BuiltProgram("kavrel"), args, home_.path(), disk);
+        return test::Kavrel(args, {.Home = home_.path(), .Disk = disk});
     }
     QString Out(const QString& name) const { return out_.filePath(name); }
     QStringList OutFiles() const

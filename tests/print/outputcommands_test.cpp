@@ -154,9 +154,7 @@ TEST_F(OutputCommands, PrintingFromThePreviewSendsTheJobOfTheDialogToTheQueue)
         test::TypeInto(test::Child<QLineEdit>(&dialog, "TextPrt"), QStringLiteral("2"));
         test::TypeInto(test::Child<QComboBox>(&dialog, "ComboPLeft"), QStringLiteral("2"));
         test::TypeInto(test::Child<QComboBox>(&dialog, "ComboPTop"), QStringLiteral("2"));
-        QTimer::singleShot(0, [&] {
-            auto* preview = qobject_cast<PagePreviewDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(preview, nullptr);
+        test::OnNextModal<PagePreviewDialog>([&](PagePreviewDialog* preview) {
             previewPages = preview->PageCount();
             previewPaper = preview->PaperMm();
             QTest::mouseClick(test::Child<QPushButton>(preview, "CommandPreviewPrint"), Qt::LeftButton);

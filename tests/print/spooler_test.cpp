@@ -4,6 +4,7 @@
 
 #include "print/cupspdf.h"
 #include "print/printfixtures.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -217,10 +218,7 @@ TEST(SpoolerReason, TheSpoolersOwnWordsOrWhatItsStatusMeans)
     EXPECT_EQ(SpoolerReason(IPP_STATUS_ERROR_NOT_POSSIBLE, "Printer \"PDF\" is stopped."), "Printer \"PDF\" is stopped.");
 }
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Err;
-};
+using test::ProgramRun;
 
 // `kavrel print` as a separate program.
 class PrintCommandLine : public Spooler {
@@ -237,21 +235,7 @@ protected:
         ASSERT_TRUE(WriteTemplateFile(templatePath_, doc).Ok);
     }
 
-    ProgramRun Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), work_.path());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        p.setProcessEnvironment(env);
-        p.start(test::BuiltProgram(QStringLiteral("kavrel")), args);
-        ProgramRun r;
-        if (!p.waitForFinished(120000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = work_.path(), .NoPlatform = true}); }
 
     QTemporaryDir work_;
     QString title_;

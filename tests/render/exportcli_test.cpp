@@ -3,6 +3,7 @@
 #include "render/textlayout.h"
 
 #include "support/specialfiles.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -18,11 +19,7 @@
 namespace kavrel {
 namespace {
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Err;
-    QByteArray Out;
-};
+using test::ProgramRun;
 
 mode_t KindOf(const QString& path)
 {
@@ -75,22 +72,7 @@ protected:
 
     ProgramRun Kavrel(const QStringList& args, const test::SmallDisk* disk = nullptr)
     {
-        QProcess p;
-        if (disk)
-            disk->Prepare(p);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_.path());
-        env.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env.remove("QT_QPA_PLATFORM");
-        p.setProcessEnvironment(env);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        r.Out = p.readAllStandardOutput();
-        return r;
+        return test::Kavrel(args, {.Home = home_.path(), .NoPlatform = true, .Disk = disk});
     }
 
     QString Out(const QString& name) const { return out_.filePath(name); }
@@ -192,8 +174,8 @@ TEST_F(ExportCommand, StandardOutputFifosDevicesFoldersAndLinks)
     for (const auto& c : streams) {
         const ProgramRun r = Kavrel(QStringList{"export", templatePath_, "-"} + c.extra);
         ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-        EXPECT_TRUE(r.Out.startsWith(c.start)) << r.Out.left(8).toHex().toStdString();
-        EXPECT_GT(r.Out.size(), 1000);
+        EXPECT_TRUE(r.Bytes.startsWith(c.start)) << r.Bytes.left(8).toHex().toStdString();
+        EXPECT_GT(r.Bytes.size(), 1000);
     }
 
     // A FIFO is written into and stays a FIFO; --format serves a name without a type.

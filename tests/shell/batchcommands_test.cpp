@@ -1,6 +1,7 @@
 #include "document/documentjson.h"
 #include "document/templatefile.h"
 #include "document/documenttesting.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -27,37 +28,15 @@ using test::Fixture;
 using test::ReadAll;
 using test::WriteAll;
 
-struct ProgramRun {
-    int Exit = -1;
-    QByteArray Out;
-    QString Err;
-};
+using test::ProgramRun;
 
 // Runs the built program in a home of its own, where the settings file may carry
 // underlay adjustments.
 class BatchCommands : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        env_ = QProcessEnvironment::systemEnvironment();
-        env_.insert("HOME", home_.path());
-        env_.insert("XDG_DATA_HOME", home_.filePath("data"));
-        env_.remove("QT_QPA_PLATFORM");   // the program picks offscreen itself
-    }
-
-    ProgramRun Kavrel(const QStringList& args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(env_);
-        p.start(test::BuiltProgram("kavrel"), args);
-        ProgramRun r;
-        if (!p.waitForFinished(60000))
-            return r;
-        r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.Out = p.readAllStandardOutput();
-        r.Err = QString::fromUtf8(p.readAllStandardError());
-        return r;
-    }
+    // The program picks the offscreen platform itself.
+    test::RunSetup Setup() const { return {.Home = home_.path(), .NoPlatform = true, .Environment = environment_}; }
+    ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, Setup()); }
 
     void WriteSettings(int width, int height)
     {
@@ -71,14 +50,14 @@ protected:
         EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
         EXPECT_EQ(r.Err, QString());
         QJsonParseError error;
-        const QJsonDocument json = QJsonDocument::fromJson(r.Out, &error);
+        const QJsonDocument json = QJsonDocument::fromJson(r.Bytes, &error);
         EXPECT_EQ(error.error, QJsonParseError::NoError) << r.Out.left(200).toStdString();
         return json.object();
     }
 
     QTemporaryDir home_;
     QTemporaryDir work_;
-    QProcessEnvironment env_;
+    QStringList environment_;
 };
 
 TEST_F(BatchCommands, DumpReadsEachLayoutAsOpeningWould)
@@ -187,16 +166,23 @@ TEST_F(BatchCommands, BuildThenDumpGivesBackTheJson)
 TEST_F(BatchCommands, SuccessSaysNothingOnStandardError)
 {
     // A damaged PNG as a frame picture (the image library reports it itself) and a runtime
-    // folder that cannot be created (Qt complains): still exit 0 and not a word on stderr.
+    // folder that cannot be created (Qt complains): what the libraries say never reaches stderr.
+    // The export refuses in the one line of its own, naming the picture; dump shows no picture.
     Document doc = test::RichDocument();
     const QString path = work_.filePath("壊れた絵");
     ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
     ASSERT_TRUE(WriteAll(path + ".files/kavrWPic004.bmp",
         QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x02\0\0\0garbage", 41)));
-    env_.insert("XDG_RUNTIME_DIR", "/proc/no-such-runtime-folder");
+    environment_ << "XDG_RUNTIME_DIR=/proc/no-such-runtime-folder";
 
     const QJsonObject dumped = DumpOk(path);
     EXPECT_TRUE(dumped["frames"].toArray()[3].toObject()["picture"].isNull());
+    const ProgramRun damaged = Kavrel({"export", path, work_.filePath("page.png")});
+    EXPECT_EQ(damaged.Exit, 1);
+    EXPECT_EQ(damaged.Err, "kavrel: 画像 " + QFileInfo(path + ".files/kavrWPic004.bmp").absoluteFilePath()
+            + " を読み込めません（画像として読めません）\n");
+
+    ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
     for (const char* out : {"page.png", "page.pdf"}) {
         const ProgramRun r = Kavrel({"export", path, work_.filePath(out)});
         EXPECT_EQ(r.Exit, 0) << out;
@@ -215,6 +201,13 @@ TEST_F(BatchCommands, BuildRefusesWhatCannotBeStored)
     EXPECT_EQ(r.Err, "保存できませんでした: このファイル名は使えません\n");
     EXPECT_EQ(QDir(work_.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList{"ok.json"});
+
+    // "-" is no file a template and its pictures could go to; the program's folder gets no file of that name.
+    r = Kavrel({"build", work_.filePath("ok.json"), "-"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "保存できませんでした: テンプレートは標準出力には書き出せません。ファイル名を指定してください\n");
+    EXPECT_TRUE(r.Out.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("-")));
 
     // A FIFO as the JSON input would block for ever.
     ASSERT_EQ(::mkfifo(QFile::encodeName(work_.filePath("fifo.json")).constData(), 0600), 0);
@@ -258,7 +251,7 @@ TEST_F(BatchCommands, SavesAndReadsOfOneTemplateAtTheSameTime)
 
     const auto start = [&](const QStringList& args) {
         auto p = std::make_unique<QProcess>();
-        p->setProcessEnvironment(env_);
+        p->setProcessEnvironment(test::ProgramEnvironment(Setup()));
         p->start(test::BuiltProgram("kavrel"), args);
         return p;
     };

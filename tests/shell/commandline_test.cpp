@@ -1,4 +1,5 @@
 #include "shell/commandline.h"
+#include "support/programrun.h"
 #include "support/testsupport.h"
 
 #include <QProcess>
@@ -36,12 +37,22 @@ TEST(CommandLineWords, WhatTheWordsAskFor)
         {{"-x", "a"}, K::BadUsage, ""},
         {{"--help", "dump"}, K::BadUsage, ""},
         {{"--version", "x"}, K::BadUsage, ""},
+        // Qt's options are the window's; a template's name after "--" is a name.
+        {{"-platform", "xcb", "年賀状"}, K::Template, "年賀状"},
+        {{"年賀状", "-reverse"}, K::Template, "年賀状"},
+        {{"--style=Fusion"}, K::Designer, ""},
+        {{"-reverse", "--", "-reverse"}, K::Template, "-reverse"},
+        {{"-platform"}, K::BadUsage, ""},
+        {{"-reverse=1"}, K::BadUsage, ""},
+        {{"dump", "-platform", "x"}, K::Run, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.words.join(' ').toStdString());
         const CommandLine line = ParseCommandLine(c.words);
         EXPECT_EQ(line.What, c.kind);
         EXPECT_EQ(line.File, QString::fromUtf8(c.file));
+        if (c.kind == K::Run)
+            EXPECT_EQ(line.WindowOptions, QStringList());
         if (c.kind == K::Run) {
             ASSERT_NE(line.Command, nullptr);
             EXPECT_STREQ(line.Command->Name, "dump");
@@ -49,28 +60,13 @@ TEST(CommandLineWords, WhatTheWordsAskFor)
     }
 }
 
-struct ProgramRun {
-    int Exit = -1;
-    QString Out;
-    QString Err;
-};
+using test::ProgramRun;
 
+// Each run in a home of its own.
 ProgramRun Kavrel(const QStringList& args)
 {
     QTemporaryDir home;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(test::BuiltProgram("kavrel"), args);
-    ProgramRun r;
-    if (!p.waitForFinished(60000))
-        return r;
-    r.Exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.Out = QString::fromUtf8(p.readAllStandardOutput());
-    r.Err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return test::Kavrel(args, {.Home = home.path()});
 }
 
 // The usage table's rows by command name ("" for the bare program), each with all its lines:
@@ -135,6 +131,22 @@ TEST(CommandLineProgram, HelpAndVersionGoToStandardOutput)
     EXPECT_EQ(dump.Exit, 0);
     EXPECT_TRUE(dump.Out.startsWith("usage: kavrel dump TEMPLATE")) << dump.Out.toStdString();
     EXPECT_TRUE(HasJapanese(dump.Out));
+}
+
+// Qt's options reach no sub-command's application object: they are the sub-command's words.
+TEST(CommandLineProgram, QtOptionsAreWordsOfTheSubCommand)
+{
+    const ProgramRun platform = Kavrel({"postcode", "-platform", "x", "1000001"});
+    EXPECT_EQ(platform.Exit, 2) << platform.Err.toStdString();
+    EXPECT_TRUE(platform.Err.startsWith("usage: kavrel postcode")) << platform.Err.toStdString();
+
+    // After "--" the words are names, "-reverse" included.
+    const ProgramRun named = Kavrel({"export", "--", "-reverse", "/nonexistent/page.png"});
+    EXPECT_EQ(named.Exit, 1);
+    EXPECT_EQ(named.Err, QStringLiteral("kavrel: -reverse は存在しません\n"));
+    const ProgramRun reversed = Kavrel({"postcode", "--dict", "/nonexistent/pc.idx", "--", "東京都", "-reverse"});
+    EXPECT_EQ(reversed.Exit, 1);
+    EXPECT_EQ(reversed.Out, QString());
 }
 
 TEST(CommandLineProgram, BadUsageShowsTheTableOnStandardError)

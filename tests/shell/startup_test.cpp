@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 #include "support/testsupport.h"
+#include "support/unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -304,8 +305,7 @@ TEST_F(SampleTemplatesTest, MissingSamplesAreReportedAndChangeNothing)
 
 TEST_F(SampleTemplatesTest, AFailedCopyLeavesNoHalfTemplate)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
+    KAVREL_RUN_UNPRIVILEGED();
     QFile::setPermissions(samples_ + "/年賀状.files/kavrWPic001.bmp", QFileDevice::WriteOwner);
     const SampleTemplatesOutcome outcome = InstallSampleTemplates(samples_, templates_);
     ASSERT_TRUE(outcome.Notice);

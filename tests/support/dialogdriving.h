@@ -3,6 +3,8 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -61,6 +63,31 @@ inline void ChooseEntry(QComboBox* combo, int index)
     QApplication::processEvents();
 }
 
+// Closes every modal window still open: after a check inside a dialog's event loop has failed,
+// so that the test ends with its failure instead of waiting for a hand that never comes.
+inline void CloseModalWindows()
+{
+    for (int guard = 0; guard < 20; ++guard) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QApplication::processEvents();
+    }
+}
+
+// Runs act inside a dialog's event loop; when a fatal check in it failed (ASSERT_…), the dialog
+// it was to close is closed here.
+inline void ActInDialog(const std::function<void()>& act)
+{
+    act();
+    if (testing::Test::HasFatalFailure())
+        CloseModalWindows();
+}
+
 // Answers a modal dialog that a command is about to show: once `dialog` is the active modal
 // window, `act` runs once inside its event loop and must close it. Made before the command
 // runs; stops watching when destroyed, so a dialog that never came leaves nothing pending.
@@ -75,7 +102,7 @@ public:
                 return;
             timer_->stop();
             shown_ = true;
-            act();
+            ActInDialog(act);
         });
         timer_->start();
     }
@@ -85,6 +112,45 @@ private:
     std::unique_ptr<QTimer> timer_;
     bool shown_ = false;
 };
+
+// Runs act on the next modal window of type T once it is shown, inside its event loop; act
+// closes it. Anything else that shows modally instead (a message where the dialog was expected)
+// is a failure and is closed, as is what act leaves open after a failed check, and a dialog that
+// never shows within timeoutMs is a failure too: the test fails instead of waiting for ever.
+template <typename T = QWidget>
+void OnNextModal(std::function<void(T*)> act, int timeoutMs = 20000)
+{
+    auto* poll = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, clock, timeoutMs, act = std::move(act)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        const auto finish = [&] {
+            poll->stop();
+            poll->deleteLater();
+            delete clock;
+        };
+        if (!modal || !modal->isVisible()) {
+            if (clock->elapsed() > timeoutMs) {
+                ADD_FAILURE() << "no dialog showed within " << timeoutMs << " ms";
+                finish();
+            }
+            return;
+        }
+        finish();
+        T* expected = qobject_cast<T*>(modal);
+        if (!expected) {
+            ADD_FAILURE() << "another window showed instead of the dialog: "
+                          << modal->metaObject()->className() << " " << modal->windowTitle().toStdString();
+            CloseModalWindows();
+            return;
+        }
+        // Once the dialog's own event loop runs, with what its showing posted done.
+        QTimer::singleShot(0, expected, [expected, act] { ActInDialog([&] { act(expected); }); });
+    });
+    poll->start();
+}
 
 // Answers the next file dialog that opens: look (when given) sees it first, then path is
 // chosen, or the dialog is cancelled when path is empty. Stops watching when destroyed.

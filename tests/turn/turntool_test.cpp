@@ -3,6 +3,7 @@
 #include "bmpfiles.h"
 
 #include "support/specialfiles.h"
+#include "support/unprivileged.h"
 #include "support/testsupport.h"
 
 #include <QBuffer>
@@ -296,8 +297,7 @@ TEST_F(TurnTool, UnwritableOutputLeavesNothing)
 
 TEST_F(TurnTool, ReadOnlyFolderLeavesNothing)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop the superuser";
+    KAVREL_RUN_UNPRIVILEGED();
     const QImage source = RandomPicture(8, 8);
     QTemporaryDir locked;
     ASSERT_TRUE(source.save(locked.filePath("pic.bmp"), "BMP"));

@@ -69,6 +69,9 @@ int RunPrintCommand(const QStringList& args)
     const TemplateReadResult read = ReadTemplateFile(templatePath, doc);
     if (!read.Ok)
         return Fail(read.Error.isEmpty() ? templatePath + QStringLiteral(": cannot be read") : read.Error);
+    // A page without one of its pictures is not the page.
+    if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
+        return Fail(unread.join(QStringLiteral("、")));
 
     const QString name = printerName.value_or(QPrinterInfo::defaultPrinterName());
     if (name.isEmpty() && !printerName)

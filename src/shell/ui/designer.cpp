@@ -169,6 +169,8 @@ int RunDesigner(int argc, char** argv, const QString& templateFile)
     std::optional<Message> unreadable;
     if (!templateFile.isEmpty() && !window.OpenTemplateFile(QFileInfo(templateFile).absoluteFilePath()))
         unreadable = Notice(MessageIcon::Warning, kMainWindowCaption, templateFile + QStringLiteral(" は読み込めません"));
+    else if (!templateFile.isEmpty())
+        unreadable = window.UnreadPicturesNotice();
     DesignerProbes probes(window, clock);
     window.showMaximized();
     // Said over the window, once it is up.

@@ -524,6 +524,8 @@ void MainWindow::OpenCommand()
     Document opened = session_.Doc();
     if (TemplateFiles().Run(TemplateDialogMode::Open, opened) == kResultOpened) {
         session_.OpenDocument(opened, TemplateFiles().FilePath());
+        if (const std::optional<Message> notice = UnreadPicturesNotice())
+            ShowMessage(this, *notice);
         return;
     }
     // Refreshed whatever the dialog did.
@@ -540,6 +542,14 @@ bool MainWindow::OpenTemplateFile(const QString& path)
     // A whole new document: the canvas and the window follow the session.
     session_.OpenDocument(opened, path);
     return true;
+}
+
+std::optional<Message> MainWindow::UnreadPicturesNotice() const
+{
+    const QStringList lines = UnreadPictureLines(session_.Doc());
+    if (lines.isEmpty())
+        return std::nullopt;
+    return Notice(MessageIcon::Warning, kMainWindowCaption, lines.join(QStringLiteral("\r\n")));
 }
 
 void MainWindow::SaveCommand()

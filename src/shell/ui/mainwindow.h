@@ -62,6 +62,9 @@ public:
     // Opens the template file at path (any folder) in place of the document, as the open
     // command does; false, with the document as it was, when it cannot be read.
     bool OpenTemplateFile(const QString& path);
+    // What the user is told about the open template's pictures that could not be read, if any
+    // ("画像…を読み込めません"); the open command says it at once.
+    std::optional<Message> UnreadPicturesNotice() const;
 
     const Document& Doc() const { return session_.Doc(); }
     DocumentSession& Session() { return session_; }
