@@ -199,9 +199,13 @@ FoldedAddress FoldAddress(QStringView text, AddressFolding folding)
             if (!digits.isEmpty()) {
                 for (QChar d : digits)
                     push(d.unicode(), j);
-                i = j;
-                continue;
+            } else {
+                // No number (too long to be one): the kanji as they are, the run read once.
+                for (qsizetype k = i; k < j; ++k)
+                    push(FoldOne(text[k].unicode()), k + 1);
             }
+            i = j;
+            continue;
         }
         if (IsHalfWidthKana(c) && !IsLooseMark(c)) {
             // Half-width katakana in full width, a voiced mark joining the kana before it.

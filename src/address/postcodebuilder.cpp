@@ -31,7 +31,7 @@ namespace {
 
 // The published files are 3 to 18 MB; anything several times that is not one of them, and
 // would cost minutes and gigabytes to find out.
-constexpr qint64 kSourceLimit = 64 * 1024 * 1024;
+constexpr qint64 kSourceLimit = 48 * 1024 * 1024;
 
 
 struct Source {

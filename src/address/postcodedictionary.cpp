@@ -344,7 +344,9 @@ std::vector<quint32> PostcodeDictionary::LongestMatch(const FoldedAddress& addre
 {
     std::vector<quint32> hits;
     *length = 0;
-    const qsizetype longest = std::min<qsizetype>(address.Key.size(), longestKey_);
+    // No place's name is longer than this, whatever a damaged index says.
+    constexpr qsizetype kLongestPlace = 256;
+    const qsizetype longest = std::min<qsizetype>({address.Key.size(), longestKey_, kLongestPlace});
     for (qsizetype n = longest; n > 0; --n) {
         if (!address.BoundaryAt(n))
             continue;
@@ -413,11 +415,22 @@ std::vector<PostcodeMatch> PostcodeDictionary::MatchAddress(QStringView address,
     if (matched)
         *matched = folded.SourceLength(length);
 
-    const QStringView rest = QStringView(folded.Key).mid(length);
+    // What decides among the areas (numbers, a building and its floor) comes soon after the
+    // town; the rest of a long address line is not read.
+    constexpr qsizetype kDecidingLength = 256;
+    const QStringView rest = QStringView(folded.Key).mid(length).left(kDecidingLength);
     const AddressNumbers numbers = ReadAddressNumbers(rest);
+    QHash<quint32, qsizetype> buildingEnds;   // by the building's key in the pool
+    const auto buildingEnd = [&](quint32 area) {
+        const quint32 key = AreaWord(area, ABuildingKey);
+        auto it = buildingEnds.constFind(key);
+        if (it == buildingEnds.constEnd())
+            it = buildingEnds.insert(key, BuildingEnd(rest, StringAt(key)));
+        return *it;
+    };
     bool otherBuilding = false;
     for (quint32 a : hits)
-        if (((AreaWord(a, AConditionCountFlags) >> 16) & Building) && BuildingEnd(rest, StringAt(AreaWord(a, ABuildingKey))) >= 0)
+        if (((AreaWord(a, AConditionCountFlags) >> 16) & Building) && buildingEnd(a) >= 0)
             otherBuilding = true;
 
     struct Ranked {
@@ -452,8 +465,7 @@ std::vector<PostcodeMatch> PostcodeDictionary::MatchAddress(QStringView address,
             score = 0.5;   // the city's code for what the others leave
         } else {
             const bool building = (flags & Building) != 0;
-            score = NoteScore(conditions, rest, numbers, building,
-                building ? BuildingEnd(rest, StringAt(AreaWord(a, ABuildingKey))) : -1, otherBuilding);
+            score = NoteScore(conditions, rest, numbers, building, building ? buildingEnd(a) : -1, otherBuilding);
         }
         ranked.push_back({a, score});
     }
