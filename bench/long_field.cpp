@@ -6,7 +6,7 @@
 #include "render_document.h"
 
 #include "address/csvaddress.h"
-#include "print/mergerun.h"
+#include "print/mergejob.h"
 #include "print/mergesource.h"
 #include "render/textmeasure.h"
 
@@ -93,7 +93,13 @@ void MergeOnePage(benchmark::State& state, int columns, qsizetype fieldBytes)
         const CsvSource source(std::move(book));
         QBuffer pdf;
         pdf.open(QIODevice::WriteOnly);
-        const MergePdfResult result = WriteMergePdf(card, source, {0}, true, 1, pdf, SharedTextMeasurer());
+        MergeRequest request;
+        request.Doc = &card;
+        request.Source = &source;
+        request.Entries = {0};
+        MergeJob job(std::move(request), PageServices{});
+        DevicePdfMergeTarget target(pdf, SharedTextMeasurer());
+        const MergeOutcome result = job.Run(target);
         if (!result.Ok)
             state.SkipWithError(result.Error.toUtf8().constData());
         benchmark::DoNotOptimize(pdf.data().size());

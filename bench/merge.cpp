@@ -7,8 +7,7 @@
 #include "common/textfile.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
-#include "print/labelrun.h"
-#include "print/mergerun.h"
+#include "print/mergejob.h"
 #include "render/textmeasure.h"
 
 #include <QTemporaryDir>
@@ -119,7 +118,14 @@ void BM_Merge1000RecordsToPdf(benchmark::State& state)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("merge.pdf"));
     for (auto _ : state) {
-        const MergePdfResult result = MergeToPdfFile(card, source, entries, true, 1, out, SharedTextMeasurer());
+        // The run as the command line makes it: the job, which reads the records, into a PDF file.
+        MergeRequest request;
+        request.Doc = &card;
+        request.Source = &source;
+        request.Entries = entries;
+        MergeJob job(std::move(request), PageServices{});
+        PdfMergeTarget target(out, SharedTextMeasurer());
+        const MergeOutcome result = job.Run(target);
         if (!result.Ok || result.Pages != records)
             state.SkipWithError(result.Error.toUtf8().constData());
     }
@@ -165,7 +171,14 @@ void BM_MergeRecordsOntoLabelSheetsToPdf(benchmark::State& state)
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("labels.pdf"));
     for (auto _ : state) {
-        const MergePdfResult result = LabelSheetsToPdfFile(label, source, entries, true, run, out, SharedTextMeasurer());
+        MergeRequest request;
+        request.Doc = &label;
+        request.Source = &source;
+        request.Entries = entries;
+        request.Labels = run;
+        MergeJob job(std::move(request), PageServices{});
+        PdfMergeTarget target(out, SharedTextMeasurer());
+        const MergeOutcome result = job.Run(target);
         if (!result.Ok || result.Records != records)
             state.SkipWithError(result.Error.toUtf8().constData());
     }

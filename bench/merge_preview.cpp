@@ -5,7 +5,7 @@
 
 #include "address/csvaddress.h"
 #include "print/mergesource.h"
-#include "print/outputpages.h"
+#include "print/mergejob.h"
 #include "print/ui/pagepreview.h"
 #include "render/fonts.h"
 
@@ -56,8 +56,14 @@ void BM_OpenMergePreview(benchmark::State& state)
     const std::vector<int> entries = MarkedEntries(source);
     const QPageLayout layout(QPageSize(QSizeF(100, 148), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
     for (auto _ : state) {
-        MergedPages pages(card, source, entries, true, 1, 0, 0);
-        PagePreviewDialog preview(nullptr, pages, layout);
+        // As the print dialog's preview makes it: the job (which reads the records once), its pages.
+        MergeRequest request;
+        request.Doc = &card;
+        request.Source = &source;
+        request.Entries = entries;
+        MergeJob job(std::move(request), PageServices{});
+        const std::unique_ptr<OutputPages> pages = job.Pages(0, 0, 1);
+        PagePreviewDialog preview(nullptr, *pages, layout);
         preview.show();
         QCoreApplication::processEvents();
         preview.ShowPage(records - 2);

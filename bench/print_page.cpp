@@ -24,7 +24,7 @@ void BM_PrintPageA4ToPdfPrinter(benchmark::State& state)
     printer.setOutputFileName(dir.filePath(QStringLiteral("page.pdf")));
     for (auto _ : state) {
         QString error;
-        if (!PrintPage(doc, printer, 1, 0, 0, &error))
+        if (!PrintPage(ComposePage(doc, PageServices{}), printer, 1, 0, 0, &error))
             state.SkipWithError(error.toUtf8().constData());
     }
 }
@@ -42,8 +42,11 @@ void BM_PageOutputTenPagesOneJob(benchmark::State& state)
     for (auto _ : state) {
         PageOutput job(printer);
         job.Begin();
-        for (int page = 0; page < 10; ++page)
-            job.AddPage(doc, 0, 0);
+        for (int page = 0; page < 10; ++page) {
+            job.NextPage();
+            job.MarkCorner();
+            job.Draw(ComposePage(doc, PageServices{}));
+        }
         job.End();
     }
 }

@@ -5,8 +5,6 @@
 #include "common/widthkana.h"
 #include "render/barcodelayout.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -432,24 +430,6 @@ PageAddress PageBarcodeAddress(const FrameTable& frames)
     page.Postcode = typed(kBarcodePostcodeSlot);
     page.Address = typed(kBarcodeAddressSlot1) + u' ' + typed(kBarcodeAddressSlot2);
     return page;
-}
-
-std::vector<int> DefaultPageBarcode(const FrameTable& frames)
-{
-    static PostcodeDictionary dictionary;
-    static QString loadedPath;
-    static QDateTime loadedTime;
-    static qint64 loadedSize = -1;
-    const QFileInfo file(DefaultPostcodeIndexPath());
-    const qint64 size = file.exists() ? file.size() : -1;
-    if (file.filePath() != loadedPath || file.lastModified() != loadedTime || size != loadedSize) {
-        dictionary.Load(file.filePath());
-        loadedPath = file.filePath();
-        loadedTime = file.lastModified();
-        loadedSize = size;
-    }
-    const PageAddress page = PageBarcodeAddress(frames);
-    return MakeCustomerBarcode(page.Postcode, page.Address, dictionary).Symbols;
 }
 
 } // namespace kavrel

@@ -82,8 +82,4 @@ struct PageAddress {
 };
 PageAddress PageBarcodeAddress(const FrameTable& frames);
 
-// The symbols of a page's barcode by the default dictionary, none when it has no barcode. The
-// dictionary is read once and again only when its file changes.
-std::vector<int> DefaultPageBarcode(const FrameTable& frames);
-
 } // namespace kavrel

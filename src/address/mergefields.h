@@ -1,48 +1,11 @@
 #pragma once
 
-#include "document/frametable.h"
+#include "document/mergetexts.h"
 
 #include <QString>
 
-#include <array>
-
-// The 22 merge fields of an address, in the order of merge frames 31..52.
+// What the address book adds to the merge fields of a record.
 namespace kavrel {
-
-using MergeTexts = std::array<QString, kMergeFieldCount>;
-
-// Field numbers (slot = kFirstMergeSlot + field).
-enum MergeField : int {
-    FieldPostalCode = 0,
-    FieldAddress1 = 1,
-    FieldAddress2 = 2,
-    FieldCompany = 3,
-    FieldName1 = 4,
-    FieldName2 = 5,
-    FieldTel1 = 6,
-    FieldTel2 = 7,
-    FieldMail = 8,
-    FieldUrl = 9,
-    FieldData1 = 10,
-    FieldData2 = 11,
-    FieldData3 = 12,   // data 3..10 are fields 12..19
-    FieldIndex = 20,
-    FieldMemo = 21,
-};
-
-// The most a merge frame takes from one field of an address (the memo's lines together): more
-// than a frame shows on the largest page at a readable size. Beyond it a value costs the page
-// time and memory and adds nothing that could be read.
-constexpr qsizetype kMergeTextLimit = 4000;
-
-// text cut to at most limit UTF-16 units, at a whole character (never between the halves of a
-// surrogate pair, nor between CR and LF).
-QString LimitMergeText(const QString& text, qsizetype limit = kMergeTextLimit);
-void LimitMergeTexts(MergeTexts& texts);
-
-// The texts of merge frames 31..52, and putting them back.
-MergeTexts ReadMergeTexts(const FrameTable& frames);
-void SetMergeTexts(FrameTable& frames, const MergeTexts& texts);
 
 // An honorific line of the address book applied to a name: "" gives "様", "-" gives none; an empty
 // name stays empty, otherwise the name, one blank and the honorific.

@@ -10,11 +10,16 @@ namespace kavrel {
 
 int CommandFailed(const QString& message)
 {
+    CommandWarning(message);
+    return kExitFailed;
+}
+
+void CommandWarning(const QString& message)
+{
     // Messages quote names and lines from files: whatever control characters those hold are
     // shown, not obeyed, and the message stays on its line.
     const QByteArray bytes = VisibleControls(message).toUtf8() + '\n';
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-    return kExitFailed;
 }
 
 int UsageFailed(const QString& message)

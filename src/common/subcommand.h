@@ -19,6 +19,9 @@ constexpr int kExitUsageSaid = -2;
 // Writes `message` as one line on standard error, its control characters as visible escapes
 // (common/visibletext.h); returns kExitFailed. Every sub-command reports its failures through here.
 int CommandFailed(const QString& message);
+// The same line for what went wrong in a run that still succeeded (a frame that could not be
+// drawn as asked); the exit code stays the run's.
+void CommandWarning(const QString& message);
 // The same line for a word that is bad usage; returns kExitUsageSaid.
 int UsageFailed(const QString& message);
 

@@ -61,6 +61,14 @@ FrameKindValue FrameKindOf(const FrameRecord& record, int slot)
 
 bool IsMergeSlot(int slot) { return slot >= kFirstMergeSlot && slot <= kLastSlot; }
 
+int CountMergeFramesInUse(const FrameTable& frames)
+{
+    int count = 0;
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+        count += frames[slot].InUse ? 1 : 0;
+    return count;
+}
+
 std::uint32_t FrameBackColor(const FrameRecord& record, int slot)
 {
     if (FrameKindOf(record, slot) != FrameKindValue::Text)

@@ -56,6 +56,9 @@ private:
     std::array<QImage, kSlotCount> pictures_;
 };
 
+// How many of the merge frames 31..52 are in use: a template without any has nothing to merge.
+int CountMergeFramesInUse(const FrameTable& frames);
+
 // A picture of the template that could not be read when it was opened: its folder without the
 // right to read it, a damaged file. The document holds no image for it; a save keeps the file
 // as it is, or refuses, and never drops it unasked.

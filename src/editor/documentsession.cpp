@@ -2,6 +2,7 @@
 
 #include "document/templatefile.h"
 #include "render/framefit.h"
+#include "render/pagecomposition.h"
 
 #include <QHash>
 
@@ -14,8 +15,11 @@ namespace kavrel {
 
 namespace {
 
-// Steps that merge with the step before them when they act on the same frame.
+// Steps that merge with the step before them: key moves of one frame, and the underlay's
+// placement. A merge key names what they act on: a slot, or the underlay.
 constexpr int kKeyMoveStepId = 1;
+constexpr int kUnderlayStepId = 2;
+constexpr int kUnderlayMergeKey = 1000;
 
 struct SlotState {
     FrameRecord Record;
@@ -68,45 +72,57 @@ struct DocumentSession::Side {
     int Selection = -1;
 };
 
-// One undoable step: the parts of the document it changed, before and after, and the canvas
-// scale the frames were laid out at.
+// One undoable step: the parts of the document it changed, before and after.
 class DocumentStep : public QUndoCommand {
 public:
     DocumentStep(DocumentSession& session, const QString& name, DocumentSession::Side before,
-        DocumentSession::Side after, int scale, int mergeSlot)
+        DocumentSession::Side after, int mergeKey)
         : QUndoCommand(name)
         , session_(session)
         , before_(std::move(before))
         , after_(std::move(after))
-        , scale_(scale)
-        , mergeSlot_(mergeSlot)
+        , mergeKey_(mergeKey)
     {
     }
 
-    int id() const override { return mergeSlot_ > 0 ? kKeyMoveStepId : -1; }
+    int id() const override
+    {
+        if (mergeKey_ == kUnderlayMergeKey)
+            return kUnderlayStepId;
+        return mergeKey_ > 0 ? kKeyMoveStepId : -1;
+    }
 
     bool mergeWith(const QUndoCommand* other) override
     {
         const auto* next = static_cast<const DocumentStep*>(other);
-        if (next->mergeSlot_ != mergeSlot_)
+        if (next->mergeKey_ != mergeKey_)
             return false;
+        // The first step's side of what the later one touched too, and the later one's result.
+        for (const auto& slot : next->before_.Slots)
+            if (std::none_of(before_.Slots.begin(), before_.Slots.end(), [&](const auto& s) { return s.first == slot.first; }))
+                return false;
+        if (next->before_.Underlay && !before_.Underlay)
+            before_.Underlay = next->before_.Underlay;
         after_ = next->after_;
         // Moved there and back: nothing is left to undo.
-        if (before_.Slots.size() == 1 && after_.Slots.size() == 1
-            && before_.Slots[0].second.Record == after_.Slots[0].second.Record)
+        const bool slotsBack = before_.Slots.size() == after_.Slots.size()
+            && std::equal(before_.Slots.begin(), before_.Slots.end(), after_.Slots.begin(),
+                [](const auto& a, const auto& b) { return a.first == b.first && a.second.Record == b.second.Record; });
+        const bool underlayBack = before_.Underlay.has_value() == after_.Underlay.has_value()
+            && (!before_.Underlay || *before_.Underlay == *after_.Underlay);
+        if (slotsBack && underlayBack && !before_.Paper && !before_.Offsets)
             setObsolete(true);
         return true;
     }
 
-    void undo() override { session_.Apply(before_, after_, scale_); }
-    void redo() override { session_.Apply(after_, before_, scale_); }
+    void undo() override { session_.Apply(before_, after_); }
+    void redo() override { session_.Apply(after_, before_); }
 
 private:
     DocumentSession& session_;
     DocumentSession::Side before_;
     DocumentSession::Side after_;
-    int scale_;
-    int mergeSlot_;
+    int mergeKey_;
 };
 
 DocumentSession::DocumentSession(const QString& defaultFontName, QObject* parent)
@@ -117,7 +133,6 @@ DocumentSession::DocumentSession(const QString& defaultFontName, QObject* parent
 {
     connect(&history_, &QUndoStack::cleanChanged, this, [this](bool clean) { emit DirtyChanged(!clean); });
     ::kavrel::NewDocument(doc_, defaultFontName_);
-    LayOutAll();
 }
 
 DocumentSession::~DocumentSession()
@@ -127,12 +142,6 @@ DocumentSession::~DocumentSession()
 }
 
 // ---- Whole documents -----------------------------------------------------------------------
-
-void DocumentSession::LayOutAll()
-{
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        ApplyLayoutRule(doc_, slot, canvasScale_, measurer_);
-}
 
 void DocumentSession::StartHistory()
 {
@@ -144,7 +153,6 @@ void DocumentSession::StartHistory()
 void DocumentSession::NewDocument()
 {
     ::kavrel::NewDocument(doc_, defaultFontName_);
-    LayOutAll();
     StartHistory();
     // A new page belongs to no file: saving it asks for a name.
     if (!filePath_.isEmpty()) {
@@ -156,8 +164,9 @@ void DocumentSession::NewDocument()
 
 void DocumentSession::OpenDocument(const Document& doc, const QString& path)
 {
+    // As read: a frame whose stored size is too small for its text is drawn grown by every output,
+    // and changes only when the user changes it.
     doc_ = doc;
-    LayOutAll();
     StartHistory();
     if (filePath_ != path) {
         filePath_ = path;
@@ -181,10 +190,8 @@ void DocumentSession::MarkSaved(const QString& path)
 
 void DocumentSession::SetCanvasScale(int canvasScale)
 {
-    if (canvasScale <= 0 || canvasScale == canvasScale_)
-        return;
-    canvasScale_ = canvasScale;
-    LayOutAll();
+    if (canvasScale > 0)
+        canvasScale_ = canvasScale;
 }
 
 void DocumentSession::Select(int slot)
@@ -197,12 +204,9 @@ void DocumentSession::Select(int slot)
     emit SelectionChanged(selected_);
 }
 
-void DocumentSession::SetUnderlayPlacement(std::int16_t leftMm, std::int16_t topMm, int extraWidthMm,
-    int extraHeightMm)
+void DocumentSession::RestoreUnderlayStretch(int extraWidthMm, int extraHeightMm)
 {
     const UnderlayState before = UnderlayOf(doc_);
-    doc_.UnderlayLeftMm = leftMm;
-    doc_.UnderlayTopMm = topMm;
     doc_.UnderlayExtraWidthMm = ClampUnderlayExtra(extraWidthMm);
     doc_.UnderlayExtraHeightMm = ClampUnderlayExtra(extraHeightMm);
     if (!(UnderlayOf(doc_) == before))
@@ -230,6 +234,18 @@ void DocumentSession::MoveFrame(int slot, std::int16_t leftMm, std::int16_t topM
     Push(step::kMoveFrame, before, selection, kKeepSelection, byKey ? slot : 0);
 }
 
+void DocumentSession::SetUnderlayPlacement(std::int16_t leftMm, std::int16_t topMm, int extraWidthMm,
+    int extraHeightMm)
+{
+    const Document before = doc_;
+    const int selection = selected_;
+    doc_.UnderlayLeftMm = leftMm;
+    doc_.UnderlayTopMm = topMm;
+    doc_.UnderlayExtraWidthMm = ClampUnderlayExtra(extraWidthMm);
+    doc_.UnderlayExtraHeightMm = ClampUnderlayExtra(extraHeightMm);
+    Push(step::kPlaceUnderlay, before, selection, kKeepSelection, kUnderlayMergeKey);
+}
+
 void DocumentSession::ResizeFrame(int slot, std::int16_t widthMm, std::int16_t heightMm)
 {
     if (slot < kFirstSlot || slot > kLastSlot)
@@ -241,7 +257,7 @@ void DocumentSession::ResizeFrame(int slot, std::int16_t widthMm, std::int16_t h
 }
 
 void DocumentSession::Push(const QString& name, const Document& before, int selectionBefore, int selectAfter,
-    int mergeSlot)
+    int mergeKey)
 {
     Side was;
     Side now;
@@ -251,9 +267,9 @@ void DocumentSession::Push(const QString& name, const Document& before, int sele
         const QImage& pa = before.Frames.FramePicture(slot);
         const QImage& pb = doc_.Frames.FramePicture(slot);
         const bool samePicture = SamePicture(pa, pb);
-        // What the frame shows changed: it takes the size the designer gives it at this scale.
+        // What the frame shows changed: it takes the size the page gives it, as part of this step.
         if (!samePicture || !SameLook(a, b))
-            ApplyLayoutRule(doc_, slot, canvasScale_, measurer_);
+            ApplyLayoutRule(doc_, slot, kPageCanvasScale, measurer_);
         if (samePicture && a == b)
             continue;
         was.Slots.push_back({slot, {a, pa}});
@@ -280,10 +296,10 @@ void DocumentSession::Push(const QString& name, const Document& before, int sele
     was.Selection = selectionBefore;
     now.Selection = selectionAfter;
     // Pushing runs the step's redo, which announces the change.
-    history_.push(new DocumentStep(*this, name, std::move(was), std::move(now), canvasScale_, mergeSlot));
+    history_.push(new DocumentStep(*this, name, std::move(was), std::move(now), mergeKey));
 }
 
-void DocumentSession::Apply(const Side& to, const Side& from, int stepScale)
+void DocumentSession::Apply(const Side& to, const Side& from)
 {
     std::vector<std::pair<int, FrameChange>> changed;
     bool stacking = false;
@@ -294,9 +310,6 @@ void DocumentSession::Apply(const Side& to, const Side& from, int stepScale)
         doc_.Frames[slot] = state.Record;
         doc_.Frames.FramePicture(slot) = state.Picture;
         const bool look = !SamePicture(state.Picture, other.Picture) || !SameLook(state.Record, other.Record);
-        // Laid out at another zoom than the one shown now: as a redraw there would lay it out.
-        if (look && stepScale != canvasScale_)
-            ApplyLayoutRule(doc_, slot, canvasScale_, measurer_);
         if (state.Record.ZOrder != other.Record.ZOrder)
             stacking = true;
         if (look || state.Record.LeftMm != other.Record.LeftMm || state.Record.TopMm != other.Record.TopMm)

@@ -41,13 +41,15 @@ inline const QString kLoadUnderlay = QStringLiteral("下敷画像の読込");
 inline const QString kDeleteUnderlay = QStringLiteral("下敷画像の削除");
 inline const QString kTurnUnderlay = QStringLiteral("下敷画像の回転");
 inline const QString kPrintOffsets = QStringLiteral("印刷位置の変更");
+inline const QString kPlaceUnderlay = QStringLiteral("下敷画像の位置・サイズ調整");
 } // namespace step
 
 // The one open document with its selected frame and its unsaved state. Every change of the
 // document goes through here as one step of a QUndoStack; whoever shows the document (the canvas,
 // the read-outs, the window) listens to the signals and follows, the way views follow a model.
-// The session also applies the layout rule (grown text, fitted pictures) at the canvas scale
-// given by the view, so that drawing only ever reads the document.
+// A step that changes what a frame shows also applies the layout rule (grown text, fitted
+// pictures) to that frame, at the page's scale, as part of the step. Nothing else writes the
+// document: opening, zooming and drawing leave it as it is.
 class DocumentSession : public QObject {
     Q_OBJECT
 public:
@@ -66,6 +68,8 @@ public:
     QUndoStack& History() { return history_; }
     // The template file the document was opened from or saved to; empty for a new one.
     const QString& FilePath() const { return filePath_; }
+    // The scale the view shows the page at, for commands that size a new picture by its pixels.
+    // The layout rule never depends on it.
     int CanvasScale() const { return canvasScale_; }
     TextMeasurer& Measurer() const { return measurer_; }
 
@@ -77,13 +81,13 @@ public:
     // The document was saved to path: from here on it counts as unchanged.
     void MarkSaved(const QString& path);
 
-    // ---- Not steps: view state the document follows, selection, the underlay's adjustments.
-    // The canvas scale the designer shows at (a zoom change): every frame is laid out again. The
-    // caller redraws every frame, as a zoom change does anyway.
+    // ---- Not steps: view state and selection.
+    // The canvas scale the designer shows at (a zoom change). The document does not change.
     void SetCanvasScale(int canvasScale);
     void Select(int slot);
-    // The underlay's shift and stretch, which do not change the document's unsaved state.
-    void SetUnderlayPlacement(std::int16_t leftMm, std::int16_t topMm, int extraWidthMm, int extraHeightMm);
+    // The underlay's stretch as the settings of the last run left it, put in place at start-up
+    // as part of the empty document: no step, the document stays unchanged.
+    void RestoreUnderlayStretch(int extraWidthMm, int extraHeightMm);
 
     // ---- Steps. Each change is one entry of the history, named `name`; a change that changes
     // nothing is no step. The frames whose look changed are laid out at the canvas scale.
@@ -94,6 +98,9 @@ public:
     void MoveFrame(int slot, std::int16_t leftMm, std::int16_t topMm, bool byKey = false);
     // A frame resized by the mouse.
     void ResizeFrame(int slot, std::int16_t widthMm, std::int16_t heightMm);
+    // The underlay's shift and stretch. Presses and slider moves in a row merge into one step,
+    // as the arrow keys do for a frame.
+    void SetUnderlayPlacement(std::int16_t leftMm, std::int16_t topMm, int extraWidthMm, int extraHeightMm);
 
     // A picture that is already held by the document or the history is shared, not kept twice:
     // loading the same photo again costs no memory.
@@ -118,10 +125,9 @@ signals:
 private:
     friend class DocumentStep;
     struct Side;
-    void Apply(const Side& to, const Side& from, int stepScale);
-    void Push(const QString& name, const Document& before, int selectionBefore, int selectAfter, int mergeSlot);
+    void Apply(const Side& to, const Side& from);
+    void Push(const QString& name, const Document& before, int selectionBefore, int selectAfter, int mergeKey);
     void StartHistory();
-    void LayOutAll();
 
     QString defaultFontName_;
     TextMeasurer& measurer_;

@@ -117,24 +117,13 @@ void FrameSurface::Clear()
     }
 }
 
-FrameLayout FitFrameToText(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
-    int canvasScale, double size, TextMeasurer& measurer)
-{
-    // The drag ghost previews a size the user is choosing; growing it would fight the pointer.
-    if (surfaceIndex != slot)
-        return {};
-    const FrameLayout layout = GrowTextToFit(record, canvasScale, surface.Width(), surface.Height(), size, measurer);
-    if (layout.Sized)
-        surface.Resize(layout.WidthMm * canvasScale, layout.HeightMm * canvasScale);
-    return layout;
-}
-
-FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
+FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const ComposedFrame& frame,
     const CanvasContext& canvas, int& width, int& height)
 {
     TextMeasurer& measurer = canvas.Measurer ? *canvas.Measurer : SharedTextMeasurer();
     const int cs = canvas.CanvasScale;
-    const FrameKindValue kind = FrameKindOf(record, slot);
+    const FrameRecord& record = frame.Record;
+    const int slot = frame.Slot;
 
     if (width == 0 && height == 0) {
         surface.Resize(record.WidthMm * cs, record.HeightMm * cs);
@@ -148,8 +137,9 @@ FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameReco
     target.SurfaceHeight = surface.Height();
     target.BoxWidth = width;
     target.BoxHeight = height;
-    target.Frames = canvas.Frames;
-    if (kind == FrameKindValue::Text) {
+    target.BarcodeSymbols = &frame.BarcodeSymbols;
+    target.BarcodePoints = frame.BarcodePoints;
+    if (frame.Kind == FrameKindValue::Text) {
         target.MeasureSize = CanvasFontSize(measurer, record, cs, surface.Width(), surface.Height());
         target.DeviceFontSize = target.MeasureSize;
     }
@@ -159,11 +149,11 @@ FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameReco
     surface.Top = record.TopMm * cs;
     surface.Clear();
 
-    static const QImage noPicture;
-    const QImage& picture = canvas.Picture ? *canvas.Picture : noPicture;
     FrameLayout layout;
-    if (kind == FrameKindValue::Picture) {
-        const QSize fitted = FitPictureBox(width, height, picture.width(), picture.height());
+    if (frame.Grown && surfaceIndex == slot)
+        layout = {true, record.WidthMm, record.HeightMm};
+    if (frame.Kind == FrameKindValue::Picture) {
+        const QSize fitted = FitPictureBox(width, height, frame.Picture.width(), frame.Picture.height());
         // With no picture to show the surface stays cleared and the record keeps its size.
         if (fitted.isEmpty())
             return layout;
@@ -173,22 +163,26 @@ FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameReco
             RoundToInt16(static_cast<double>(fitted.height()) / cs)};
     }
 
-    if (kind == FrameKindValue::Text && record.Style >= LayoutLeft && record.Style <= LayoutRight)
-        layout = FitFrameToText(surface, surfaceIndex, record, slot, cs, target.MeasureSize, measurer);
-
-    // What is drawn is the frame as the layout leaves it; the document stays as it is.
-    FrameRecord laidOut = record;
-    ApplyFrameLayout(laidOut, layout);
     if (canvas.Sink) {
-        DrawFrame(*canvas.Sink, laidOut, slot, target, picture, measurer);
+        DrawFrame(*canvas.Sink, record, slot, target, frame.Picture, measurer);
         return layout;
     }
     if (!surface.Image.isNull()) {
         QPainter painter(&surface.Image);
         PainterSink sink(painter, MeasuringDevice().logicalDpiY());
-        DrawFrame(sink, laidOut, slot, target, picture, measurer);
+        DrawFrame(sink, record, slot, target, frame.Picture, measurer);
     }
     return layout;
+}
+
+FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
+    const CanvasContext& canvas, int& width, int& height)
+{
+    FrameTable frames = canvas.Frames ? *canvas.Frames : FrameTable();
+    frames[slot] = record;
+    frames.FramePicture(slot) = canvas.Picture ? *canvas.Picture : QImage();
+    const ComposedFrame frame = ComposeFrame(frames, slot, QSizeF(), {canvas.Measurer, canvas.Barcodes});
+    return RenderFrame(surface, surfaceIndex, frame, canvas, width, height);
 }
 
 } // namespace kavrel

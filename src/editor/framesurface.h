@@ -3,6 +3,7 @@
 #include "document/framerecord.h"
 #include "document/frametable.h"
 #include "render/framefit.h"
+#include "render/pagecomposition.h"
 #include "render/paintsink.h"
 #include "render/textmeasure.h"
 
@@ -43,28 +44,29 @@ private:
     int height_ = 0;
 };
 
-// What RenderFrame reads besides the record: the canvas zoom, the frame's picture from the
-// document and the measurer.
+// What RenderFrame needs of the canvas: its zoom and the measurer; and, for a frame drawn from
+// its record alone, its picture, the page's frames and the barcodes.
 struct CanvasContext {
     int CanvasScale = 3;
     const QImage* Picture = nullptr;    // the slot's FramePicture; no picture when null
     TextMeasurer* Measurer = nullptr;   // the shared measurer when null
     PaintSink* Sink = nullptr;          // when set, drawing goes here instead of the surface image
-    const FrameTable* Frames = nullptr; // the document's frames, which a barcode frame encodes
+    const FrameTable* Frames = nullptr; // the page's frames, which a barcode frame encodes
+    const BarcodeSource* Barcodes = nullptr;
 };
 
-// Fit check before left, centred and right text on the frame's own surface: when the whole text at
-// size does not fit the surface, the frame grows to the whole millimetres that hold it (never
-// shrinks), and the surface with it. Nothing for an automatic size, an empty text or the drag
-// ghost. Returns the grown size (unsized when the frame keeps its size). A record laid out by the
-// rule of LayoutFrame at this scale fits already.
-FrameLayout FitFrameToText(FrameSurface& surface, int surfaceIndex, const FrameRecord& record,
-    int slot, int canvasScale, double size, TextMeasurer& measurer);
+// Brings the surface up to date with a frame as the page composes it (ComposeFrame): its size,
+// its texts and its barcode are the page's, so the screen shows what paper gets, at any zoom;
+// only the font sizes follow the canvas scale. surfaceIndex is the slot for the frame's own
+// surface and 0 for the drag ghost. With width and height both 0 the surface is sized from the
+// frame and they return that size; otherwise the caller has sized the surface and they are the
+// layout box. Returns the size the frame settles on: for a picture, its picture fitted into the
+// box; for a text that needed more room than its record gives, the grown size.
+FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const ComposedFrame& frame,
+    const CanvasContext& canvas, int& width, int& height);
 
-// Brings the surface up to date with the frame in slot. surfaceIndex is the slot for the frame's
-// own surface and 0 for the drag ghost. With width and height both 0 the surface is sized from the
-// record and they return that size; otherwise the caller has sized the surface and they are the
-// layout box. The record is drawn as the returned layout changes it; the record itself is only read.
+// The same for a record, composed first on its own (with the context's picture, frames and
+// barcodes, on a page without edges).
 FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const FrameRecord& record, int slot,
     const CanvasContext& canvas, int& width, int& height);
 

@@ -31,12 +31,9 @@ std::optional<Message> SetUnderlay(DocumentSession& session, const QString& path
 {
     const QImage image = session.SharedPicture(ReadPictureFile(path));
     if (image.isNull()) {
-        // The sliders go back to 0 all the same; without a picture that is no change to keep.
-        const Document& doc = session.Doc();
-        if (doc.UnderlayPicture.isNull())
-            session.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, 0, 0);
-        else
-            session.Perform(step::kLoadUnderlay, [](Document& d) { SetUnderlayImage(d, QImage()); });
+        // The sliders go back to 0 all the same, and an underlay there was goes; whatever that
+        // changes is the step.
+        session.Perform(step::kLoadUnderlay, [](Document& d) { SetUnderlayImage(d, QImage()); });
         return UnreadablePictureMessage(path);
     }
     session.Perform(step::kLoadUnderlay, [&](Document& d) { SetUnderlayImage(d, image); });

@@ -11,9 +11,9 @@
 
 #include <optional>
 
-// The underlay image: load, delete, nudge, the menu's state and the quarter turn. Loading,
-// deleting and turning are steps of the session; the nudge and the stretch are not, and do not
-// change the unsaved state. The page background and the adjustment panel follow the session.
+// The underlay image: load, delete, nudge, the menu's state and the quarter turn. Each is a step of
+// the session; nudges and stretches in a row are one step. The page background and the adjustment
+// panel follow the session.
 namespace kavrel {
 
 // What the underlay menu offers when it pops up. "下敷画像読込" is always enabled.
@@ -37,7 +37,7 @@ std::optional<Message> SetUnderlay(DocumentSession& session, const QString& path
 void DeleteUnderlay(DocumentSession& session);
 
 // A press at `at` on the four-arrow button of size `button`: the diagonals split it into four
-// triangles, one per direction; a diagonal or the centre moves vertically. 1 mm, Dirty untouched.
+// triangles, one per direction; a diagonal or the centre moves vertically. 1 mm, a step.
 enum class NudgeDirection { Left, Right, Up, Down };
 NudgeDirection NudgeDirectionAt(QPoint at, QSize button);
 void NudgeUnderlay(DocumentSession& session, NudgeDirection direction);

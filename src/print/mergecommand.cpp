@@ -1,17 +1,18 @@
 #include "print/mergecommand.h"
 
-#include "document/templatefile.h"
 #include "address/addressreader.h"
 #include "address/csvaddress.h"
-#include "print/labelrun.h"
-#include "print/labelsheet.h"
-#include "print/mergerun.h"
-#include "print/mergesource.h"
-#include "render/fonts.h"
-#include "render/textmeasure.h"
+#include "address/pagebarcodes.h"
 #include "common/folders.h"
 #include "common/subcommand.h"
 #include "common/visibletext.h"
+#include "document/templatefile.h"
+#include "print/labelsheet.h"
+#include "print/mergejob.h"
+#include "print/mergesource.h"
+#include "print/printsettings.h"
+#include "render/fonts.h"
+#include "render/textmeasure.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -177,15 +178,6 @@ bool ShowProgress()
     return isatty(STDERR_FILENO) == 1;
 }
 
-int CountMergeFramesInUse(const Document& doc)
-{
-    int count = 0;
-    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
-        if (doc.Frames[slot].InUse)
-            ++count;
-    return count;
-}
-
 // The layout named by --sheet (the list, the user's, or custom with the template's page as the
 // label), the start label and the labels per record, checked. Nothing, with the reason, when bad.
 std::optional<LabelRun> ResolveLabelRun(const MergeOptions& o, const Document& doc, QString* error)
@@ -225,29 +217,12 @@ std::optional<LabelRun> ResolveLabelRun(const MergeOptions& o, const Document& d
 
 } // namespace
 
-namespace {
-MergePrinterEntry mergePrinter = nullptr;
-} // namespace
-
-QString FailedShare(const MergePrinterResult& result, int total, bool labels)
+int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
 {
-    if (labels && result.Jobs > 0)
-        return QStringLiteral("（%1枚中%2枚）").arg(result.Jobs).arg(result.Failed);
-    return QStringLiteral("（%1件中%2件）").arg(total).arg(result.Failed > 0 ? result.Failed : total);
-}
-
-void SetMergePrinter(MergePrinterEntry printer)
-{
-    mergePrinter = printer;
-}
-
-int RunMergeCommand(const QStringList& args)
-{
-    const MergePrinterEntry printer = mergePrinter;
     MergeOptions o;
     if (!ParseMergeOptions(args, o))
         return MergeUsage();
-    if (!o.Printer.isEmpty() && !printer)
+    if (!o.Printer.isEmpty() && !printers)
         return Fail(QStringLiteral("このkavrelはプリンタに印刷できません"));
     // A custom sheet's paper is checked before anything is read: no page beyond the sizes a
     // template may have is made.
@@ -312,18 +287,43 @@ int RunMergeCommand(const QStringList& args)
     // The run goes on without them, once told.
     for (const QString& line : UnreadPictureLines(doc))
         std::fputs((VisibleControls(QStringLiteral("kavrel: ") + line) + u'\n').toUtf8().constData(), stderr);
-    if (CountMergeFramesInUse(doc) == 0)
+    if (CountMergeFramesInUse(doc.Frames) == 0)
         return Fail(QStringLiteral("現在のテンプレートにPelno(Vandrelアプリシリーズ)枠がありません"));
     if (entries.empty())
         return Fail(QStringLiteral("印刷する（■の付いた）データがありません"));
-    std::optional<LabelRun> labels;
+    MergeRequest request;
+    request.Doc = &doc;
+    request.Source = source.get();
+    request.Entries = entries;
+    request.Honorific = o.Honorific;
+    request.Copies = o.Copies;
+    request.Title = QFileInfo(o.Template).completeBaseName();
     if (!o.Sheet.isEmpty()) {
         QString error;
-        labels = ResolveLabelRun(o, doc, &error);
-        if (!labels)
+        request.Labels = ResolveLabelRun(o, doc, &error);
+        if (!request.Labels)
             return Fail(error);
-        if (const auto note = TemplateSizeNote(labels->Sheet, doc.PaperWidthMm, doc.PaperHeightMm))
+        if (const auto note = TemplateSizeNote(request.Labels->Sheet, doc.PaperWidthMm, doc.PaperHeightMm))
             std::fprintf(stderr, "kavrel: %s\n", VisibleControls(*note).toUtf8().constData());
+    }
+
+    std::unique_ptr<MergeTarget> target;
+    if (!o.Printer.isEmpty()) {
+        QString error;
+        target = printers->Printer(o.Printer, &error);
+        if (!target)
+            return Fail(QStringLiteral("印刷できませんでした: ") + error);
+        // The template's own offsets, as the print command uses them.
+        request.OffsetXMm = PrintOffsetMm(doc.PrintOffsetLeft);
+        request.OffsetYMm = PrintOffsetMm(doc.PrintOffsetTop);
+    } else {
+        target = std::make_unique<PdfMergeTarget>(o.Pdf, SharedTextMeasurer());
+        // The PDF writer compresses every page with freshly allocated buffers; without this the
+        // heap top is given back to the system and asked for again on each page, which costs more
+        // than the drawing. Untouched heap costs no memory.
+        mallopt(M_TRIM_THRESHOLD, 64 << 20);
+        mallopt(M_TOP_PAD, 16 << 20);
+        mallopt(M_MMAP_THRESHOLD, 32 << 20);
     }
 
     const bool showProgress = ShowProgress();
@@ -338,114 +338,32 @@ int RunMergeCommand(const QStringList& args)
         }
         return true;
     };
+    // Barcode frames draw what the postcode dictionary makes of each record's address.
+    const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
+    MergeJob job(std::move(request), {&SharedTextMeasurer(), &barcodes});
+    const MergeOutcome outcome = job.Run(*target, progress);
+    const bool labels = job.OnLabels();
+    // Said whatever the outcome, so that a user knows which records did not come out as asked.
+    for (const QString& line : outcome.Warnings())
+        CommandWarning(QStringLiteral("kavrel: ") + line);
+    if (job.PrintedEntries().empty())
+        return Fail(outcome.Error);
     if (!o.Printer.isEmpty()) {
-        MergePrinterJob job;
-        job.Doc = &doc;
-        job.Source = source.get();
-        job.Entries = entries;
-        job.Honorific = o.Honorific;
-        job.Printer = o.Printer;
-        job.Title = QFileInfo(o.Template).completeBaseName();
-        // The template's own offsets, as the print command uses them.
-        job.Settings = {QString::number(o.Copies), doc.PrintOffsetLeft, doc.PrintOffsetTop};
-        job.Progress = progress;
-        job.Labels = labels;
-        const MergePrinterResult printed = printer(job);
-        if (printed.Records == 0 || printed.Failed > 0)
-            return Fail(QStringLiteral("印刷できませんでした") + FailedShare(printed, static_cast<int>(entries.size()),
-                            labels.has_value()) + QStringLiteral(": ") + printed.Error);
+        if (outcome.Records == 0 || outcome.FailedParts > 0)
+            return Fail(QStringLiteral("印刷できませんでした") + outcome.FailedShare(labels) + QStringLiteral(": ")
+                + outcome.Error);
         if (labels)
-            std::printf("%s: %d件 %d枚\n", VisibleControls(o.Printer).toUtf8().constData(), printed.Records, printed.Jobs);
+            std::printf("%s: %d件 %d枚\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records, outcome.Parts);
         else
-            std::printf("%s: %d件\n", VisibleControls(o.Printer).toUtf8().constData(), printed.Records);
-        return 0;
+            std::printf("%s: %d件\n", VisibleControls(o.Printer).toUtf8().constData(), outcome.Records);
+        return kExitDone;
     }
-
-    // The PDF writer compresses every page with freshly allocated buffers; without this the heap
-    // top is given back to the system and asked for again on each page, which costs more than the
-    // drawing. Untouched heap costs no memory.
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
-    mallopt(M_TOP_PAD, 16 << 20);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
-
-    const MergePdfResult result = labels
-        ? LabelSheetsToPdfFile(doc, *source, entries, o.Honorific, *labels, o.Pdf, SharedTextMeasurer(), progress)
-        : MergeToPdfFile(doc, *source, entries, o.Honorific, o.Copies, o.Pdf, SharedTextMeasurer(), progress);
-    if (!result.Ok)
-        return Fail(result.Error);
+    if (!outcome.Ok)
+        return Fail(outcome.Error);
     // Standard output that carries the PDF gets nothing else.
-    if (!result.ToStandardOutput)
-        std::printf("%s: %d件 %dページ\n", VisibleControls(o.Pdf).toUtf8().constData(), result.Records, result.Pages);
-    return 0;
-}
-
-int RunSheetsCommand(const QStringList& args)
-{
-    if (!args.isEmpty())
-        return kExitUsage;
-    const UserLabelSheets users = ReadUserLabelSheets(DefaultUserLabelSheetsPath());
-    QString out;
-    const auto line = [&](const LabelSheet& s, const QString& mark) {
-        out += QStringLiteral("%1\t用紙 %2×%3mm\t%4列×%5行\tラベル %6×%7mm\t左 %8mm 上 %9mm")
-                   .arg(s.Name, Mm(s.PaperWidthMm), Mm(s.PaperHeightMm))
-                   .arg(s.Columns)
-                   .arg(s.Rows)
-                   .arg(Mm(s.LabelWidthMm), Mm(s.LabelHeightMm), Mm(s.LeftMm), Mm(s.TopMm))
-            + QStringLiteral("\tピッチ %1×%2mm").arg(Mm(s.PitchXMm), Mm(s.PitchYMm)) + mark + u'\n';
-    };
-    for (const LabelSheet& s : BuiltInLabelSheets())
-        line(s, QString());
-    for (const LabelSheet& s : users.Sheets)
-        line(s, QStringLiteral("\t（ユーザー）"));
-    std::fputs(out.toUtf8().constData(), stdout);
-    if (!users.Error.isEmpty())
-        std::fprintf(stderr, "kavrel: %s\n", VisibleControls(users.Error).toUtf8().constData());
-    else if (!users.Unreadable.isEmpty())
-        std::fprintf(stderr, "kavrel: %s: 読み込めない行が %d 行あります\n",
-            VisibleControls(DefaultUserLabelSheetsPath()).toUtf8().constData(), static_cast<int>(users.Unreadable.size()));
+    if (!static_cast<PdfMergeTarget&>(*target).ToStandardOutput())
+        std::printf("%s: %d件 %dページ\n", VisibleControls(o.Pdf).toUtf8().constData(), outcome.Records, outcome.Pages);
     return kExitDone;
-}
-
-int RunFieldsCommand(const QStringList& args)
-{
-    if (args.size() != 1 || args[0].startsWith(u"--")) {
-        return kExitUsage;
-    }
-    const CsvAddressBook book = ReadCsvAddresses(args[0], kMergeTextLimit);
-    if (!book.Ok)
-        return Fail(book.Error);
-    const QStringList& captions = MergeFieldCaptions();
-    int marked = 0;
-    for (const CsvAddress& row : book.Rows)
-        marked += row.Marked ? 1 : 0;
-    QString out = QStringLiteral("%1: %2、%3区切り、%4件（印刷の印 %5件）\n")
-                      .arg(VisibleControls(args[0]), book.Encoding,
-                          book.Separator == u'\t' ? QStringLiteral("タブ") : QStringLiteral("カンマ"))
-                      .arg(book.Rows.size())
-                      .arg(marked);
-    int number = 0;
-    for (const CsvColumn& column : book.Columns) {
-        ++number;
-        QString target;
-        if (!column.Used)
-            target = column.Role == CsvColumnRole::Unknown ? QStringLiteral("使いません")
-                                                            : QStringLiteral("使いません（同じ項目の列が前にあります）");
-        else if (column.Role == CsvColumnRole::Field)
-            target = captions[column.Field] + QStringLiteral(" 枠%1").arg(kFirstMergeSlot + column.Field);
-        else if (column.Role == CsvColumnRole::FamilyName)
-            target = captions[FieldName1] + QStringLiteral(" の姓");
-        else if (column.Role == CsvColumnRole::GivenName)
-            target = captions[FieldName1] + QStringLiteral(" の名");
-        else if (column.Role == CsvColumnRole::Honorific1)
-            target = captions[FieldName1] + QStringLiteral(" の敬称");
-        else if (column.Role == CsvColumnRole::Honorific2)
-            target = captions[FieldName2] + QStringLiteral(" の敬称");
-        else
-            target = QStringLiteral("印刷の印（■全部の対象）");
-        out += QStringLiteral("%1\t%2\t→ %3\n").arg(number).arg(VisibleControls(column.Header), target);
-    }
-    std::fputs(out.toUtf8().constData(), stdout);
-    return 0;
 }
 
 } // namespace kavrel

@@ -1,8 +1,5 @@
 #include "print/outputpages.h"
 
-
-#include <QPdfWriter>
-
 #include <algorithm>
 #include <utility>
 
@@ -12,18 +9,6 @@ namespace {
 
 constexpr double kOutlineWidthMm = 0.1;
 constexpr QRgb kOutlineColor = qRgb(96, 96, 96);
-
-int LabelsOf(const MergeTextsCursor& texts, const LabelRun& run)
-{
-    return texts.Count() * std::max(1, run.Copies);
-}
-
-PagePlacement WithOffsets(PagePlacement page, float offsetXMm, float offsetYMm)
-{
-    page.OffsetXMm += offsetXMm;
-    page.OffsetYMm += offsetYMm;
-    return page;
-}
 
 } // namespace
 
@@ -57,28 +42,12 @@ const MergeTexts& MergeTextsCursor::At(int i)
     return current_;
 }
 
-DocumentPages::DocumentPages(const Document& doc, int copies, float offsetXMm, float offsetYMm)
+MergedPages::MergedPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
+    const PageServices& services, int copies, float offsetXMm, float offsetYMm)
     : doc_(doc)
-    , copies_(std::max(1, copies))
-    , offsetX_(offsetXMm)
-    , offsetY_(offsetYMm)
-{
-}
-
-QSizeF DocumentPages::PaperMm() const
-{
-    return QSizeF(doc_.PaperWidthMm, doc_.PaperHeightMm);
-}
-
-void DocumentPages::Draw(int, PageOutput& out, const PagePlacement& page)
-{
-    out.Draw(doc_, WithOffsets(page, offsetX_, offsetY_));
-}
-
-MergedPages::MergedPages(const Document& doc, const MergeSource& source, std::vector<int> entries, bool honorific,
-    int copies, float offsetXMm, float offsetYMm)
-    : work_(doc)
-    , texts_(ReadMergeTexts(doc.Frames), source, std::move(entries), honorific)
+    , texts_(texts)
+    , positions_(std::move(positions))
+    , services_(services)
     , copies_(std::max(1, copies))
     , offsetX_(offsetXMm)
     , offsetY_(offsetYMm)
@@ -87,24 +56,44 @@ MergedPages::MergedPages(const Document& doc, const MergeSource& source, std::ve
 
 int MergedPages::Count()
 {
-    return texts_.Count() * copies_;
+    return static_cast<int>(positions_.size()) * copies_;
 }
 
 QSizeF MergedPages::PaperMm() const
 {
-    return QSizeF(work_.PaperWidthMm, work_.PaperHeightMm);
+    return QSizeF(doc_.PaperWidthMm, doc_.PaperHeightMm);
 }
 
 void MergedPages::Draw(int index, PageOutput& out, const PagePlacement& page)
 {
-    SetMergeTexts(work_.Frames, texts_.At(RecordOf(index)));
-    out.Draw(work_, WithOffsets(page, offsetX_, offsetY_));
+    const int position = RecordOf(index);
+    // The copies of a record are one composition.
+    if (position != lastPosition_) {
+        last_ = ComposePage(doc_, PageRecords{&texts_.At(position)}, services_);
+        lastPosition_ = position;
+        if (composed_)
+            composed_(position, last_);
+    }
+    out.Draw(last_, WithOffsets(page, offsetX_, offsetY_));
 }
 
-LabelSheetPages::LabelSheetPages(const Document& doc, const MergeSource& source, std::vector<int> entries,
-    bool honorific, const LabelRun& run, float offsetXMm, float offsetYMm)
-    : work_(doc)
-    , texts_(ReadMergeTexts(doc.Frames), source, std::move(entries), honorific)
+std::optional<QString> LabelRunProblem(const LabelRun& run)
+{
+    if (const auto problem = LabelSheetProblem(run.Sheet))
+        return problem;
+    if (const auto problem = StartLabelProblem(run.Sheet, run.Start))
+        return problem;
+    if (run.Copies < 1)
+        return QStringLiteral("1件の枚数 %1 が正しくありません（1 以上にして下さい）").arg(run.Copies);
+    return std::nullopt;
+}
+
+LabelSheetPages::LabelSheetPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
+    const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm)
+    : doc_(doc)
+    , texts_(texts)
+    , positions_(std::move(positions))
+    , services_(services)
     , run_(run)
     , offsetX_(offsetXMm)
     , offsetY_(offsetYMm)
@@ -112,9 +101,14 @@ LabelSheetPages::LabelSheetPages(const Document& doc, const MergeSource& source,
     run_.Copies = std::max(1, run_.Copies);
 }
 
+int LabelSheetPages::Labels() const
+{
+    return static_cast<int>(positions_.size()) * run_.Copies;
+}
+
 int LabelSheetPages::Count()
 {
-    return SheetsForLabels(run_.Sheet, run_.Start, LabelsOf(texts_, run_));
+    return SheetsForLabels(run_.Sheet, run_.Start, Labels());
 }
 
 QSizeF LabelSheetPages::PaperMm() const
@@ -131,7 +125,7 @@ int LabelSheetPages::FirstRecordOn(int index) const
 int LabelSheetPages::RecordsThrough(int index) const
 {
     // Labels put on sheets 0..index, and the records all of whose labels are among them.
-    const int labels = std::min(LabelsOf(texts_, run_), (index + 1) * run_.Sheet.Count() - (run_.Start - 1));
+    const int labels = std::min(Labels(), (index + 1) * run_.Sheet.Count() - (run_.Start - 1));
     return std::max(0, labels) / run_.Copies;
 }
 
@@ -139,24 +133,27 @@ void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page
 {
     const PagePlacement sheet = WithOffsets(page, offsetX_, offsetY_);
     const int count = run_.Sheet.Count();
-    const int labels = LabelsOf(texts_, run_);
     // Label number n lands at position start - 1 + n counted over all sheets.
     const int firstPosition = index * count;
     const int firstLabel = std::max(0, firstPosition - (run_.Start - 1));
-    const int endLabel = std::min(labels, firstPosition + count - (run_.Start - 1));
+    const int endLabel = std::min(Labels(), firstPosition + count - (run_.Start - 1));
     if (run_.Outline)
         DrawLabelOutlines(out, sheet, run_.Sheet, index == 0 ? run_.Start - 1 : 0);
     int shown = -1;
+    ComposedPage composed;
     for (int n = firstLabel; n < endLabel; ++n) {
         const int record = n / run_.Copies;
         if (record != shown) {
-            SetMergeTexts(work_.Frames, texts_.At(record));
+            const int position = PositionOf(record);
+            composed = ComposePage(doc_, PageRecords{&texts_.At(position)}, services_);
             shown = record;
+            if (composed_)
+                composed_(position, composed);
         }
         const LabelCell cell = CellOfLabel(run_.Sheet, run_.Start, n);
         const PagePlacement label = LabelPlacement(sheet, run_.Sheet.LabelRect(cell.Index));
         if (!label.ClipMm.isEmpty())
-            out.Draw(work_, label);
+            out.Draw(composed, label);
     }
 }
 
@@ -175,54 +172,6 @@ void DrawLabelOutlines(PageOutput& out, const PagePlacement& page, const LabelSh
     const QPointF shift = page.OriginMm + QPointF(page.OffsetXMm, page.OffsetYMm);
     for (int i = std::max(0, first); i < sheet.Count(); ++i)
         out.DrawOutline(sheet.LabelRect(i).translated(shift), kOutlineWidthMm, kOutlineColor, page.ClipMm);
-}
-
-PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer& measurer,
-    const std::function<bool(int page)>& before)
-{
-    PagesPdfResult result;
-    const QSizeF paper = pages.PaperMm();
-    if (!(paper.width() > 0) || !(paper.height() > 0)) {
-        result.Error = QStringLiteral("用紙の大きさが正しくありません");
-        return result;
-    }
-    const int count = pages.Count();
-    if (count == 0) {
-        result.Error = QStringLiteral("差し込むデータがありません");
-        return result;
-    }
-    QPdfWriter writer(&device);
-    if (!SetUpPdfPage(writer, paper)) {
-        result.Error = QStringLiteral("PDFの用紙を設定できません");
-        return result;
-    }
-    PageOutput out(writer, writer.resolution(), measurer);
-    if (!out.Begin()) {
-        result.Error = QStringLiteral("PDFを書き始められません");
-        return result;
-    }
-    bool failed = false;
-    bool stopped = false;
-    for (int page = 0; page < count; ++page) {
-        if (before && !before(page)) {
-            stopped = true;
-            break;
-        }
-        if (!out.NextPage()) {
-            failed = true;
-            break;
-        }
-        pages.Draw(page, out);
-        ++result.Pages;
-    }
-    if (!out.End() || failed) {
-        result.Error = QStringLiteral("PDFを書き終えられません");
-        return result;
-    }
-    result.Ok = !stopped;
-    if (stopped)
-        result.Error = QStringLiteral("中止しました");
-    return result;
 }
 
 } // namespace kavrel

@@ -1,42 +1,28 @@
 #pragma once
 
-#include "address/mergefields.h"
 #include "document/frametable.h"
+#include "document/mergetexts.h"
 #include "print/labelsheet.h"
 #include "print/mergesource.h"
+#include "render/pagecomposition.h"
 #include "render/pageoutput.h"
-#include "render/textmeasure.h"
 
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 #include <functional>
-#include <memory>
+#include <optional>
 #include <vector>
 
-class QIODevice;
-
-// The pages of an output run, each drawn on its own and in any order: a preview draws only the
-// pages it shows, a PDF or a print job draws them all. A print run, a merge run (a page per record)
-// and a run on label sheets (a page per sheet) are all sets of pages.
+// The pages of a merge run: a page per record and copy, or a page per sheet of labels. Each page
+// is composed from the template and its record(s) as every output composes a page.
 namespace kavrel {
 
-class OutputPages {
-public:
-    virtual ~OutputPages() = default;
-    virtual int Count() = 0;
-    // The paper the pages are printed on.
-    virtual QSizeF PaperMm() const = 0;
-    // Draws page index on the page the output has in hand. page says where the page's own top-left
-    // lies on the device and what of the device shows (a preview draws the paper with the printer's
-    // printable area in its place); its offsets are added to the run's.
-    virtual void Draw(int index, PageOutput& out, const PagePlacement& page = {}) = 0;
-};
-
-// The merge texts of the entries of a run, in run order, read when asked for. The address book's
-// older layout leaves fields as the record before it set them, so an entry's texts depend on the
-// entries before it: they are read forward from the nearest point kept on the way.
+// The one walk over the records of a run: the merge texts of its entries, in run order, read when
+// asked for. The address book's older layout leaves fields as the record before it set them, so
+// an entry's texts depend on the entries before it: they are read forward from the nearest point
+// kept on the way.
 class MergeTextsCursor {
 public:
     MergeTextsCursor(const MergeTexts& initial, const MergeSource& source, std::vector<int> entries, bool honorific);
@@ -55,39 +41,35 @@ private:
     int index_ = -1;                 // the entry current_ holds, -1 before the first
 };
 
-// copies pages of the document.
-class DocumentPages : public OutputPages {
-public:
-    DocumentPages(const Document& doc, int copies, float offsetXMm, float offsetYMm);
-    int Count() override { return copies_; }
-    QSizeF PaperMm() const override;
-    void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
+// Told of every page composed for a record (its position in the cursor), so that a run can
+// gather what could not be drawn.
+using ComposedRecord = std::function<void(int position, const ComposedPage& page)>;
 
-private:
-    const Document& doc_;
-    int copies_;
-    float offsetX_;
-    float offsetY_;
-};
-
-// A page per record and copy, in run order: record i fills the merge frames of a copy of doc.
+// A page per record and copy, in run order: the record at positions[i] of the cursor fills the
+// merge frames of page i (each record copies times).
 class MergedPages : public OutputPages {
 public:
-    MergedPages(const Document& doc, const MergeSource& source, std::vector<int> entries, bool honorific, int copies,
-        float offsetXMm, float offsetYMm);
+    MergedPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions, const PageServices& services,
+        int copies, float offsetXMm, float offsetYMm);
     int Count() override;
     QSizeF PaperMm() const override;
     void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
-    // The run's record on page index.
-    int RecordOf(int index) const { return index / copies_; }
-    MergeTextsCursor& Texts() { return texts_; }
+    // The position in the cursor of the record on page index.
+    int RecordOf(int index) const { return positions_[static_cast<size_t>(index / copies_)]; }
+    int Copies() const { return copies_; }
+    void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
 
 private:
-    Document work_;
-    MergeTextsCursor texts_;
+    const Document& doc_;
+    MergeTextsCursor& texts_;
+    std::vector<int> positions_;
+    PageServices services_;
     int copies_;
     float offsetX_;
     float offsetY_;
+    ComposedRecord composed_;
+    int lastPosition_ = -1;          // the record last composed, kept for its copies
+    ComposedPage last_;
 };
 
 // What a run on label sheets is asked to do.
@@ -98,47 +80,47 @@ struct LabelRun {
     bool Outline = false;  // thin outlines of the labels, for a trial on plain paper
 };
 
+// Why the run cannot be done: the layout's problem, a start label that is not on the sheet, or a
+// copy count below 1; nothing when it can.
+std::optional<QString> LabelRunProblem(const LabelRun& run);
+
 // A page per sheet: record after record (copies labels each) from the start label on, each label
 // the template's page placed at the label's corner and cut at its edges.
 class LabelSheetPages : public OutputPages {
 public:
-    LabelSheetPages(const Document& doc, const MergeSource& source, std::vector<int> entries, bool honorific,
-        const LabelRun& run, float offsetXMm, float offsetYMm);
+    LabelSheetPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
+        const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm);
     int Count() override;
     QSizeF PaperMm() const override;
     void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
-    // The records that end on the sheets up to and including sheet index.
+    // The records (counted along positions) that end on the sheets up to and including sheet index.
     int RecordsThrough(int index) const;
-    // The first record on sheet index.
+    // The first record (counted along positions) on sheet index.
     int FirstRecordOn(int index) const;
-    MergeTextsCursor& Texts() { return texts_; }
+    // The position in the cursor of the n-th record of the run.
+    int PositionOf(int record) const { return positions_[static_cast<size_t>(record)]; }
     const LabelRun& Run() const { return run_; }
+    void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
 
 private:
-    Document work_;
-    MergeTextsCursor texts_;
+    int Labels() const;
+
+    const Document& doc_;
+    MergeTextsCursor& texts_;
+    std::vector<int> positions_;
+    PageServices services_;
     LabelRun run_;
     float offsetX_;
     float offsetY_;
+    ComposedRecord composed_;
 };
 
-// Where doc's page lands for the label (millimetres on the sheet) of a sheet placed at page: its
+// Where the page lands for the label (millimetres on the sheet) of a sheet placed at page: its
 // top-left at the label's corner, the offsets added, nothing shown outside the label (which the
 // offsets move too) nor outside what page shows. Empty clip: nothing of the label shows.
 PagePlacement LabelPlacement(const PagePlacement& page, const QRectF& labelMm);
 
 // Thin outlines of the sheet's labels from index first on, moved by the page's offsets.
 void DrawLabelOutlines(PageOutput& out, const PagePlacement& page, const LabelSheet& sheet, int first);
-
-struct PagesPdfResult {
-    bool Ok = false;
-    QString Error;   // one line for the user
-    int Pages = 0;
-};
-
-// Every page into one vector PDF at the pages' paper size. before is asked before each page;
-// false stops the run there (the PDF is then incomplete and reported as stopped).
-PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer& measurer,
-    const std::function<bool(int page)>& before = {});
 
 } // namespace kavrel

@@ -42,12 +42,6 @@ constexpr double kSmallestPoints = 8;
 constexpr double kLargestPoints = 11.5;
 constexpr int kBarsForFullCode = 2 + 3 * (kBarcodePositions + 1) + 2;
 
-CustomerBarcodeSource& Source()
-{
-    static CustomerBarcodeSource source;
-    return source;
-}
-
 } // namespace
 
 bool IsCustomerBarcodeLayout(int style)
@@ -79,35 +73,33 @@ BarcodeScale BarcodeScaleAt(double points)
     return {a * 10, 3.6 * a, 1.2 * a, 1.2 * a, 0.6 * a};
 }
 
-BarcodeScale FrameBarcodeScale(float fontSize, double frameWidthMm, double frameHeightMm)
+double BarcodeLengthMm(const BarcodeScale& scale)
 {
-    if (fontSize > 0)
-        return BarcodeScaleAt(fontSize);
-    // At 10 points the full code is 66 pitches and a bar wide and one long bar high.
+    return (kBarsForFullCode - 1) * scale.Pitch + scale.BarWidth;
+}
+
+BarcodeFit FitBarcode(float fontSize, double roomWidthMm, double roomHeightMm)
+{
+    // The largest size whose bars fit the room; a hair of slack for sizes that fit exactly.
     const BarcodeScale ten = BarcodeScaleAt(10);
-    const double widthAtTen = (kBarsForFullCode - 1) * ten.Pitch + ten.BarWidth;
-    const double fit = 10 * std::min(frameWidthMm / widthAtTen, frameHeightMm / ten.LongBar);
-    return BarcodeScaleAt(fit);
+    const double room = 10 * std::min(roomWidthMm / BarcodeLengthMm(ten), roomHeightMm / ten.LongBar) + 1e-9;
+    const double asked = fontSize > 0 ? std::clamp(static_cast<double>(fontSize), kSmallestPoints, kLargestPoints)
+                                      : kLargestPoints;
+    if (asked <= room)
+        return {asked, false};
+    if (room < kSmallestPoints)
+        return {0, fontSize > 0};
+    // An automatic size is as large as fits, which is what it asks.
+    return {std::min(room, kLargestPoints), fontSize > 0};
 }
 
-void SetCustomerBarcodeSource(CustomerBarcodeSource source)
-{
-    Source() = std::move(source);
-}
-
-std::vector<int> PageCustomerBarcode(const FrameTable& frames)
-{
-    return Source() ? Source()(frames) : std::vector<int>();
-}
-
-void DrawCustomerBarcode(PaintSink& sink, const FrameRecord& record, std::span<const int> symbols,
+void DrawCustomerBarcode(PaintSink& sink, const FrameRecord& record, std::span<const int> symbols, double points,
     const BarcodePlacement& at)
 {
     const std::vector<BarKind> bars = symbols.empty() ? std::vector<BarKind>() : CustomerBarcodeBars(symbols);
-    if (bars.empty() || !(at.UnitsPerMm > 0))
+    if (bars.empty() || !(at.UnitsPerMm > 0) || !(points > 0))
         return;
-    const BarcodeScale scale
-        = FrameBarcodeScale(record.FontSize, at.BoxWidth / at.UnitsPerMm, at.BoxHeight / at.UnitsPerMm);
+    const BarcodeScale scale = BarcodeScaleAt(points);
     const double mm = at.UnitsPerMm * at.DevicePerUnit;   // device pixels per millimetre
     const double left = at.Left * at.DevicePerUnit;
     const double top = (at.Top + (at.BoxHeight - scale.LongBar * at.UnitsPerMm) / 2) * at.DevicePerUnit;

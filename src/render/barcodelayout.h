@@ -5,7 +5,6 @@
 #include "render/paintsink.h"
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <vector>
 
@@ -48,16 +47,17 @@ struct BarcodeScale {
 };
 BarcodeScale BarcodeScaleAt(double points);
 
-// The scale a frame asks for: its font size held to 8..11.5; an automatic size takes the largest
-// whose 67 bars fit the frame (8 when even those do not).
-BarcodeScale FrameBarcodeScale(float fontSize, double frameWidthMm, double frameHeightMm);
+// The length of the full code (67 bars) at a scale, millimetres.
+double BarcodeLengthMm(const BarcodeScale& scale);
 
-// Where pages get their barcodes: the 21 symbols (20 positions and the check digit) for the
-// page's postal code (frame 31) and address (frames 32 and 33), or none. The program installs
-// the one that reads the postcode dictionary; without one no frame draws bars.
-using CustomerBarcodeSource = std::function<std::vector<int>(const FrameTable& frames)>;
-void SetCustomerBarcodeSource(CustomerBarcodeSource source);
-std::vector<int> PageCustomerBarcode(const FrameTable& frames);
+// The size bars are drawn at in a room of widthMm x heightMm (the frame, less what lies off the
+// paper): the size the frame asks for where it fits, otherwise the largest that fits, and none
+// (Points 0) when not even 8 points fit.
+struct BarcodeFit {
+    double Points = 0;      // 0: no bars
+    bool Smaller = false;   // smaller than the frame asks
+};
+BarcodeFit FitBarcode(float fontSize, double roomWidthMm, double roomHeightMm);
 
 // Where a barcode frame is drawn: its origin and box in the target's units, millimetres per
 // unit turned around (units per mm) and the sink's device pixels per unit.
@@ -70,9 +70,9 @@ struct BarcodePlacement {
     double DevicePerUnit = 1;
 };
 
-// The bars of the symbols as filled rectangles in the frame's colour, the first at the box's
-// left edge, centred in its height. Nothing for no symbols.
-void DrawCustomerBarcode(PaintSink& sink, const FrameRecord& record, std::span<const int> symbols,
+// The bars of the symbols at points as filled rectangles in the frame's colour, the first at the
+// box's left edge, centred in its height. Nothing for no symbols or no size.
+void DrawCustomerBarcode(PaintSink& sink, const FrameRecord& record, std::span<const int> symbols, double points,
     const BarcodePlacement& at);
 
 } // namespace kavrel

@@ -9,10 +9,13 @@
 
 namespace kavrel {
 
-QSize PageBitmapSize(const Document& doc, double dpi)
+QSize PageBitmapSize(QSizeF paperMm, double dpi)
 {
     const double k = DevicePixelsPerMm(dpi);
-    return {std::max(1, RoundToInt(doc.PaperWidthMm * k)), std::max(1, RoundToInt(doc.PaperHeightMm * k))};
+    // The paper's sizes are single precision, as the document keeps them.
+    const float w = static_cast<float>(paperMm.width());
+    const float h = static_cast<float>(paperMm.height());
+    return {std::max(1, RoundToInt(w * k)), std::max(1, RoundToInt(h * k))};
 }
 
 QString BmpSizeProblem(QSize pixels)
@@ -31,18 +34,20 @@ QString BmpSizeProblem(QSize pixels)
         .arg(pixels.height());
 }
 
-QString PdfPageProblem(const Document& doc)
+QString PdfPageProblem(QSizeF paperMm)
 {
     constexpr double kPointsPerMm = 72 / 25.4;
     // A hair of slack: 5080 mm is 14 400 points, give or take the last bit of a double.
     constexpr double kSmallest = 3 - 1e-9;
     constexpr double kLargest = 14400 + 1e-9;
-    const double w = doc.PaperWidthMm * kPointsPerMm;
-    const double h = doc.PaperHeightMm * kPointsPerMm;
+    const float paperWidth = static_cast<float>(paperMm.width());
+    const float paperHeight = static_cast<float>(paperMm.height());
+    const double w = paperWidth * kPointsPerMm;
+    const double h = paperHeight * kPointsPerMm;
     if (w >= kSmallest && w <= kLargest && h >= kSmallest && h <= kLargest)
         return {};
     return QStringLiteral("用紙サイズ %1 × %2 mm は PDF のページにできません（各辺 1.06～5080 mm）")
-        .arg(ShortestFloat(doc.PaperWidthMm), ShortestFloat(doc.PaperHeightMm));
+        .arg(ShortestFloat(paperWidth), ShortestFloat(paperHeight));
 }
 
 } // namespace kavrel

@@ -70,14 +70,4 @@ bool ApplyLayoutRule(Document& doc, int slot, int canvasScale, TextMeasurer& mea
     return ApplyFrameLayout(record, LayoutFrame(record, slot, doc.Frames.FramePicture(slot), canvasScale, measurer));
 }
 
-Document DocumentForOutput(const Document& doc, int laidOutAt, TextMeasurer& measurer)
-{
-    Document out = doc;
-    if (laidOutAt == kOutputCanvasScale)
-        return out;
-    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-        ApplyLayoutRule(out, slot, kOutputCanvasScale, measurer);
-    return out;
-}
-
 } // namespace kavrel

@@ -13,7 +13,8 @@ namespace kavrel {
 // millimetre): a left, centred or right text of a fixed size that does not fit grows to the whole
 // millimetres that hold it (never smaller), and a picture frame takes the largest size of its
 // picture's proportions inside its box. Other frames keep their size. The rule is applied to the
-// document by whoever changes what it depends on (the frame, the zoom); drawing only reads.
+// document, at the page's scale, by the step that changes what it depends on (the frame); the page
+// composition applies it to what it draws; zooming and drawing never write it.
 struct FrameLayout {
     bool Sized = false;   // false: the record keeps its size
     std::int16_t WidthMm = 0;
@@ -34,13 +35,5 @@ FrameLayout LayoutFrame(const FrameRecord& record, int slot, const QImage& pictu
 
 // LayoutFrame applied to one slot of doc; true when its size changed.
 bool ApplyLayoutRule(Document& doc, int slot, int canvasScale, TextMeasurer& measurer);
-
-// The canvas scale of zoom 1, whose measurements the page renderers take.
-constexpr int kOutputCanvasScale = 3;
-
-// The document as output draws it: every frame laid out as on the canvas at zoom 1. laidOutAt is
-// the canvas scale the document was last laid out at (0: none); at zoom 1 it is already as output
-// takes it. The document itself is left as it is.
-Document DocumentForOutput(const Document& doc, int laidOutAt = 0, TextMeasurer& measurer = SharedTextMeasurer());
 
 } // namespace kavrel

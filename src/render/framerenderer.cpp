@@ -26,10 +26,10 @@ void DrawFrame(PaintSink& sink, const FrameRecord& record, int slot, const Frame
         break;
     }
     if (IsCustomerBarcodeLayout(record.Style)) {
-        if (!target.Frames)
+        if (!target.BarcodeSymbols)
             return;
         const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;
-        DrawCustomerBarcode(sink, record, PageCustomerBarcode(*target.Frames),
+        DrawCustomerBarcode(sink, record, *target.BarcodeSymbols, target.BarcodePoints,
             {target.Left, target.Top, target.BoxWidth * unit, target.BoxHeight * unit,
                 target.OnPage ? 1.0 : target.CanvasScale, target.DevicePerUnit});
         return;

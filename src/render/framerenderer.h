@@ -10,6 +10,8 @@
 #include <QRectF>
 #include <QSize>
 
+#include <vector>
+
 namespace kavrel {
 
 // Everything about where one frame is drawn that differs between a frame surface and a page: the
@@ -27,7 +29,8 @@ struct FrameTarget {
     float MeasureSize = 0;       // canvas font size lines are measured at
     float DeviceFontSize = 0;    // point size text is drawn at
     QRectF PictureRect;          // device pixels
-    const FrameTable* Frames = nullptr;   // the page's frames, which a barcode frame encodes
+    const std::vector<int>* BarcodeSymbols = nullptr;   // a barcode frame's bars (none: no bars)
+    double BarcodePoints = 0;                           // at this size
 };
 
 // The one drawing procedure for frame surfaces and pages. Draws the frame's content (text, shape or

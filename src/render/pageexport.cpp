@@ -84,16 +84,16 @@ bool SavePageImage(const QImage& image, const QString& path, ExportFormat format
     return WriteImage(image, format == ExportFormat::Png ? "png" : "bmp", path, error);
 }
 
-bool SavePagePdf(const Document& doc, const QString& path, QString* error)
+bool SavePagePdf(const ComposedPage& page, const QString& path, QString* error)
 {
     // A page the PDF format cannot hold is refused before anything is written.
-    if (const QString problem = PdfPageProblem(doc); !problem.isEmpty()) {
+    if (const QString problem = PdfPageProblem(page.PaperMm()); !problem.isEmpty()) {
         if (error)
             *error = problem;
         return false;
     }
     return SaveWhole(path, error, [&](QIODevice& device, QString& reason) {
-        if (WritePagePdf(doc, device, SharedTextMeasurer()))
+        if (WritePagePdf(page, device, SharedTextMeasurer()))
             return true;
         reason = QStringLiteral("cannot draw the page as PDF");
         return false;
@@ -123,12 +123,17 @@ QList<int> ExportResolutions(int screenDpi)
     return dpis;
 }
 
-bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error)
+bool ExportPage(const ComposedPage& page, const QString& out, double dpi, QString* error)
 {
-    return ExportDocument(doc, out, out == u"-" ? ExportFormat::Pdf : ExportFormatOf(out), dpi, error);
+    return ExportPage(page, out, out == u"-" ? ExportFormat::Pdf : ExportFormatOf(out), dpi, error);
 }
 
-bool ExportDocument(const Document& doc, const QString& out, ExportFormat format, double dpi, QString* error)
+bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error, const BarcodeSource* barcodes)
+{
+    return ExportPage(ComposePage(doc, {&SharedTextMeasurer(), barcodes}), out, dpi, error);
+}
+
+bool ExportPage(const ComposedPage& composed, const QString& out, ExportFormat format, double dpi, QString* error)
 {
     const auto fail = [&](const QString& reason) {
         if (error)
@@ -139,14 +144,14 @@ bool ExportDocument(const Document& doc, const QString& out, ExportFormat format
         return fail(QStringLiteral("unknown output type (use .bmp, .png or .pdf)"));
     QString reason;
     if (format == ExportFormat::Pdf)
-        return SavePagePdf(doc, out, &reason) || fail(reason);
+        return SavePagePdf(composed, out, &reason) || fail(reason);
     // Refused before a single pixel is drawn: such a page would take gigabytes first.
     if (format == ExportFormat::Bmp) {
-        const QString problem = BmpSizeProblem(PageBitmapSize(doc, dpi));
+        const QString problem = BmpSizeProblem(PageBitmapSize(composed.PaperMm(), dpi));
         if (!problem.isEmpty())
             return fail(problem);
     }
-    const QImage page = DrawPageBitmap(doc, SharedTextMeasurer(), dpi);
+    const QImage page = DrawPageBitmap(composed, SharedTextMeasurer(), dpi);
     if (page.isNull())
         return fail(QStringLiteral("the page is too large for a bitmap at this resolution"));
     return SavePageImage(page, out, format, &reason) || fail(reason);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "document/frametable.h"
+#include "render/pagecomposition.h"
 
 #include <QImage>
 #include <QList>
@@ -30,14 +30,17 @@ bool SaveBitmapFile(const QImage& image, const QString& path, QString* error = n
 bool SavePageImage(const QImage& image, const QString& path, ExportFormat format, QString* error = nullptr);
 
 // Writes the page as a one-page vector PDF under exactly that name.
-bool SavePagePdf(const Document& doc, const QString& path, QString* error = nullptr);
+bool SavePagePdf(const ComposedPage& page, const QString& path, QString* error = nullptr);
 
-// Draws the page of doc into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf
+// Draws the page into out: a bitmap at dpi for .bmp and .png, a vector PDF for .pdf
 // (and for "-", standard output). Written as an output file (common/outputfile.h): a regular
 // file appears whole or not at all, a device or FIFO is written into. On failure error holds
 // one line for the user.
-bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error);
+bool ExportPage(const ComposedPage& page, const QString& out, double dpi, QString* error);
 // The same in the given format, whatever the name says.
-bool ExportDocument(const Document& doc, const QString& out, ExportFormat format, double dpi, QString* error);
+bool ExportPage(const ComposedPage& page, const QString& out, ExportFormat format, double dpi, QString* error);
+// The page of doc composed (with the barcodes of barcodes) and exported.
+bool ExportDocument(const Document& doc, const QString& out, double dpi, QString* error,
+    const BarcodeSource* barcodes = nullptr);
 
 } // namespace kavrel

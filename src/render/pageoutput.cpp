@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <utility>
 
 namespace kavrel {
 
@@ -22,11 +23,6 @@ double DeviceDpiOf(const QPagedPaintDevice& device)
     if (inches > 0 && pixels > 0)
         return pixels / static_cast<double>(inches);
     return device.logicalDpiX();
-}
-
-bool SetUpPdfPage(QPdfWriter& writer, const Document& doc)
-{
-    return SetUpPdfPage(writer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
 }
 
 bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm)
@@ -74,7 +70,7 @@ void PageOutput::Touch()
         pages_ = 1;
 }
 
-void PageOutput::Draw(const Document& doc, const PagePlacement& at)
+void PageOutput::Draw(const ComposedPage& page, const PagePlacement& at)
 {
     if (!painter_.isActive())
         return;
@@ -87,7 +83,7 @@ void PageOutput::Draw(const Document& doc, const PagePlacement& at)
             painter_.setClipRect(QRectF(at.ClipMm.topLeft() * k, at.ClipMm.size() * k), Qt::IntersectClip);
         painter_.translate(at.OriginMm * k);
     }
-    DrawPage(*sink_, dpi_, doc, at.OffsetXMm, at.OffsetYMm, measurer_);
+    DrawComposedPage(*sink_, dpi_, page, at.OffsetXMm, at.OffsetYMm, measurer_);
     if (moved)
         painter_.restore();
 }
@@ -134,26 +130,6 @@ bool PageOutput::NextPage()
     return true;
 }
 
-bool PageOutput::AddPage(const Document& doc, float offsetXMm, float offsetYMm)
-{
-    if (!NextPage())
-        return false;
-    MarkCorner();
-    PagePlacement at;
-    at.OffsetXMm = offsetXMm;
-    at.OffsetYMm = offsetYMm;
-    Draw(doc, at);
-    return true;
-}
-
-bool PageOutput::AddCopies(const Document& doc, int copies, float offsetXMm, float offsetYMm)
-{
-    for (int copy = 0; copy < copies; ++copy)
-        if (!AddPage(doc, offsetXMm, offsetYMm))
-            return false;
-    return true;
-}
-
 bool PageOutput::End(QString* error)
 {
     sink_.reset();
@@ -167,9 +143,113 @@ bool PageOutput::End(QString* error)
     return true;
 }
 
-QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi)
+PagePlacement WithOffsets(PagePlacement page, float offsetXMm, float offsetYMm)
 {
-    QImage page(PageBitmapSize(doc, dpi), QImage::Format_RGB32);
+    page.OffsetXMm += offsetXMm;
+    page.OffsetYMm += offsetYMm;
+    return page;
+}
+
+DocumentPages::DocumentPages(ComposedPage page, int copies, float offsetXMm, float offsetYMm)
+    : page_(std::move(page))
+    , copies_(std::max(1, copies))
+    , offsetX_(offsetXMm)
+    , offsetY_(offsetYMm)
+{
+}
+
+void DocumentPages::Draw(int, PageOutput& out, const PagePlacement& page)
+{
+    out.Draw(page_, WithOffsets(page, offsetX_, offsetY_));
+}
+
+PagesPdf::PagesPdf(QIODevice& device, TextMeasurer& measurer)
+    : device_(device)
+    , measurer_(measurer)
+{
+}
+
+PagesPdf::~PagesPdf()
+{
+    out_.reset();
+}
+
+bool PagesPdf::Begin(QSizeF paperMm, QString* error)
+{
+    const auto fail = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!(paperMm.width() > 0) || !(paperMm.height() > 0))
+        return fail(QStringLiteral("用紙の大きさが正しくありません"));
+    writer_ = std::make_unique<QPdfWriter>(&device_);
+    if (!SetUpPdfPage(*writer_, paperMm))
+        return fail(QStringLiteral("PDFの用紙を設定できません"));
+    out_ = std::make_unique<PageOutput>(*writer_, writer_->resolution(), measurer_);
+    if (!out_->Begin())
+        return fail(QStringLiteral("PDFを書き始められません"));
+    pages_ = 0;
+    return true;
+}
+
+bool PagesPdf::Write(OutputPages& pages, int first, int end, QString* error)
+{
+    for (int page = first; page < end; ++page) {
+        if (!out_ || !out_->NextPage()) {
+            if (error)
+                *error = QStringLiteral("PDFを書き終えられません");
+            return false;
+        }
+        pages.Draw(page, *out_);
+        ++pages_;
+    }
+    return true;
+}
+
+bool PagesPdf::End(QString* error)
+{
+    if (!out_ || !out_->End()) {
+        if (error)
+            *error = QStringLiteral("PDFを書き終えられません");
+        return false;
+    }
+    return true;
+}
+
+PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer& measurer,
+    const std::function<bool(int page)>& before)
+{
+    PagesPdfResult result;
+    const int count = pages.Count();
+    if (count == 0) {
+        result.Error = QStringLiteral("印刷するページがありません");
+        return result;
+    }
+    PagesPdf pdf(device, measurer);
+    if (!pdf.Begin(pages.PaperMm(), &result.Error))
+        return result;
+    bool failed = false;
+    bool stopped = false;
+    for (int page = 0; page < count && !failed; ++page) {
+        if (before && !before(page)) {
+            stopped = true;
+            break;
+        }
+        failed = !pdf.Write(pages, page, page + 1, &result.Error);
+    }
+    result.Pages = pdf.Pages();
+    if (!pdf.End(&result.Error) || failed)
+        return result;
+    result.Ok = !stopped;
+    if (stopped)
+        result.Error = QStringLiteral("中止しました");
+    return result;
+}
+
+QImage DrawPageBitmap(const ComposedPage& composed, TextMeasurer& measurer, double dpi)
+{
+    QImage page(PageBitmapSize(composed.PaperMm(), dpi), QImage::Format_RGB32);
     if (page.isNull())
         return page;
     const int dotsPerMetre = RoundToInt(dpi / 0.0254);
@@ -178,21 +258,25 @@ QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi)
     page.fill(Qt::white);
     PageOutput out(page, dpi, measurer);
     if (out.Begin())
-        out.Draw(doc);
+        out.Draw(composed);
     out.End();
     return page;
 }
 
-bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer)
+bool WritePagePdf(const ComposedPage& page, QIODevice& device, TextMeasurer& measurer)
 {
-    QPdfWriter writer(&device);
-    if (!SetUpPdfPage(writer, doc))
-        return false;
-    PageOutput out(writer, writer.resolution(), measurer);
-    if (!out.Begin())
-        return false;
-    out.Draw(doc);
-    return out.End();
+    DocumentPages pages(page, 1, 0, 0);
+    return WritePagesPdf(pages, device, measurer).Ok;
+}
+
+QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi, const BarcodeSource* barcodes)
+{
+    return DrawPageBitmap(ComposePage(doc, {&measurer, barcodes}), measurer, dpi);
+}
+
+bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer, const BarcodeSource* barcodes)
+{
+    return WritePagePdf(ComposePage(doc, {&measurer, barcodes}), device, measurer);
 }
 
 } // namespace kavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "render/pagecomposition.h"
 #include "render/paintsink.h"
 #include "render/textmeasure.h"
 
@@ -10,10 +11,13 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QPagedPaintDevice;
 class QPaintDevice;
+class QIODevice;
 class QPdfWriter;
 
 namespace kavrel {
@@ -22,10 +26,8 @@ namespace kavrel {
 // inches (single precision), as the print job measures it.
 double DeviceDpiOf(const QPagedPaintDevice& device);
 
-// A PDF writer set up for one page of the document: 1200 dpi, the paper size exactly, no margins.
-// False when the page size cannot be had.
-bool SetUpPdfPage(QPdfWriter& writer, const Document& doc);
-// The same for pages of paperMm (a sheet of labels).
+// A PDF writer set up for pages of paperMm: 1200 dpi, the paper size exactly, no margins. False
+// when the page size cannot be had.
 bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm);
 
 // Where one page of a document lands on the device. Millimetres from the device's origin (the
@@ -54,9 +56,9 @@ public:
     // Starts painting on the device; false with a reason when it cannot start.
     bool Begin(QString* error = nullptr);
 
-    // Every frame of doc in use, from the bottom ZOrder up, placed and clipped as `at` says, on the
-    // page in hand. Several documents may share one page (labels on a sheet).
-    void Draw(const Document& doc, const PagePlacement& at = {});
+    // Every frame of the composed page, bottom to top, placed and clipped as `at` says, on the page
+    // in hand. Several pages may share one device page (labels on a sheet).
+    void Draw(const ComposedPage& page, const PagePlacement& at = {});
 
     // The white 1 mm square at the placement's origin: a printed page without a visible frame
     // still comes out.
@@ -70,9 +72,6 @@ public:
     // its first page). False when the device gives no new page or is not paged.
     bool NextPage();
 
-    // A printed page of doc: next page, the corner square, the frames at the offsets.
-    bool AddPage(const Document& doc, float offsetXMm, float offsetYMm);
-    bool AddCopies(const Document& doc, int copies, float offsetXMm, float offsetYMm);
 
     // Ends the output: the device then prints or writes what was drawn.
     bool End(QString* error = nullptr);
@@ -94,11 +93,83 @@ private:
     int pages_ = 0;
 };
 
-// The page bitmap: the paper at dpi (the measuring device's 96 by default), white, every frame in
-// use drawn on it. Null when the bitmap cannot be had at that size.
-QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi = 96);
+// The pages of an output run, each drawn on its own and in any order: a preview draws only the
+// pages it shows, a PDF or a print job draws them all. A print run (copies of one page), a merge
+// run (a page per record) and a run on label sheets (a page per sheet) are all sets of pages.
+class OutputPages {
+public:
+    virtual ~OutputPages() = default;
+    virtual int Count() = 0;
+    // The paper the pages are printed on.
+    virtual QSizeF PaperMm() const = 0;
+    // Draws page index on the page the output has in hand. page says where the page's own top-left
+    // lies on the device and what of the device shows (a preview draws the paper with the printer's
+    // printable area in its place); its offsets are added to the run's.
+    virtual void Draw(int index, PageOutput& out, const PagePlacement& page = {}) = 0;
+};
 
-// The page as a one-page vector PDF at the paper size; text stays text.
-bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer);
+// copies pages of one composed page, at the offsets.
+class DocumentPages : public OutputPages {
+public:
+    DocumentPages(ComposedPage page, int copies, float offsetXMm, float offsetYMm);
+    int Count() override { return copies_; }
+    QSizeF PaperMm() const override { return page_.PaperMm(); }
+    void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
+    const ComposedPage& Page() const { return page_; }
+
+private:
+    ComposedPage page_;
+    int copies_;
+    float offsetX_;
+    float offsetY_;
+};
+
+// The offsets added to a placement's.
+PagePlacement WithOffsets(PagePlacement page, float offsetXMm, float offsetYMm);
+
+struct PagesPdfResult {
+    bool Ok = false;
+    QString Error;   // one line for the user
+    int Pages = 0;
+};
+
+// The one PDF writer: pages first to end - 1 into one vector PDF at the pages' paper size, text
+// kept as text. Runs that write their pages in parts (a merge, one record at a time) keep the
+// writer between the parts.
+class PagesPdf {
+public:
+    PagesPdf(QIODevice& device, TextMeasurer& measurer);
+    ~PagesPdf();
+    // Starts the file on paper of paperMm; false with the reason.
+    bool Begin(QSizeF paperMm, QString* error);
+    bool Write(OutputPages& pages, int first, int end, QString* error);
+    bool End(QString* error);
+    int Pages() const { return pages_; }
+
+private:
+    QIODevice& device_;
+    TextMeasurer& measurer_;
+    std::unique_ptr<QPdfWriter> writer_;
+    std::unique_ptr<PageOutput> out_;
+    int pages_ = 0;
+};
+
+// Every page into one vector PDF. before is asked before each page; false stops the run there
+// (the PDF is then incomplete and reported as stopped).
+PagesPdfResult WritePagesPdf(OutputPages& pages, QIODevice& device, TextMeasurer& measurer,
+    const std::function<bool(int page)>& before = {});
+
+// The page bitmap: the paper at dpi (the measuring device's 96 by default), white, the composed
+// page drawn on it. Null when the bitmap cannot be had at that size.
+QImage DrawPageBitmap(const ComposedPage& page, TextMeasurer& measurer, double dpi = 96);
+
+// The page as a one-page vector PDF at the paper size.
+bool WritePagePdf(const ComposedPage& page, QIODevice& device, TextMeasurer& measurer);
+
+// The same for the page of doc, composed with the measurer and barcodes first.
+QImage DrawPageBitmap(const Document& doc, TextMeasurer& measurer, double dpi = 96,
+    const BarcodeSource* barcodes = nullptr);
+bool WritePagePdf(const Document& doc, QIODevice& device, TextMeasurer& measurer,
+    const BarcodeSource* barcodes = nullptr);
 
 } // namespace kavrel

@@ -1,70 +1,57 @@
 #include "render/pagerenderer.h"
 
-#include "common/numbers.h"
 #include "render/framerenderer.h"
-
-
-#include <algorithm>
 
 namespace kavrel {
 
-void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width, int& height,
-    float offsetX, float offsetY, TextMeasurer& measurer)
+void DrawComposedFrame(PaintSink& sink, double deviceDpi, const ComposedFrame& frame, float offsetX, float offsetY,
+    TextMeasurer& measurer)
 {
-    const FrameRecord& record = doc.Frames[slot];
-    constexpr int zoomOneScale = 3;
+    const FrameRecord& record = frame.Record;
     const double k = DevicePixelsPerMm(deviceDpi);
     const float left = offsetX + record.LeftMm;
     const float top = offsetY + record.TopMm;
-    const int screenWidth = record.WidthMm * zoomOneScale;
-    const int screenHeight = record.HeightMm * zoomOneScale;
-    if (width == 0 && height == 0) {
-        width = screenWidth;
-        height = screenHeight;
-    }
 
     FrameTarget target;
     target.OnPage = true;
-    target.CanvasScale = zoomOneScale;
+    target.CanvasScale = kPageCanvasScale;
     target.Left = left;
     target.Top = top;
     target.DevicePerUnit = k;
-    target.SurfaceWidth = screenWidth;
-    target.SurfaceHeight = screenHeight;
-    target.BoxWidth = width;
-    target.BoxHeight = height;
-    const FrameKindValue kind = FrameKindOf(record, slot);
-    if (kind == FrameKindValue::Text) {
-        target.MeasureSize = CanvasFontSize(measurer, record, zoomOneScale, screenWidth, screenHeight);
-        target.DeviceFontSize = record.FontSize > 0
-            ? record.FontSize
-            : static_cast<float>(target.MeasureSize / kCanvasFontRatio);
-    } else if (kind == FrameKindValue::Picture) {
+    target.SurfaceWidth = frame.BoxWidth;
+    target.SurfaceHeight = frame.BoxHeight;
+    target.BoxWidth = frame.BoxWidth;
+    target.BoxHeight = frame.BoxHeight;
+    target.MeasureSize = frame.MeasureSize;
+    target.DeviceFontSize = frame.PaperFontSize;
+    target.BarcodeSymbols = &frame.BarcodeSymbols;
+    target.BarcodePoints = frame.BarcodePoints;
+    if (frame.Kind == FrameKindValue::Picture)
         target.PictureRect = QRectF(left * k, top * k, record.WidthMm * k, record.HeightMm * k);
-    }
-    target.Frames = &doc.Frames;
-    DrawFrame(sink, record, slot, target, doc.Frames.FramePicture(slot), measurer);
+    DrawFrame(sink, record, frame.Slot, target, frame.Picture, measurer);
 }
 
-std::vector<int> PageDrawingOrder(const FrameTable& frames)
+void DrawComposedPage(PaintSink& sink, double deviceDpi, const ComposedPage& page, float offsetX, float offsetY,
+    TextMeasurer& measurer)
 {
-    std::vector<int> order;
-    order.reserve(kSlotCount);
-    for (int z = 1; z <= kSlotCount; ++z)
-        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
-            if (frames[slot].ZOrder == z && frames[slot].InUse)
-                order.push_back(slot);
-    return order;
+    for (const ComposedFrame& frame : page.Frames)
+        DrawComposedFrame(sink, deviceDpi, frame, offsetX, offsetY, measurer);
+}
+
+void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width, int& height,
+    float offsetX, float offsetY, TextMeasurer& measurer, const BarcodeSource* barcodes)
+{
+    const ComposedFrame frame
+        = ComposeFrame(doc.Frames, slot, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), {&measurer, barcodes});
+    width = frame.BoxWidth;
+    height = frame.BoxHeight;
+    DrawComposedFrame(sink, deviceDpi, frame, offsetX, offsetY, measurer);
 }
 
 void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offsetX, float offsetY,
-    TextMeasurer& measurer)
+    TextMeasurer& measurer, const BarcodeSource* barcodes)
 {
-    for (int slot : PageDrawingOrder(doc.Frames)) {
-        int width = 0;
-        int height = 0;
-        RenderFrameOnPage(sink, deviceDpi, doc, slot, width, height, offsetX, offsetY, measurer);
-    }
+    DrawComposedPage(sink, deviceDpi, ComposePage(doc, {&measurer, barcodes}), offsetX, offsetY, measurer);
 }
 
 } // namespace kavrel

@@ -1,31 +1,31 @@
 #pragma once
 
 #include "document/frametable.h"
+#include "render/pagecomposition.h"
 #include "render/paintsink.h"
 #include "render/textmeasure.h"
-
-#include <QImage>
-#include <QString>
-
-#include <vector>
 
 namespace kavrel {
 
 // Device pixels per millimetre at the given dots per inch.
 inline double DevicePixelsPerMm(double deviceDpi) { return 0.03937 * deviceDpi; }
 
-// Draws frame slot onto a page at deviceDpi, in millimetres from the page's top-left plus the
-// offsets. Layout offsets and font sizes come from the frame's zoom-1 surface
-// (WidthMm x 3 by HeightMm x 3). With width and height both 0 they become that surface's size.
-// Printer pages, bitmaps and PDFs all draw through here; the document is only read.
-void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width, int& height,
-    float offsetX, float offsetY, TextMeasurer& measurer);
-
-// Slots in use in the order a page draws them: ascending ZOrder 1..52, slot order within a rank.
-std::vector<int> PageDrawingOrder(const FrameTable& frames);
-
-// Every frame in use, bottom to top, with transparent text backgrounds.
-void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offsetX, float offsetY,
+// Draws a composed frame onto a page at deviceDpi, in millimetres from the page's top-left plus
+// the offsets. Layout offsets and font sizes are the composition's, measured at the page's scale.
+// Printer pages, bitmaps and PDFs all draw through here.
+void DrawComposedFrame(PaintSink& sink, double deviceDpi, const ComposedFrame& frame, float offsetX, float offsetY,
     TextMeasurer& measurer);
+
+// Every frame of the page, bottom to top, with transparent text backgrounds.
+void DrawComposedPage(PaintSink& sink, double deviceDpi, const ComposedPage& page, float offsetX, float offsetY,
+    TextMeasurer& measurer);
+
+// Frame slot of doc, composed alone and drawn; width and height receive its layout box.
+void RenderFrameOnPage(PaintSink& sink, double deviceDpi, const Document& doc, int slot, int& width, int& height,
+    float offsetX, float offsetY, TextMeasurer& measurer, const BarcodeSource* barcodes = nullptr);
+
+// The page of doc, composed and drawn.
+void DrawPage(PaintSink& sink, double deviceDpi, const Document& doc, float offsetX, float offsetY,
+    TextMeasurer& measurer, const BarcodeSource* barcodes = nullptr);
 
 } // namespace kavrel

@@ -1,7 +1,5 @@
 #include "shell/commandline.h"
 
-#include "address/customerbarcode.h"
-#include "render/barcodelayout.h"
 #include "shell/subcommand.h"
 
 #include <QGuiApplication>
@@ -139,8 +137,6 @@ CommandLine ParseCommandLine(const QStringList& given)
 
 int RunKavrel(int argc, char** argv, DesignerEntry designer, std::span<const SubCommand> more)
 {
-    // Barcode frames draw what the postcode dictionary makes of the page's address.
-    SetCustomerBarcodeSource(&DefaultPageBarcode);
     AddSubCommands(more);
     QStringList words;
     for (int i = 1; i < argc; ++i)

@@ -1,5 +1,6 @@
 #include "shell/subcommand.h"
 
+#include "address/pagebarcodes.h"
 #include "common/outputfile.h"
 #include "common/visibletext.h"
 #include "document/templatefile.h"
@@ -64,8 +65,11 @@ int RunExportCommand(const QStringList& args)
     // A page without one of its pictures is not the page.
     if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
         return Fail(unread.join(QStringLiteral("、")));
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
+    const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
+    const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
     QString error;
-    if (!ExportDocument(doc, out, format, dpi, &error))
+    if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);
     return kExitDone;
 }

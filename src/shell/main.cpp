@@ -1,6 +1,5 @@
 #include "shell/commandline.h"
 #include "address/ui/addressbookwindow.h"
-#include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
@@ -12,13 +11,11 @@ int main(int argc, char** argv)
     // `kavrel address` alone is the address book window; with more words it is a batch command.
     if (argc == 2 && std::strcmp(argv[1], "address") == 0)
         return kavrel::RunAddressBook(argc, argv);
+    // What needs the printing library: printing, and merges that may go to a printer.
     static const kavrel::SubCommand printing[] = {
         {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
             kavrel::RunPrintCommand, "印刷（既定のプリンタ、テンプレートの印刷位置、1 部） / prints the page"},
+        {"merge", "", kavrel::RunMergeCommandWithPrinters, nullptr},
     };
-    kavrel::SetMergePrinter(&kavrel::PrintMergeJob);
-    kavrel::SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
-        kavrel::OpenAddressBookWindow(parent, std::move(changed));
-    });
     return kavrel::RunKavrel(argc, argv, &kavrel::RunDesigner, printing);
 }

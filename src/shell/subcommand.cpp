@@ -8,6 +8,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,7 +26,7 @@ const SubCommand kSubCommands[] = {
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
               "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)",
-        RunMergeCommand,
+        [](const QStringList& args) { return RunMergeCommand(args, nullptr); },
         "住所録または CSV ファイルから差し込み印刷（ラベル用紙にも） / merge-prints addresses into a PDF or on a printer, also on label sheets"},
     {"fields", "fields FILE", RunFieldsCommand,
         "CSV の見出しがどの差込枠に入るかを表示 / shows which column of a CSV file feeds which merge frame"},
@@ -166,9 +167,15 @@ std::span<const SubCommand> SubCommands()
 
 void AddSubCommands(std::span<const SubCommand> more)
 {
-    for (const SubCommand& command : more)
-        if (!FindSubCommand(QLatin1String(command.Name)))
-            Table().push_back(command);
+    for (const SubCommand& command : more) {
+        std::vector<SubCommand>& table = Table();
+        const auto same = std::find_if(table.begin(), table.end(),
+            [&](const SubCommand& row) { return QLatin1String(row.Name) == QLatin1String(command.Name); });
+        if (same != table.end())
+            same->Run = command.Run;
+        else
+            table.push_back(command);
+    }
 }
 
 const SubCommand* FindSubCommand(const QString& name)

@@ -13,7 +13,8 @@ namespace kavrel {
 // The table the dispatcher looks names up in; a new sub-command is one more row there.
 std::span<const SubCommand> SubCommands();
 // Rows for sub-commands that live in libraries the core cannot name (printing needs
-// QtPrintSupport); the program adds them before dispatching. A name already there is kept.
+// QtPrintSupport); the program adds them before dispatching. A row whose name is already there
+// gives that command its way of running (merge, which can then print too) and keeps its place.
 void AddSubCommands(std::span<const SubCommand> more);
 const SubCommand* FindSubCommand(const QString& name);
 

@@ -19,23 +19,23 @@ namespace {
 
 AddressBookWindow* opened = nullptr;
 
-// The merge print dialog opens the address book through the program's hook and lists what it
-// writes at once.
+// The merge print dialog opens the address book as the window that made it says, and lists what
+// it writes at once.
 TEST(MergeDialogAddressBook, EditsShowAtOnce)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + u'/';
     QString error;
     ASSERT_TRUE(AddGroup(root, "友人", &error));
-    SetAddressBookOpener([](QWidget* parent, std::function<void()> changed) {
-        opened = new AddressBookWindow(parent->property("root").toString(), parent);
+    MergePrintDialog dialog(nullptr, root);
+    auto* button = dialog.findChild<QPushButton*>("AddressBook");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isHidden()) << "no way to open it was given";
+    dialog.SetAddressBookOpener([root](QWidget* parent, std::function<void()> changed) {
+        opened = new AddressBookWindow(root, parent);
         opened->setWindowFlag(Qt::Window);
         QObject::connect(opened, &AddressBookWindow::DataChanged, parent, std::move(changed));
     });
-    MergePrintDialog dialog(nullptr, root);
-    dialog.setProperty("root", root);
-    auto* button = dialog.findChild<QPushButton*>("AddressBook");
-    ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), "住所録…");
     // Beside the group list, on its row.
     dialog.show();
@@ -56,7 +56,6 @@ TEST(MergeDialogAddressBook, EditsShowAtOnce)
     ASSERT_TRUE(opened->AddGroupNamed("仕事"));
     EXPECT_EQ(dialog.GroupCount(), 2);
     EXPECT_EQ(records->count(), 1);   // still the group it showed
-    SetAddressBookOpener(nullptr);
 }
 
 } // namespace

@@ -26,6 +26,22 @@ using test::MoveTo;
 using test::Press;
 using test::Release;
 
+// A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits and the second
+// address frame does not say there is no address.
+class StandInBarcodes : public BarcodeSource {
+public:
+    PageBarcode Barcode(const FrameTable& frames) const override
+    {
+        PageBarcode b;
+        const QString code = frames[kBarcodePostcodeSlot].Text;
+        if (code.size() == 7 && frames[kBarcodeAddressSlot2].Text != QStringLiteral("住所なし"))
+            b.Symbols = std::vector<int>(21, 1);
+        else
+            b.Reason = QStringLiteral("住所がありません");
+        return b;
+    }
+};
+
 // The view area inside a bare window of 800 x 680, so that the view area is 624 x 600 at (168, 72)
 // and an A4 page scrolls on both axes,
 // with the three frames of a new document: slots 1, 2, 3 at page pixels (30|210|390, 30), 150 x 15.
@@ -35,7 +51,7 @@ protected:
     {
         InstallFontSubstitutions();
         host = std::make_unique<QWidget>();
-        view = new CanvasWidget(session, canvas, host.get());
+        view = new CanvasWidget(session, canvas, PageServices{&session.Measurer(), &barcodes}, host.get());
         host->resize(800, 680);
         host->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -59,6 +75,7 @@ protected:
         return condition();
     }
 
+    StandInBarcodes barcodes;
     DocumentSession session{(InstallFontSubstitutions(), DefaultFontFace())};
     const Document& doc = session.Doc();
     CanvasView canvas{session.Doc()};
@@ -249,14 +266,6 @@ TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
 
 TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
 {
-    // A stand-in for the dictionary: a barcode wherever frame 31 holds seven digits and the
-    // second address frame does not say there is no address.
-    SetCustomerBarcodeSource([](const FrameTable& frames) {
-        const QString code = frames[kBarcodePostcodeSlot].Text;
-        return code.size() == 7 && frames[kBarcodeAddressSlot2].Text != QStringLiteral("住所なし")
-            ? std::vector<int>(21, 1)
-            : std::vector<int>();
-    });
     const auto darkPixels = [this](int slot) {
         const QImage& image = view->Surface(slot).Image;
         int dark = 0;
@@ -282,7 +291,6 @@ TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
 
     change([](Document& d) { d.Frames[kBarcodeAddressSlot2].Text = QStringLiteral("住所なし"); });
     EXPECT_EQ(darkPixels(2), 0);
-    SetCustomerBarcodeSource({});
 }
 
 } // namespace

@@ -5,7 +5,9 @@
 #include "editor/papercommand.h"
 #include "images/picturecommands.h"
 #include "images/underlaycommands.h"
+#include "common/numbers.h"
 #include "render/framefit.h"
+#include "render/pagecomposition.h"
 
 #include <QSignalSpy>
 
@@ -128,7 +130,9 @@ TEST_F(Session, StepsTellWhatChanged)
     EXPECT_TRUE(session.Frame(2).InUse);
 }
 
-TEST_F(Session, TheUnderlaysShiftAndStretchAreNoSteps)
+// The underlay's shift and stretch are saved with the template: a run of presses and slider
+// moves is one step, which marks the document changed and is undone whole.
+TEST_F(Session, TheUnderlaysShiftAndStretchInARowAreOneStep)
 {
     QImage scan(40, 30, QImage::Format_RGB32);
     scan.fill(Qt::gray);
@@ -137,12 +141,44 @@ TEST_F(Session, TheUnderlaysShiftAndStretchAreNoSteps)
     EXPECT_EQ(history.count(), 1);
     session.MarkSaved(QString());
     NudgeUnderlay(session, NudgeDirection::Up);
+    NudgeUnderlay(session, NudgeDirection::Up);
     session.SetUnderlayPlacement(session.Doc().UnderlayLeftMm, session.Doc().UnderlayTopMm, 10, -10);
-    EXPECT_EQ(session.Doc().UnderlayTopMm, -1);
+    NudgeUnderlay(session, NudgeDirection::Right);
+    EXPECT_EQ(session.Doc().UnderlayTopMm, -2);
+    EXPECT_EQ(session.Doc().UnderlayLeftMm, 1);
     EXPECT_EQ(session.Doc().UnderlayExtraWidthMm, 10);
-    EXPECT_EQ(history.count(), 1);
+    EXPECT_EQ(history.count(), 2);
+    EXPECT_EQ(history.undoText(), step::kPlaceUnderlay);
+    EXPECT_TRUE(session.IsDirty());
+    EXPECT_EQ(underlay.count(), 5);
+
+    history.undo();
+    EXPECT_EQ(session.Doc().UnderlayTopMm, 0);
+    EXPECT_EQ(session.Doc().UnderlayLeftMm, 0);
+    EXPECT_EQ(session.Doc().UnderlayExtraWidthMm, 0);
+    EXPECT_FALSE(session.IsDirty()) << "back at the saved placement";
+    history.redo();
+    EXPECT_EQ(session.Doc().UnderlayExtraHeightMm, -10);
+
+    // Moved there and back: nothing is left to undo.
+    session.MarkSaved(QString());
+    NudgeUnderlay(session, NudgeDirection::Down);
+    NudgeUnderlay(session, NudgeDirection::Up);
     EXPECT_FALSE(session.IsDirty());
-    EXPECT_EQ(underlay.count(), 3);
+
+    // Another step between two presses parts them.
+    NudgeUnderlay(session, NudgeDirection::Down);
+    session.Perform(step::kPaperSize, [](Document& doc) { doc.PaperWidthMm = 100; });
+    NudgeUnderlay(session, NudgeDirection::Down);
+    history.undo();
+    EXPECT_EQ(session.Doc().UnderlayTopMm, -1);
+
+    // The stretch the settings carry over from the last run is part of the empty document.
+    DocumentSession fresh(kFont);
+    fresh.RestoreUnderlayStretch(7, -3);
+    EXPECT_EQ(fresh.Doc().UnderlayExtraWidthMm, 7);
+    EXPECT_EQ(fresh.History().count(), 0);
+    EXPECT_FALSE(fresh.IsDirty());
 
     DeleteUnderlay(session);
     EXPECT_TRUE(session.Doc().UnderlayPicture.isNull());
@@ -150,10 +186,10 @@ TEST_F(Session, TheUnderlaysShiftAndStretchAreNoSteps)
     EXPECT_EQ(session.Doc().UnderlayPicture.cacheKey(), scan.cacheKey());
 }
 
-TEST_F(Session, AFrameIsLaidOutAsTheCanvasWouldDrawItAtEveryZoom)
+// Frames are laid out at the page's scale, in the step that changes them: the document is the
+// same whatever the zoom, opening leaves it as read, and output composes what it needs itself.
+TEST_F(Session, TheLayoutRuleIsThePagesAndPartOfTheStepThatChangesAFrame)
 {
-    // A fixed-size text too long for its frame, and a picture of other proportions: the session's
-    // sizes are the ones drawing the frame on its surface settles on.
     Document doc = session.Doc();
     FrameRecord& text = doc.Frames[1];
     text.Text = QStringLiteral("とても長い一行の文字で枠からはみ出します");
@@ -162,39 +198,40 @@ TEST_F(Session, AFrameIsLaidOutAsTheCanvasWouldDrawItAtEveryZoom)
     doc.Frames[2].Text = PictureMarker(2);
     doc.Frames[2].WidthMm = 40;
     doc.Frames[2].HeightMm = 40;
+    doc.Frames[2].InUse = true;
     doc.Frames.FramePicture(2) = QImage(301, 97, QImage::Format_RGB32);
+
+    const ComposedPage page = ComposePage(doc, {});
+    const auto composed = [&](int slot) {
+        for (const ComposedFrame& f : page.Frames)
+            if (f.Slot == slot)
+                return f.Record;
+        return FrameRecord();
+    };
+    EXPECT_GT(composed(1).WidthMm, 50) << "the page grows the text's frame";
+    EXPECT_EQ(composed(2).HeightMm, RoundToInt16(40.0 * 97 / 301)) << "and fits the picture";
+
     for (int zoom = 1; zoom <= 4; ++zoom) {
         SCOPED_TRACE(zoom);
-        const int scale = 3 * zoom;
-        DocumentSession laidOut(kFont);
-        laidOut.SetCanvasScale(scale);
-        laidOut.OpenDocument(doc, QString());
-        for (int slot : {1, 2}) {
-            FrameRecord drawn = doc.Frames[slot];
-            FrameSurface surface;
-            int w = 0;
-            int h = 0;
-            CanvasContext canvas{scale, &doc.Frames.FramePicture(slot), nullptr, nullptr};
-            ApplyFrameLayout(drawn, RenderFrame(surface, slot, drawn, slot, canvas, w, h));
-            EXPECT_EQ(laidOut.Frame(slot).WidthMm, drawn.WidthMm) << slot;
-            EXPECT_EQ(laidOut.Frame(slot).HeightMm, drawn.HeightMm) << slot;
-        }
-        EXPECT_GT(laidOut.Frame(1).WidthMm, 50) << "the text grew its frame";
-    }
+        DocumentSession opened(kFont);
+        opened.SetCanvasScale(3 * zoom);
+        opened.OpenDocument(doc, QString());
+        EXPECT_TRUE(opened.Doc().Frames == doc.Frames) << "opening changes nothing";
+        EXPECT_FALSE(opened.IsDirty());
 
-    // Output takes the sizes the canvas would have after switching to zoom 1, without switching.
-    DocumentSession viewer(kFont);
-    viewer.SetCanvasScale(12);
-    viewer.OpenDocument(doc, QString());
-    const Document shown = viewer.Doc();
-    const Document output = DocumentForOutput(viewer.Doc(), viewer.CanvasScale());
-    EXPECT_TRUE(viewer.Doc().Frames == shown.Frames) << "the document stays as the canvas shows it";
-    viewer.SetCanvasScale(3);
-    for (int slot : {1, 2}) {
-        EXPECT_EQ(output.Frames[slot].WidthMm, viewer.Frame(slot).WidthMm) << slot;
-        EXPECT_EQ(output.Frames[slot].HeightMm, viewer.Frame(slot).HeightMm) << slot;
+        // Editing the text is the step that grows the frame, to the page's size at every zoom.
+        opened.Perform(step::kEditText, [](Document& d) { d.Frames[1].Text += QStringLiteral("！"); });
+        EXPECT_GT(opened.Frame(1).WidthMm, 50);
+        FrameRecord expected = opened.Frame(1);
+        expected.WidthMm = doc.Frames[1].WidthMm;
+        expected.HeightMm = doc.Frames[1].HeightMm;
+        ApplyFrameLayout(expected, LayoutFrame(expected, 1, QImage(), kPageCanvasScale, SharedTextMeasurer()));
+        EXPECT_EQ(opened.Frame(1).WidthMm, expected.WidthMm);
+        EXPECT_EQ(opened.Frame(1).HeightMm, expected.HeightMm);
+        EXPECT_EQ(opened.History().count(), 1);
+        opened.History().undo();
+        EXPECT_TRUE(opened.Doc().Frames == doc.Frames) << "undone with its growth";
     }
-    EXPECT_TRUE(DocumentForOutput(viewer.Doc(), 3).Frames == viewer.Doc().Frames) << "at zoom 1 already as output takes it";
 }
 
 TEST_F(Session, PicturesLoadedAgainAreSharedNotCopied)

@@ -289,7 +289,9 @@ TEST_F(ImageWidgets, TheUnderlayMenuPanelAndPainting)
         test::Click(nudge, QPoint(nudge->width() / 2, 2));
     EXPECT_EQ(Doc().UnderlayLeftMm, 1);
     EXPECT_EQ(Doc().UnderlayTopMm, -3);
-    EXPECT_FALSE(Session().IsDirty());
+    // Stretched and shifted in one run: one step, which marks the template changed.
+    EXPECT_TRUE(Session().IsDirty());
+    EXPECT_EQ(Session().History().undoText(), step::kPlaceUnderlay);
     EXPECT_FALSE(IsRed(View().PageClient()->Image().pixel(s / 2, 10 * s + 1)));
 
     // Delete: no underlay, the panel hidden, the page white again.

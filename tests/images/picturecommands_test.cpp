@@ -318,12 +318,15 @@ TEST_F(PictureCommands, UnderlayLoadDeleteAndNudge)
     for (const Press& p : presses)
         EXPECT_EQ(NudgeDirectionAt(p.At, {48, 48}), p.Expected) << p.At.x() << "," << p.At.y();
     session.MarkSaved(QString());
+    const int steps = session.History().count();
     for (int i = 0; i < 3; ++i)
         NudgeUnderlay(session, NudgeDirection::Up);
     NudgeUnderlay(session, NudgeDirection::Right);
     EXPECT_EQ(doc.UnderlayTopMm, -3);
     EXPECT_EQ(doc.UnderlayLeftMm, 1);
-    EXPECT_FALSE(Dirty());
+    // The shift is saved with the template: changed, and one step for the run of presses.
+    EXPECT_TRUE(Dirty());
+    EXPECT_EQ(session.History().count(), steps + 1);
 
     DeleteUnderlay(session);
     EXPECT_TRUE(doc.UnderlayPicture.isNull());

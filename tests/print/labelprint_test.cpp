@@ -2,12 +2,12 @@
 #include "address/csvaddress.h"
 #include "common/textfile.h"
 #include "document/templatefile.h"
-#include "print/labelrun.h"
 #include "print/labelsheet.h"
-#include "print/mergerun.h"
+#include "print/mergejob.h"
 #include "print/outputpages.h"
 
 #include "print/cupspdf.h"
+#include "print/mergefixtures.h"
 #include "print/printfixtures.h"
 #include "support/programrun.h"
 #include "support/testsupport.h"
@@ -79,7 +79,7 @@ protected:
         ASSERT_EQ(source_->Count(), 15);
         // Where each word of a label lands on a page of its own: the reference for every label.
         const QString ref = dir_.filePath("reference.pdf");
-        ASSERT_TRUE(MergeToPdfFile(doc_, *source_, {0}, false, 1, ref, SharedTextMeasurer()).Ok);
+        ASSERT_TRUE(test::MergeToPdf(doc_, *source_, {0}, false, 1, ref).Ok);
         const auto words = test::ReadPdfWords(ref);
         const auto name = FindWord(words, NameOf(0));
         const auto postal = FindWord(words, QStringLiteral("100-0001"));
@@ -94,8 +94,7 @@ protected:
         for (int i = 0; i < records; ++i)
             entries.push_back(i);
         const QString out = dir_.filePath(file);
-        const MergePdfResult result =
-            LabelSheetsToPdfFile(doc_, *source_, entries, false, run, out, SharedTextMeasurer());
+        const MergeOutcome result = test::MergeToPdf(doc_, *source_, entries, false, run.Copies, out, {}, run);
         EXPECT_TRUE(result.Ok) << result.Error.toStdString();
         EXPECT_EQ(result.Records, records);
         return out;
@@ -204,7 +203,8 @@ TEST_F(LabelSheetRun, EachLabelIsCutAtItsEdgesAndOutlinesMarkTheFreeLabels)
 
 TEST_F(LabelSheetRun, MergedPagesAreTheRecordsInRunOrderWithTheirCopies)
 {
-    MergedPages pages(doc_, *source_, {2, 0, 1}, false, 2, 0, 0);
+    MergeTextsCursor texts(ReadMergeTexts(doc_.Frames), *source_, {2, 0, 1}, false);
+    MergedPages pages(doc_, texts, {0, 1, 2}, PageServices{}, 2, 0, 0);
     ASSERT_EQ(pages.Count(), 6);
     QFile file(dir_.filePath("merged.pdf"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -241,10 +241,11 @@ TEST(MergeTextsCursor, AnyOrderGivesTheTextsOfTheRunInOrder)
         entries.push_back(i);
     Document doc = test::EmptyPage(100, 148);
     std::vector<MergeTexts> inOrder;
-    RunMergeCycle(doc, source, entries, true, [&](const Document& page, int) {
-        inOrder.push_back(ReadMergeTexts(page.Frames));
-        return true;
-    });
+    MergeTexts texts = ReadMergeTexts(doc.Frames);
+    for (int entry : entries) {
+        source.Read(entry, true, texts);
+        inOrder.push_back(texts);
+    }
     ASSERT_EQ(inOrder.size(), 80u);
     MergeTextsCursor cursor(ReadMergeTexts(doc.Frames), source, entries, true);
     for (int i : {79, 3, 40, 41, 0, 64, 63, 31, 32, 33, 79, 1})

@@ -1,4 +1,4 @@
-#include "shell/ui/mergecommands.h"
+#include "print/ui/mergeprintcommand.h"
 #include "print/ui/mergedialog.h"
 #include "print/ui/pagepreview.h"
 #include "print/ui/printdialog.h"
@@ -102,10 +102,7 @@ protected:
     }
 
     MergePrintDialog& Merge() { return MergeDialogFor(window.get(), window->Startup().Paths.AddressDataRoot); }
-    MergeWindow Parts()
-    {
-        return {window.get(), &window->Session(), window->View(), window->Startup().Paths.AddressDataRoot};
-    }
+    MergeWindow Parts() { return window->MergeParts(); }
 
     // The print dialog's printer writes into a PDF file instead of a queue.
     void PrintIntoFile(const QString& pdf)
@@ -320,10 +317,10 @@ TEST_F(MergePrintTest, OnLabelSheetsEachSheetIsOneJob)
     const QString pdf = dir.filePath("sheets.pdf");
     PrintIntoFile(pdf);
     Watch();
-    const MergeRunOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
-    EXPECT_EQ(outcome.Printed.Records, 2);
-    EXPECT_EQ(outcome.Printed.Jobs, 2);
-    EXPECT_EQ(outcome.Printed.Failed, 0);
+    const MergeOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
+    EXPECT_EQ(outcome.Records, 2);
+    EXPECT_EQ(outcome.Parts, 2);
+    EXPECT_EQ(outcome.FailedParts, 0);
     EXPECT_EQ(seen.Counts, (QStringList{"1 / 2", "2 / 2"}));
     // The second job, written last into the same file: the second record in the first label.
     const test::PdfFacts facts = test::ReadPdfFacts(pdf);
@@ -342,11 +339,11 @@ TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
     MergePrintDialog& merge = Merge();
     PrintIntoFile(dir.filePath("stopped.pdf"));
     Watch(QStringLiteral("1 / 2"));
-    const MergeRunOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
+    const MergeOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
     EXPECT_TRUE(outcome.Stopped);
-    EXPECT_EQ(outcome.Total, 2);
-    EXPECT_EQ(outcome.Printed.Records, 1);
-    EXPECT_EQ(outcome.Printed.Failed, 0);
+    EXPECT_EQ(outcome.Asked, 2);
+    EXPECT_EQ(outcome.Records, 1);
+    EXPECT_EQ(outcome.FailedParts, 0);
     EXPECT_EQ(seen.Counts, QStringList{"1 / 2"});
     EXPECT_EQ(seen.Name1Shown, QStringList{"山田 太郎 様"});
     const QString text = test::RunTool("pdftotext", {dir.filePath("stopped.pdf"), "-"});
@@ -358,9 +355,9 @@ TEST_F(MergePrintTest, StopEndsTheRunAfterTheRecordInPrint)
     // Run to the end: both records, the count at "2 / 2".
     seen = {};
     Watch();
-    const MergeRunOutcome whole = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
+    const MergeOutcome whole = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
     EXPECT_FALSE(whole.Stopped);
-    EXPECT_EQ(whole.Printed.Records, 2);
+    EXPECT_EQ(whole.Records, 2);
     EXPECT_EQ(seen.Counts, (QStringList{"1 / 2", "2 / 2"}));
     EXPECT_EQ(seen.Name1Shown, (QStringList{"山田 太郎 様", "髙橋 一郎 様"}));
     ExpectTextsAndViewBack();

@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 #include "address/addressreader.h"
+#include "print/mergejob.h"
 
 #include <QDir>
 #include <QString>
@@ -46,6 +47,23 @@ inline QString WriteAddressBook(const QString& root, int preselect, const QStrin
             AddressRecord(QStringLiteral("100-000%1").arg(r.Group), QStringLiteral("東京都"), r.Name)));
     }
     return base;
+}
+
+// One merge job of the entries into a PDF file (or "-"), as the command line runs one.
+inline MergeOutcome MergeToPdf(const Document& doc, const MergeSource& source, std::vector<int> entries,
+    bool honorific, int copies, const QString& out, const MergeProgress& progress = {},
+    std::optional<LabelRun> labels = std::nullopt, const BarcodeSource* barcodes = nullptr)
+{
+    MergeRequest request;
+    request.Doc = &doc;
+    request.Source = &source;
+    request.Entries = std::move(entries);
+    request.Honorific = honorific;
+    request.Copies = copies;
+    request.Labels = std::move(labels);
+    MergeJob job(std::move(request), PageServices{nullptr, barcodes});
+    PdfMergeTarget target(out, SharedTextMeasurer());
+    return job.Run(target, progress);
 }
 
 } // namespace kavrel::test

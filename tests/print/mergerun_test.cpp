@@ -2,7 +2,7 @@
 #include "document/frametable.h"
 #include "document/templatefile.h"
 #include "address/addressreader.h"
-#include "print/mergerun.h"
+#include "print/mergejob.h"
 
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
@@ -56,6 +56,30 @@ protected:
     Document doc_;
 };
 
+// The texts each record shows, as the job hands them to a window while it prints.
+std::vector<FrameTable> ShownRecords(const Document& doc, const MergeSource& source, std::vector<int> entries,
+    bool honorific, std::vector<QString>* progress = nullptr)
+{
+    MergeRequest request;
+    request.Doc = &doc;
+    request.Source = &source;
+    request.Entries = std::move(entries);
+    request.Honorific = honorific;
+    MergeJob job(std::move(request), PageServices{});
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DevicePdfMergeTarget target(buffer, SharedTextMeasurer());
+    std::vector<FrameTable> shown;
+    job.Run(target,
+        [&](int n, int total, const QString& name) {
+            if (progress)
+                progress->push_back(QStringLiteral("%1/%2 %3").arg(n).arg(total).arg(name));
+            return true;
+        },
+        [&](const FrameTable& frames) { shown.push_back(frames); });
+    return shown;
+}
+
 TEST_F(MergeCycle, RecordsGoIntoACopyAndTheDocumentKeepsItsTexts)
 {
     const Document before = doc_;
@@ -65,57 +89,69 @@ TEST_F(MergeCycle, RecordsGoIntoACopyAndTheDocumentKeepsItsTexts)
     // "c.txt" sorts before the "■" names.
     EXPECT_EQ(marked, (std::vector<int>{1, 2}));
 
-    std::vector<QString> names;
-    std::vector<QString> data3;
     std::vector<QString> progress;
-    const int done = RunMergeCycle(doc_, source, marked, true,
-        [&](const Document& page, int) {
-            names.push_back(page.Frames[35].Text);
-            data3.push_back(page.Frames[43].Text);
-            return true;
-        },
-        [&](int n, int total, const QString& name) {
-            progress.push_back(QStringLiteral("%1/%2 %3").arg(n).arg(total).arg(name));
-            return true;
-        });
-    EXPECT_EQ(done, 2);
-    EXPECT_EQ(names, (std::vector<QString>{"山田 太郎 様", "髙橋 一郎"}));
+    const std::vector<FrameTable> shown = ShownRecords(doc_, source, marked, true, &progress);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0][35].Text, "山田 太郎 様");
+    EXPECT_EQ(shown[1][35].Text, "髙橋 一郎");
     // The older-layout record leaves data 3 as the record before it set it.
-    EXPECT_EQ(data3, (std::vector<QString>{"データ3", "データ3"}));
+    EXPECT_EQ(shown[0][43].Text, "データ3");
+    EXPECT_EQ(shown[1][43].Text, "データ3");
     EXPECT_EQ(progress, (std::vector<QString>{"0/2 ■a.txt", "1/2 ■b.txt", "2/2 "}));
     EXPECT_TRUE(doc_.Frames == before.Frames);
     EXPECT_EQ(doc_.Frames[35].Text, "(氏名１)");
 
     // A chosen record prints whether marked or not; the honorific box cleared adds none.
-    names.clear();
-    RunMergeCycle(doc_, source, {0, 1}, false, [&](const Document& page, int) {
-        names.push_back(page.Frames[35].Text);
-        return true;
-    });
-    EXPECT_EQ(names, (std::vector<QString>{"印なし", "山田 太郎"}));
+    const std::vector<FrameTable> chosen = ShownRecords(doc_, source, {0, 1}, false);
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen[0][35].Text, "印なし");
+    EXPECT_EQ(chosen[1][35].Text, "山田 太郎");
+}
+
+// A record with neither name nor address would print a card for no one: the run leaves it out
+// and says so; the records around it print as they are.
+TEST_F(MergeCycle, ARecordWithoutNameOrAddressIsLeftOutAndSaidSo)
+{
+    ASSERT_TRUE(WriteTextFile(folder_ + "/■e.txt", {"150-0001"}));
+    ASSERT_TRUE(WriteTextFile(folder_ + "/■f.txt", {"", "", "", "", "  ", "", "", "", "", "", "メモだけ"}));
+    AddressGroupSource source(folder_);
+    const std::vector<int> marked = MarkedEntries(source);
+    ASSERT_EQ(marked.size(), 4u);
+    const QString out = dir_.filePath("skip.pdf");
+    const MergeOutcome result = test::MergeToPdf(doc_, source, marked, true, 1, out);
+    ASSERT_TRUE(result.Ok) << result.Error.toStdString();
+    EXPECT_EQ(result.Records, 2);
+    EXPECT_EQ(result.Pages, 2);
+    EXPECT_EQ(result.Skipped, (std::vector<int>{marked[2], marked[3]}));
+    EXPECT_EQ(result.Printed, (std::vector<int>{marked[0], marked[1]}));
+    EXPECT_EQ(result.Warnings(), QStringList{QStringLiteral("2件は氏名も住所もないため印刷しませんでした")});
+
+    // Nothing but such records: nothing to print, said as the reason.
+    const MergeOutcome none = test::MergeToPdf(doc_, source, {marked[2]}, true, 1, dir_.filePath("none.pdf"));
+    EXPECT_FALSE(none.Ok);
+    EXPECT_EQ(none.Error, QStringLiteral("印刷できるデータがありません"));
+    EXPECT_FALSE(QFileInfo::exists(dir_.filePath("none.pdf")));
 }
 
 TEST_F(MergeCycle, PdfHasCopiesPagesPerRecordAndAStoppedRunLeavesNoFile)
 {
     AddressGroupSource source(folder_);
-    QBuffer buffer;
-    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
-    const MergePdfResult twoCopies = WriteMergePdf(doc_, source, {0, 1, 2}, true, 2, buffer, SharedTextMeasurer());
+    const QString copies = dir_.filePath("copies.pdf");
+    const MergeOutcome twoCopies = test::MergeToPdf(doc_, source, {0, 1, 2}, true, 2, copies);
     ASSERT_TRUE(twoCopies.Ok) << twoCopies.Error.toStdString();
     EXPECT_EQ(twoCopies.Records, 3);
     EXPECT_EQ(twoCopies.Pages, 6);
-    EXPECT_TRUE(buffer.data().startsWith("%PDF"));
 
     const QString out = dir_.filePath("out/merge.pdf");
     QDir().mkpath(dir_.filePath("out"));
-    const MergePdfResult stopped = MergeToPdfFile(doc_, source, {0, 1, 2}, true, 1, out, SharedTextMeasurer(),
+    const MergeOutcome stopped = test::MergeToPdf(doc_, source, {0, 1, 2}, true, 1, out,
         [](int done, int, const QString&) { return done < 1; });
     EXPECT_FALSE(stopped.Ok);
+    EXPECT_TRUE(stopped.Stopped);
     EXPECT_EQ(stopped.Records, 1);
     EXPECT_TRUE(QDir(dir_.filePath("out")).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 
-    const MergePdfResult unwritable = MergeToPdfFile(doc_, source, {0}, true, 1, dir_.filePath("none/x.pdf"),
-        SharedTextMeasurer());
+    const MergeOutcome unwritable = test::MergeToPdf(doc_, source, {0}, true, 1, dir_.filePath("none/x.pdf"));
     EXPECT_FALSE(unwritable.Ok);
     EXPECT_TRUE(unwritable.Error.startsWith(dir_.filePath("none/x.pdf") + ": ")) << unwritable.Error.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("none")));
@@ -161,10 +197,10 @@ TEST_F(MergeCycle, AMemoOnlyTemplatePrintsEachRecordsMemoLines)
     memo.WidthMm = 80;
     memo.HeightMm = 40;
     memo.FontSize = 12;
-    ASSERT_TRUE(WriteTextFile(folder_ + "/■d.txt", {"", "", "", "", "", "", "", "", "", "", "一行目", "二行目;三行目"}));
+    ASSERT_TRUE(WriteTextFile(folder_ + "/■d.txt", {"", "", "", "", "田中 花子", "", "", "", "", "", "一行目", "二行目;三行目"}));
     AddressGroupSource source(folder_);
     const QString out = dir_.filePath("memo.pdf");
-    const MergePdfResult result = MergeToPdfFile(doc_, source, MarkedEntries(source), true, 1, out, SharedTextMeasurer());
+    const MergeOutcome result = test::MergeToPdf(doc_, source, MarkedEntries(source), true, 1, out);
     ASSERT_TRUE(result.Ok) << result.Error.toStdString();
     EXPECT_EQ(PdfPages(out), 3);
     EXPECT_EQ(TextIn(out, 1, 10, 30, 80, 40), "memo");

@@ -189,7 +189,9 @@ TEST_F(PrintToPdf, OneJobTakesPagesOfManyDocuments)
     ASSERT_TRUE(job.Begin());
     for (const char* name : {"Aoki", "Baba", "Chiba"}) {
         PutText(doc, 35, QString::fromLatin1(name), 30, 40);
-        ASSERT_TRUE(job.AddPage(doc, 0, 0));
+        ASSERT_TRUE(job.NextPage());
+        job.MarkCorner();
+        job.Draw(ComposePage(doc, PageServices{}));
     }
     ASSERT_TRUE(job.End());
     EXPECT_EQ(job.PageCount(), 3);

@@ -126,16 +126,26 @@ TEST(BarcodeBars, SameAsZintForEveryCodeZintTakes)
     EXPECT_TRUE(CustomerBarcodeBars(std::vector<int>{19}).empty()) << "no bars for an unknown symbol";
 }
 
+// A barcode source handed to the page, as the program hands it the dictionary's.
+class FixedBarcodes : public BarcodeSource {
+public:
+    PageBarcode Barcode(const FrameTable& frames) const override
+    {
+        Seen = frames[kBarcodePostcodeSlot].Text;
+        PageBarcode b;
+        b.Symbols = Symbols;
+        b.Postcode = Seen;
+        if (Symbols.empty())
+            b.Reason = QStringLiteral("郵便番号が辞書にありません");
+        return b;
+    }
+    std::vector<int> Symbols;
+    mutable QString Seen;
+};
+
 class BarcodeFrame : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        SetCustomerBarcodeSource([this](const FrameTable& frames) {
-            seenPostcode = frames[kBarcodePostcodeSlot].Text;
-            return symbols;
-        });
-    }
-    void TearDown() override { SetCustomerBarcodeSource({}); }
+    void SetUp() override { source.Symbols = symbols; }
 
     // The frame in slot 5 at (left, top), width x height mm, drawn on a page at 1200 dpi.
     RecordingSink OnPage(float fontSize, int left, int top, int width, int height)
@@ -156,12 +166,32 @@ protected:
         FakeMeasurer m;
         int w = 0;
         int h = 0;
-        RenderFrameOnPage(sink, 1200, doc, 5, w, h, 0, 0, m);
+        RenderFrameOnPage(sink, 1200, doc, 5, w, h, 0, 0, m, withSource ? &source : nullptr);
         return sink;
     }
 
+    // The frame composed on a 100 x 148 mm card, for what it says of itself.
+    std::vector<PageNote> NotesOf(float fontSize, int left, int top, int width, int height)
+    {
+        Document doc;
+        doc.PaperWidthMm = 100;
+        doc.PaperHeightMm = 148;
+        doc.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("150-0001");
+        FrameRecord& r = doc.Frames[5];
+        r.Style = LayoutCustomerBarcode;
+        r.FontSize = fontSize;
+        r.LeftMm = static_cast<std::int16_t>(left);
+        r.TopMm = static_cast<std::int16_t>(top);
+        r.WidthMm = static_cast<std::int16_t>(width);
+        r.HeightMm = static_cast<std::int16_t>(height);
+        r.InUse = true;
+        FakeMeasurer m;
+        return ComposePage(doc, {&m, &source}).Notes;
+    }
+
     std::vector<int> symbols = Symbols("1000013", "1-3-2-503");
-    QString seenPostcode;
+    FixedBarcodes source;
+    bool withSource = true;
 };
 
 TEST_F(BarcodeFrame, BarsStandAtThePitchAndHeightsOfTheFontSize)
@@ -173,8 +203,8 @@ TEST_F(BarcodeFrame, BarsStandAtThePitchAndHeightsOfTheFontSize)
         double points;
     } cases[] = {{10, 10}, {8, 8}, {11.5f, 11.5}, {14, 11.5}, {6, 8}};
     for (const auto& c : cases) {
-        const RecordingSink s = OnPage(c.fontSize, 10, 20, 90, 10);
-        EXPECT_EQ(seenPostcode, QStringLiteral("100-0013")) << "the source reads the page's frames";
+        const RecordingSink s = OnPage(c.fontSize, 10, 20, 95, 10);
+        EXPECT_EQ(source.Seen, QStringLiteral("100-0013")) << "the source reads the page's frames";
         ASSERT_EQ(s.Fills.size(), 67u) << c.fontSize;
         EXPECT_TRUE(s.Texts.empty());
         const double a = c.points / 10;
@@ -215,27 +245,66 @@ TEST_F(BarcodeFrame, AnAutomaticSizeFitsTheFrame)
     } cases[] = {
         {100, 20, 11.5},   // room for the largest
         {72, 20, 72 / 7.98},   // the width decides: 66 pitches and a bar are 7.98 mm a point
-        {100, 2, 8},       // too low even for 8 points: 8
+        {100, 3, 3 / 0.36},    // the height decides: a long bar is 0.36 mm a point
     };
     for (const auto& c : cases) {
         const RecordingSink s = OnPage(0, 0, 0, c.width, c.height);
         ASSERT_EQ(s.Fills.size(), 67u);
         EXPECT_NEAR((s.Fills[1].Rect.left() - s.Fills[0].Rect.left()) / k, 0.12 * c.points, 1e-9) << c.width;
     }
+    EXPECT_TRUE(OnPage(0, 0, 0, 100, 2).Fills.empty()) << "too low even for 8 points: none";
+}
+
+// Bars that do not fit the frame or the page at the size asked for are drawn at the largest size
+// that does, and below 8 points not at all; the page says so either way.
+TEST_F(BarcodeFrame, BarsThatDoNotFitShrinkOrGoWithAReason)
+{
+    const double k = DevicePixelsPerMm(1200);
+    const auto pitch = [&](const RecordingSink& s) { return (s.Fills[1].Rect.left() - s.Fills[0].Rect.left()) / k; };
+
+    // 11.5 points need 91.8 mm; an 80 mm frame takes 80 / 7.98 = 10.03 points.
+    const RecordingSink narrow = OnPage(11.5f, 5, 20, 80, 10);
+    ASSERT_EQ(narrow.Fills.size(), 67u);
+    EXPECT_NEAR(pitch(narrow), 0.12 * 80 / 7.98, 1e-9);
+    std::vector<PageNote> notes = NotesOf(11.5f, 5, 20, 80, 10);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].What, PageNote::Kind::BarcodeSmaller);
+    EXPECT_EQ(notes[0].Text, QStringLiteral("バーコードを10.0ポイントに縮めました（11.5ポイントでは枠に入りません）"));
+
+    // A wide frame whose right part lies off a 100 mm card: the card's edge decides.
+    notes = NotesOf(11.5f, 30, 20, 95, 10);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].What, PageNote::Kind::BarcodeSmaller);
+    EXPECT_TRUE(notes[0].Text.startsWith(QStringLiteral("バーコードを8.8ポイントに"))) << notes[0].Text.toStdString();
+
+    // Room for less than 8 points: no bars, and why.
+    EXPECT_TRUE(OnPage(10, 5, 20, 60, 10).Fills.empty());
+    notes = NotesOf(10, 5, 20, 60, 10);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].What, PageNote::Kind::NoBarcodeRoom);
+    EXPECT_EQ(notes[0].Text, QStringLiteral("バーコードが枠に入りません（8ポイントでも幅63.8mm・高さ2.9mmが要ります）"));
+    EXPECT_EQ(NotesOf(10, -5, 20, 95, 10)[0].What, PageNote::Kind::NoBarcodeRoom) << "starting off the card";
+
+    // What fits draws as asked, without a word.
+    EXPECT_TRUE(NotesOf(10, 5, 20, 85, 10).empty());
 }
 
 TEST_F(BarcodeFrame, NoBarsWithoutASymbolOrASource)
 {
-    symbols.clear();
+    source.Symbols.clear();
     EXPECT_TRUE(OnPage(10, 10, 20, 90, 10).Fills.empty());
-    SetCustomerBarcodeSource({});
-    symbols = Symbols("1000013", "");
-    EXPECT_TRUE(OnPage(10, 10, 20, 90, 10).Fills.empty());
+    const std::vector<PageNote> notes = NotesOf(10, 10, 20, 85, 10);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].What, PageNote::Kind::NoBarcode);
+    EXPECT_EQ(notes[0].Text, QStringLiteral("150-0001 郵便番号が辞書にありません"));
+
+    withSource = false;
+    source.Symbols = symbols;
+    EXPECT_TRUE(OnPage(10, 10, 20, 90, 10).Fills.empty()) << "no postcode data handed in, no bars";
 }
 
 TEST_F(BarcodeFrame, OnAFrameSurfaceInCanvasPixels)
 {
-    FrameTable frames;
     FrameRecord r;
     r.Style = LayoutCustomerBarcode;
     r.FontSize = 10;
@@ -245,7 +314,8 @@ TEST_F(BarcodeFrame, OnAFrameSurfaceInCanvasPixels)
     target.CanvasScale = 6;   // zoom 2
     target.SurfaceWidth = target.BoxWidth = 540;
     target.SurfaceHeight = target.BoxHeight = 60;
-    target.Frames = &frames;
+    target.BarcodeSymbols = &symbols;
+    target.BarcodePoints = 10;
     RecordingSink sink;
     FakeMeasurer m;
     DrawFrame(sink, r, 5, target, QImage(), m);
@@ -253,10 +323,10 @@ TEST_F(BarcodeFrame, OnAFrameSurfaceInCanvasPixels)
     EXPECT_EQ(sink.Fills[0].Rect, QRectF(0, 19.2, 3.6, 21.6));   // long bar: 3.6 mm at 6 px/mm, centred
     EXPECT_NEAR(sink.Fills[66].Rect.left(), 66 * 7.2, 1e-9);
 
-    target.Frames = nullptr;
+    target.BarcodeSymbols = nullptr;
     RecordingSink none;
     DrawFrame(none, r, 5, target, QImage(), m);
-    EXPECT_TRUE(none.Fills.empty()) << "no page, no barcode";
+    EXPECT_TRUE(none.Fills.empty()) << "no symbols, no barcode";
 }
 
 TEST_F(BarcodeFrame, APdfPageHoldsTheBarsAtTheirPlaces)
@@ -278,7 +348,7 @@ TEST_F(BarcodeFrame, APdfPageHoldsTheBarsAtTheirPlaces)
         QFile file(pdf);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         FakeMeasurer m;
-        ASSERT_TRUE(WritePagePdf(doc, file, m));
+        ASSERT_TRUE(WritePagePdf(doc, file, m, &source));
     }
     // Drawn, not pasted in as a picture.
     QProcess images;

@@ -95,10 +95,10 @@ TEST(PageOutput, PagesLandAtTheirOriginAndStayInsideTheirClip)
     PagePlacement first;
     first.OriginMm = QPointF(20, 30);                  // the box at 25..35, 35..45 mm
     first.ClipMm = QRectF(20, 30, 12, 8);              // cut at 32 mm across and 38 mm down
-    out.Draw(label, first);
+    out.Draw(ComposePage(label, PageServices{}), first);
     PagePlacement second;
     second.OriginMm = QPointF(40, 0);                  // the box at 45..55, 5..15 mm, uncut
-    out.Draw(label, second);
+    out.Draw(ComposePage(label, PageServices{}), second);
     ASSERT_TRUE(out.End());
     EXPECT_EQ(out.PageCount(), 1);
 

@@ -192,11 +192,11 @@ TEST(FrameRenderer, PictureFitsItsProportionsAndWritesThemBack)
     r.InUse = true;
     const QImage work = SolidPicture(200, 100, qRgb(255, 0, 0));
 
-    // Own surface: stretched over the whole 150 x 150 surface; the record takes 150 x 75.
+    // Own surface: at the size the page gives it, 150 x 75, which the record takes.
     Drawn d = Render(r, 3, kSlot, 0, 0, &work);
     ASSERT_EQ(d.Sink.Pictures.size(), 1u);
     EXPECT_EQ(d.Sink.Pictures[0].Size, QSize(200, 100));
-    EXPECT_EQ(d.Sink.Pictures[0].Target, QRectF(0, 0, 150, 150));
+    EXPECT_EQ(d.Sink.Pictures[0].Target, QRectF(0, 0, 150, 75));
     EXPECT_EQ(d.Record.WidthMm, 50);
     EXPECT_EQ(d.Record.HeightMm, 25);
 
@@ -264,11 +264,11 @@ TEST(FrameRenderer, FitCheckGrowsTheFrameToWholeMillimetres)
     EXPECT_EQ(r.HeightMm, static_cast<int>(std::ceil(lines / 3)));
     EXPECT_EQ(surface.Width(), 102);
     EXPECT_EQ(surface.Height(), r.HeightMm * 3);
-    // The layout keeps the box it started with.
-    EXPECT_EQ(w, 90);
-    EXPECT_EQ(h, 15);
+    // The layout works in the frame as the page lays it out, as every later drawing does.
+    EXPECT_EQ(w, 102);
+    EXPECT_EQ(h, r.HeightMm * 3);
     ASSERT_EQ(sink.Texts.size(), 2u);
-    EXPECT_EQ(sink.Texts[0].At.x(), -10);
+    EXPECT_EQ(sink.Texts[0].At.x(), 2);
 
     // It never shrinks a frame, and leaves alone the automatic size, distributed text and
     // the drag ghost.

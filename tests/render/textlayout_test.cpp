@@ -61,12 +61,13 @@ TEST(TextLayout, CentredLinesOnASurfaceUseWholePixels)
 {
     FakeMeasurer m;
     m.LineWidths = {{"a", 41.5}, {"b", 41}, {"c", 40.5}, {"d", 95}};
-    const RecordingSink s = OnSurface(TextFrame("a\r\nb\r\nc\r\nd", LayoutCenter), m);   // W = 90
+    // "d" does not fit 30 mm: the page lays the frame out at 32 mm, W = 96.
+    const RecordingSink s = OnSurface(TextFrame("a\r\nb\r\nc\r\nd", LayoutCenter), m);
     ASSERT_EQ(s.Texts.size(), 4u);
-    EXPECT_EQ(s.Texts[0].At.x(), 24);   // 48.5 rounds to the even 48
-    EXPECT_EQ(s.Texts[1].At.x(), 24);   // 49 halved, fraction dropped
-    EXPECT_EQ(s.Texts[2].At.x(), 25);   // 49.5 rounds to 50
-    EXPECT_EQ(s.Texts[3].At.x(), -2);   // -5 halved toward zero
+    EXPECT_EQ(s.Texts[0].At.x(), 27);   // 54.5 rounds to the even 54
+    EXPECT_EQ(s.Texts[1].At.x(), 27);   // 55 halved, fraction dropped
+    EXPECT_EQ(s.Texts[2].At.x(), 28);   // 55.5 rounds to 56
+    EXPECT_EQ(s.Texts[3].At.x(), 0);    // 1 halved
     // Lines run down by the drawing font's line height.
     const double lineHeight = s.Texts[0].Font.PointSize * s.HeightPerPoint;
     for (int i = 0; i < 4; ++i)

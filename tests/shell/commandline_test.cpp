@@ -51,9 +51,9 @@ TEST(CommandLineWords, WhatTheWordsAskFor)
         const CommandLine line = ParseCommandLine(c.words);
         EXPECT_EQ(line.What, c.kind);
         EXPECT_EQ(line.File, QString::fromUtf8(c.file));
-        if (c.kind == K::Run)
-            EXPECT_EQ(line.WindowOptions, QStringList());
         if (c.kind == K::Run) {
+            // A sub-command's words are its own, never Qt's.
+            EXPECT_EQ(line.WindowOptions, QStringList());
             ASSERT_NE(line.Command, nullptr);
             EXPECT_STREQ(line.Command->Name, "dump");
         }

@@ -20,15 +20,15 @@ struct ProgramRun {
 
 struct RunSetup {
     // HOME, with XDG_DATA_HOME its "data" folder. Empty: the test run's own (isolated) home.
-    QString Home;
+    QString Home{};
     // Without QT_QPA_PLATFORM, so that the program has to pick the offscreen platform itself.
     bool NoPlatform = false;
     // Writes run out of room on this disk (SmallDisk::Prepare).
     const SmallDisk* Disk = nullptr;
-    QString WorkingFolder;
-    QByteArray Input;   // standard input; closed at once
+    QString WorkingFolder{};
+    QByteArray Input{}; // standard input; closed at once
     int TimeoutMs = 120000;
-    QStringList Environment;   // more variables, "NAME=value"
+    QStringList Environment{}; // more variables, "NAME=value"
 };
 
 // The environment a run with setup gets.

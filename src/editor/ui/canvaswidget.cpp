@@ -5,6 +5,7 @@
 #include "editor/framecommands.h"
 #include "editor/ui/canvassurfaces.h"
 #include "render/barcodelayout.h"
+#include "render/pagecomposition.h"
 #include "render/paintsink.h"
 
 #include <QGuiApplication>
@@ -21,10 +22,12 @@ constexpr int kDragRepeatMs = 50;
 
 } // namespace
 
-CanvasWidget::CanvasWidget(DocumentSession& session, CanvasView& canvas, QWidget* parent)
+CanvasWidget::CanvasWidget(DocumentSession& session, CanvasView& canvas, const PageServices& services,
+    QWidget* parent)
     : QWidget(parent)
     , session_(session)
     , canvas_(canvas)
+    , services_(services)
     , interaction_(session, canvas, *this)
 {
     QPalette pal = palette();
@@ -166,6 +169,12 @@ void CanvasWidget::BackgroundChanged()
 
 void CanvasWidget::PaperChanged()
 {
+    // A barcode's room ends at the paper's edge.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        if (DrawsBarcode(ShownFrame(slot), slot)) {
+            ForgetComposed(slot);
+            RedrawFrame(slot);
+        }
     // The page surface follows the text of the paper-size read-out: only a new text resizes it.
     const QString text = PaperSizeReadOut(session_.Doc());
     if (text != paperReadOut_) {
@@ -200,17 +209,38 @@ QRect CanvasWidget::SurfaceRect(int surface) const
     return QRect(s.Left, s.Top, s.Width(), s.Height());
 }
 
-FrameLayout CanvasWidget::Draw(const Document& doc, int surface, int slot, int width, int height)
+const ComposedFrame& CanvasWidget::Composed(int slot)
+{
+    std::optional<ComposedFrame>& kept = composed_[slot];
+    if (!kept) {
+        const Document& doc = session_.Doc();
+        kept = ComposeFrame(ShownFrames(), slot, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), services_);
+    }
+    return *kept;
+}
+
+void CanvasWidget::ForgetComposed(int slot)
+{
+    composed_[slot].reset();
+}
+
+void CanvasWidget::ForgetAllComposed()
+{
+    for (auto& kept : composed_)
+        kept.reset();
+}
+
+FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
 {
     FrameSurface& target = surfaces_[surface];
+    const ComposedFrame& frame = Composed(slot);
     // A slot's surface shows its kind; the ghost keeps its own colour.
     if (surface == slot)
-        target.BackColor = FrameBackColor(doc.Frames[slot], slot);
+        target.BackColor = FrameBackColor(frame.Record, slot);
     CanvasContext context;
     context.CanvasScale = canvas_.CanvasScale();
-    context.Picture = &doc.Frames.FramePicture(slot);
-    context.Frames = &ShownFrames();
-    const FrameLayout layout = ::kavrel::RenderFrame(target, surface, doc.Frames[slot], slot, context, width, height);
+    context.Measurer = services_.Measurer;
+    const FrameLayout layout = ::kavrel::RenderFrame(target, surface, frame, context, width, height);
     ++renderCount_;
     SyncSurface(surface);
     if (surface == slot && IsBarcodeSourceSlot(slot))
@@ -218,30 +248,28 @@ FrameLayout CanvasWidget::Draw(const Document& doc, int surface, int slot, int w
     return layout;
 }
 
-FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int height)
-{
-    const bool merged = mergePage_ && surface == slot && IsMergeSlot(slot);
-    return Draw(merged ? *mergePage_ : session_.Doc(), surface, slot, width, height);
-}
-
 void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
 {
     // Barcode frames show the postal code and address frames, so they follow them; the frames
     // redrawn here never set off another round.
     for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
-        const FrameRecord& record = session_.Frame(slot);
-        if (slot == changedSlot || !IsCustomerBarcodeLayout(record.Style)
-            || FrameKindOf(record, slot) != FrameKindValue::Text)
+        if (slot == changedSlot || !DrawsBarcode(ShownFrame(slot), slot))
             continue;
+        ForgetComposed(slot);
         CanvasContext context;
         context.CanvasScale = canvas_.CanvasScale();
-        context.Frames = &ShownFrames();
+        context.Measurer = services_.Measurer;
         int width = 0;
         int height = 0;
-        ::kavrel::RenderFrame(surfaces_[slot], slot, record, slot, context, width, height);
+        ::kavrel::RenderFrame(surfaces_[slot], slot, Composed(slot), context, width, height);
         ++renderCount_;
         SyncSurface(slot);
     }
+}
+
+void CanvasWidget::BarcodesChanged()
+{
+    RedrawBarcodeFrames(0);
 }
 
 void CanvasWidget::ResizeSurface(int surface, QSize size)
@@ -304,28 +332,32 @@ void CanvasWidget::RestackFrames()
     KeepOnTop();
 }
 
-void CanvasWidget::ShowMergePage(const Document* page)
+void CanvasWidget::ShowMergePage(const FrameTable* page)
 {
     mergePage_ = page;
-    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
+    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot) {
+        ForgetComposed(slot);
         RedrawFrame(slot);
+    }
 }
 
 const FrameTable& CanvasWidget::ShownFrames() const
 {
-    return mergePage_ ? mergePage_->Frames : session_.Doc().Frames;
+    return mergePage_ ? *mergePage_ : session_.Doc().Frames;
 }
 
 const FrameRecord& CanvasWidget::ShownFrame(int slot) const
 {
-    return mergePage_ && IsMergeSlot(slot) ? mergePage_->Frames[slot] : session_.Frame(slot);
+    return mergePage_ && IsMergeSlot(slot) ? (*mergePage_)[slot] : session_.Frame(slot);
 }
 
 // ---- Following the document ----------------------------------------------------------------
 
 void CanvasWidget::FollowFrame(int slot, FrameChange change)
 {
-    if (change == FrameChange::Look)
+    ForgetComposed(slot);
+    // A barcode's room depends on where its frame stands, so a barcode frame is drawn again.
+    if (change == FrameChange::Look || DrawsBarcode(session_.Frame(slot), slot))
         RedrawFrame(slot);
     else
         MoveFrameSurface(slot);
@@ -364,6 +396,7 @@ void CanvasWidget::FollowSelection(int slot)
 
 void CanvasWidget::FollowNewDocument()
 {
+    ForgetAllComposed();
     // The underlay, every surface's colour and drawing, the stacking, the page size.
     canvas_.RedrawPageBackground();
     PageChanged();

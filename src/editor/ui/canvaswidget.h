@@ -5,6 +5,7 @@
 #include "editor/documentsession.h"
 #include "editor/frameinteraction.h"
 #include "editor/framesurface.h"
+#include "render/pagecomposition.h"
 
 #include <QImage>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 
 class QScrollBar;
 
@@ -30,11 +32,13 @@ constexpr int kSurfaceCount = kSlotCount + 1;   // the drag ghost and the 52 slo
 // 52 frame surfaces and the drag ghost, the resize handle, both rulers, both scroll bars and the
 // corner filler. It applies what CanvasView computes, keeps the frame surfaces, feeds the mouse to
 // FrameInteraction, and follows the session: what changed in the document is drawn again, and
-// only that. Drawing never writes the document.
+// only that. Each surface shows its frame as the page composes it (with the services given), so
+// the screen shows the sizes, texts and barcodes that paper gets. Drawing never writes the
+// document.
 class CanvasWidget : public QWidget, public FrameView {
     Q_OBJECT
 public:
-    CanvasWidget(DocumentSession& session, CanvasView& canvas, QWidget* parent);
+    CanvasWidget(DocumentSession& session, CanvasView& canvas, const PageServices& services, QWidget* parent);
     ~CanvasWidget() override;
 
     FrameInteraction& Interaction() { return interaction_; }
@@ -52,13 +56,17 @@ public:
     void BackgroundChanged();
     // The page-size read-out and the page surface follow the paper size.
     void PaperChanged();
-    // While a merge run prints: the merge frames show the texts of `page` (a working copy of the
-    // document), without touching the document; nullptr shows the document's own again.
-    void ShowMergePage(const Document* page);
+    // While a merge run prints: the merge frames show the texts of `page` (the frames of a record's
+    // page), without touching the document; nullptr shows the document's own again.
+    void ShowMergePage(const FrameTable* page);
     // The record a slot's surface shows: the document's, or a merge page's while one prints.
     const FrameRecord& ShownFrame(int slot) const;
     // The frames the surfaces show: the document's, or the merge page's while one prints.
     const FrameTable& ShownFrames() const;
+    // Frame slot as the surfaces show it: composed as the page composes it.
+    const ComposedFrame& Composed(int slot);
+    // The barcode source changed (new postcode data): barcode frames are drawn again.
+    void BarcodesChanged();
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }
@@ -130,15 +138,19 @@ private:
     void FollowSelection(int slot);
     void FollowNewDocument();
     void FollowMarkedFrame();
-    FrameLayout Draw(const Document& doc, int surface, int slot, int width, int height);
+    void ForgetComposed(int slot);
+    void ForgetAllComposed();
 
     DocumentSession& session_;
     CanvasView& canvas_;
+    PageServices services_;
     FrameInteraction interaction_;
 
     std::array<FrameSurface, kSurfaceCount> surfaces_;
     std::array<FrameSurfaceWidget*, kSurfaceCount> surfaceWidgets_{};
-    const Document* mergePage_ = nullptr;
+    const FrameTable* mergePage_ = nullptr;
+    // Each slot's frame as composed, kept until the document changes it: a zoom only draws.
+    std::array<std::optional<ComposedFrame>, kSurfaceCount> composed_;
 
     PageSurfaceWidget* page_ = nullptr;
     ResizeHandleWidget* handle_ = nullptr;

@@ -66,15 +66,6 @@ MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRo
 
 MergePrintDialog::~MergePrintDialog() = default;
 
-namespace {
-AddressBookOpener addressBookOpener = nullptr;
-} // namespace
-
-void SetAddressBookOpener(AddressBookOpener opener)
-{
-    addressBookOpener = opener;
-}
-
 void MergePrintDialog::Build()
 {
     groups_ = new QComboBox(this);
@@ -117,13 +108,15 @@ void MergePrintDialog::Build()
     groupRow_ = new QHBoxLayout;
     groupRow_->addWidget(groupLabel);
     groupRow_->addWidget(groups_, 1);
-    if (addressBookOpener) {
-        auto* book = new QPushButton(QStringLiteral("住所録…"), this);
-        book->setObjectName(QStringLiteral("AddressBook"));
-        book->setAutoDefault(false);
-        groupRow_->addWidget(book);
-        connect(book, &QPushButton::clicked, this, [this] { addressBookOpener(this, [this] { RefreshAddressData(); }); });
-    }
+    addressBook_ = new QPushButton(QStringLiteral("住所録…"), this);
+    addressBook_->setObjectName(QStringLiteral("AddressBook"));
+    addressBook_->setAutoDefault(false);
+    addressBook_->hide();
+    groupRow_->addWidget(addressBook_);
+    connect(addressBook_, &QPushButton::clicked, this, [this] {
+        if (openAddressBook_)
+            openAddressBook_(this, [this] { RefreshAddressData(); });
+    });
 
     auto* left = new QVBoxLayout;
     left->addLayout(groupRow_);
@@ -244,6 +237,12 @@ void MergePrintDialog::LabelSheetChosen()
         : std::nullopt;
     sizeNote_->setText(note.value_or(QString()));
     sizeNote_->setVisible(note.has_value());
+}
+
+void MergePrintDialog::SetAddressBookOpener(AddressBookOpener opener)
+{
+    openAddressBook_ = std::move(opener);
+    addressBook_->setVisible(static_cast<bool>(openAddressBook_));
 }
 
 void MergePrintDialog::SetTemplateSize(QSizeF mm)

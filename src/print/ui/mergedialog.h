@@ -3,6 +3,7 @@
 #include "print/labelsheet.h"
 #include "print/mergesource.h"
 #include "print/outputpages.h"
+#include "print/printsettings.h"
 
 #include <QDateTime>
 #include <QDialog>
@@ -33,10 +34,10 @@ inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデ
 // The last entry of the group list: addresses from a CSV file instead of a group.
 inline const QString kCsvSourceEntry = QStringLiteral("CSVファイル…");
 
-// The address book window lives in a library above this one: the program says how to open it.
-// It gets the dialog as parent, and calls changed whenever it wrote the address data.
-using AddressBookOpener = void (*)(QWidget* parent, std::function<void()> changed);
-void SetAddressBookOpener(AddressBookOpener opener);
+// The address book window lives in a library above this one: the window that makes the dialog
+// says how to open it. It gets the dialog as parent, and calls changed whenever it wrote the
+// address data.
+using AddressBookOpener = std::function<void(QWidget* parent, std::function<void()> changed)>;
 
 // Results of the dialog (its hidden LabelRet).
 constexpr int kMergeResultCancel = -1;
@@ -94,6 +95,9 @@ public:
     // when the group list files changed; the address book calls it when it wrote the data.
     void RefreshAddressData();
 
+    // How the "住所録…" button opens the address book; without one there is no such button.
+    void SetAddressBookOpener(AddressBookOpener opener);
+
     // The template's page size, for the note when it is not the label's.
     void SetTemplateSize(QSizeF mm);
     // The layouts offered: the built-in ones, then the user's.
@@ -147,6 +151,8 @@ private:
     QCheckBox* honorific_ = nullptr;    // CheckKeisyou
     QLabel* result_ = nullptr;          // LabelRet
     QHBoxLayout* groupRow_ = nullptr;
+    QPushButton* addressBook_ = nullptr;
+    AddressBookOpener openAddressBook_;
 
     QString labelSheetsPath_;
     std::vector<LabelSheet> sheets_;

@@ -1,97 +1,68 @@
 #include "print/ui/mergeprint.h"
 
-#include "print/labelrun.h"
+#include "print/mergecommand.h"
 #include "print/ui/printjob.h"
 
 #include <QPrinter>
 
 namespace kavrel {
 
-MergePrinterResult PrintMergeRecords(QPrinter& printer, const Document& doc, const MergeSource& source,
-    const std::vector<int>& entries, bool honorific, const PrintSettings& settings, const QString& title,
-    const MergeProgress& progress, const MergePageShown& shown)
+PrinterMergeTarget::PrinterMergeTarget(QPrinter& printer)
+    : printer_(printer)
 {
-    MergePrinterResult result;
-    // Asked once, so that a queue that is gone costs one answer, not one per record.
-    if (const auto refusal = PrinterRefusal(printer)) {
-        result.Error = *refusal;
-        return result;
-    }
-    int number = 0;
-    result.Records = RunMergeCycle(doc, source, entries, honorific,
-        [&](const Document& page, int entry) {
-            if (shown)
-                shown(page);
-            // A title of its own per job: spoolers and PDF printers name their output by it.
-            printer.setDocName(QStringLiteral("%1-%2 %3").arg(title).arg(++number).arg(source.DisplayName(entry)));
-            QString error;
-            ++result.Jobs;
-            if (!PrintPage(page, printer, settings, &error)) {
-                ++result.Failed;
-                if (result.Error.isEmpty())
-                    result.Error = error;
-            }
-            return true;
-        },
-        progress);
-    return result;
 }
 
-MergePrinterResult PrintLabelSheets(QPrinter& printer, const Document& doc, const MergeSource& source,
-    const std::vector<int>& entries, bool honorific, const LabelRun& run, const PrintSettings& settings,
-    const QString& title, const MergeProgress& progress, const MergePageShown& shown)
+bool PrinterMergeTarget::Begin(QSizeF, QString* error)
 {
-    MergePrinterResult result;
-    if (const auto problem = LabelRunProblem(run)) {
-        result.Error = *problem;
-        return result;
+    if (const auto refusal = PrinterRefusal(printer_)) {
+        *error = *refusal;
+        return false;
     }
-    if (const auto refusal = PrinterRefusal(printer)) {
-        result.Error = *refusal;
-        return result;
-    }
-    LabelSheetPages pages(doc, source, entries, honorific, run, PrintOffsetMm(settings.OffsetLeft),
-        PrintOffsetMm(settings.OffsetTop));
-    const int total = static_cast<int>(entries.size());
-    const int sheets = pages.Count();
-    for (int sheet = 0; sheet < sheets; ++sheet) {
-        const int done = sheet == 0 ? 0 : pages.RecordsThrough(sheet - 1);
-        const int first = pages.FirstRecordOn(sheet);
-        if (progress && !progress(done, total, source.DisplayName(pages.Texts().Entry(first))))
-            break;
-        printer.setDocName(QStringLiteral("%1-%2").arg(title).arg(sheet + 1));
-        QString error;
-        if (!PrintPages(pages, sheet, sheet + 1, printer, &error)) {
-            ++result.Failed;
-            if (result.Error.isEmpty())
-                result.Error = error;
-        }
-        ++result.Jobs;
-        result.Records = pages.RecordsThrough(sheet);
-        if (shown) {
-            Document page = doc;
-            SetMergeTexts(page.Frames, pages.Texts().At(std::max(0, result.Records - 1)));
-            shown(page);
-        }
-    }
-    if (progress && result.Records == total)
-        progress(total, total, QString());
-    return result;
+    return true;
 }
 
-MergePrinterResult PrintMergeJob(const MergePrinterJob& job)
+bool PrinterMergeTarget::Put(OutputPages& pages, int first, int end, const QString& title, QString* error)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (const auto problem = NamePrinter(printer, job.Printer)) {
-        MergePrinterResult result;
-        result.Error = *problem;
-        return result;
+    printer_.setDocName(title);
+    return PrintPages(pages, first, end, printer_, error);
+}
+
+bool PrinterMergeTarget::End(bool, QString*)
+{
+    return true;
+}
+
+namespace {
+
+// A printer of its own for the run, which the target prints on.
+class OwnedPrinterTarget : public PrinterMergeTarget {
+public:
+    explicit OwnedPrinterTarget(std::unique_ptr<QPrinter> printer)
+        : PrinterMergeTarget(*printer)
+        , printer_(std::move(printer))
+    {
     }
-    if (job.Labels)
-        return PrintLabelSheets(printer, *job.Doc, *job.Source, job.Entries, job.Honorific, *job.Labels, job.Settings,
-            job.Title, job.Progress);
-    return PrintMergeRecords(printer, *job.Doc, *job.Source, job.Entries, job.Honorific, job.Settings, job.Title,
-        job.Progress);
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+};
+
+} // namespace
+
+std::unique_ptr<MergeTarget> InstalledMergePrinters::Printer(const QString& name, QString* error) const
+{
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (const auto problem = NamePrinter(*printer, name)) {
+        *error = *problem;
+        return nullptr;
+    }
+    return std::make_unique<OwnedPrinterTarget>(std::move(printer));
+}
+
+int RunMergeCommandWithPrinters(const QStringList& args)
+{
+    const InstalledMergePrinters printers;
+    return RunMergeCommand(args, &printers);
 }
 
 } // namespace kavrel

@@ -1,41 +1,38 @@
 #pragma once
 
-#include "document/frametable.h"
-#include "print/mergecommand.h"
-#include "print/mergerun.h"
-#include "print/mergesource.h"
-#include "print/printsettings.h"
+#include "print/mergejob.h"
 
 #include <QString>
+#include <QStringList>
 
-#include <functional>
-#include <vector>
+#include <memory>
 
 class QPrinter;
 
-// Merge printing on a printer: one print job per record, each through PrintPage.
+// Merge runs on a printer: each part of the run (a record's pages, or a sheet of labels) is a
+// print job of its own.
 namespace kavrel {
 
-// Called with each record's page just before its job, for a window that shows it.
-using MergePageShown = std::function<void(const Document& page)>;
+class PrinterMergeTarget : public MergeTarget {
+public:
+    explicit PrinterMergeTarget(QPrinter& printer);
+    // Asks the spooler once, so that a queue that is gone costs one answer, not one per record.
+    bool Begin(QSizeF paperMm, QString* error) override;
+    bool Put(OutputPages& pages, int first, int end, const QString& title, QString* error) override;
+    bool End(bool complete, QString* error) override;
+    bool StopsAtFailure() const override { return false; }
 
-// Runs the record cycle on a copy of doc and prints each record as a job of its own, titled
-// title + "-" + its number in the run + " " + its name. A job the printer does not take is
-// counted and the run goes on with the next record; a printer that takes no job at all prints
-// nothing. progress may stop the run between records.
-MergePrinterResult PrintMergeRecords(QPrinter& printer, const Document& doc, const MergeSource& source,
-    const std::vector<int>& entries, bool honorific, const PrintSettings& settings, const QString& title,
-    const MergeProgress& progress = {}, const MergePageShown& shown = {});
+private:
+    QPrinter& printer_;
+};
 
-// The run onto label sheets: a print job per sheet, titled title + "-" + the sheet's number, at
-// the settings' offsets (its copies are the run's labels per record). progress is told before
-// each sheet with the records done and may stop the run there; shown gets the page of the last
-// record drawn on each sheet.
-MergePrinterResult PrintLabelSheets(QPrinter& printer, const Document& doc, const MergeSource& source,
-    const std::vector<int>& entries, bool honorific, const LabelRun& run, const PrintSettings& settings,
-    const QString& title, const MergeProgress& progress = {}, const MergePageShown& shown = {});
+// The installed printers, for the command line.
+class InstalledMergePrinters : public MergePrinters {
+public:
+    std::unique_ptr<MergeTarget> Printer(const QString& name, QString* error) const override;
+};
 
-// `kavrel merge --printer NAME`: the named printer, then PrintMergeRecords or PrintLabelSheets.
-MergePrinterResult PrintMergeJob(const MergePrinterJob& job);
+// `kavrel merge`, able to print as well.
+int RunMergeCommandWithPrinters(const QStringList& args);
 
 } // namespace kavrel

@@ -1,5 +1,6 @@
 #include "print/ui/printcommand.h"
 
+#include "address/pagebarcodes.h"
 #include "document/templatefile.h"
 #include "print/printsettings.h"
 #include "print/ui/printjob.h"
@@ -87,8 +88,11 @@ int RunPrintCommand(const QStringList& args)
     if (const auto problem = NamePrinter(printer, name))
         return Fail(*problem);
     printer.setDocName(QFileInfo(templatePath).completeBaseName());
+    // Barcode frames draw what the postcode dictionary makes of the page's address.
+    const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
+    const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
     QString error;
-    if (!PrintPage(doc, printer, settings, &error))
+    if (!PrintPage(page, printer, settings, &error))
         return Fail(error);
     return 0;
 }

@@ -275,8 +275,8 @@ void PrintDialog::ShowPreview()
     if (previewSource_)
         pages = previewSource_(settings);
     else
-        pages = std::make_unique<DocumentPages>(*doc_, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
-            PrintOffsetMm(settings.OffsetTop));
+        pages = std::make_unique<DocumentPages>(ComposePage(*doc_, PageServices{}), CopyCount(settings.Copies),
+            PrintOffsetMm(settings.OffsetLeft), PrintOffsetMm(settings.OffsetTop));
     if (!pages)
         return;
     // The printer's own page for that paper: where its printable area begins is where the job draws.

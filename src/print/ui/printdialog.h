@@ -49,8 +49,9 @@ public:
     QPrinter& CurrentPrinterDevice() { return Device(current_); }
     QPrinter& Device(const QString& printerName);
 
-    // What the preview shows until it is set again: the run's pages (a merge run's records, label
-    // sheets). Empty: the document's page, copies times.
+    // What the preview shows until it is set again: the run's pages (the page composed with the
+    // window's services, a merge run's records, label sheets). Empty: the document's page,
+    // composed without postcode data, copies times.
     void SetPreviewPages(PreviewPagesSource source) { previewSource_ = std::move(source); }
 
     // Shows the pages as the job would print them with the dialog's present texts. Its print

@@ -15,11 +15,6 @@ PrinterList InstalledPrinters()
     return {QPrinterInfo::availablePrinterNames(), QPrinterInfo::defaultPrinterName()};
 }
 
-PaperChoice SetUpPrinter(QPrinter& printer, const Document& doc)
-{
-    return SetUpPrinterPaper(printer, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm));
-}
-
 PaperChoice SetUpPrinterPaper(QPrinter& printer, QSizeF paperMm)
 {
     printer.setColorMode(QPrinter::Color);
@@ -62,18 +57,28 @@ std::optional<QString> PrinterRefusal(const QPrinter& printer)
     return SpoolerRefusal(name);
 }
 
-bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetXMm, float offsetYMm,
+bool PrintPage(const ComposedPage& page, QPrinter& printer, int copies, float offsetXMm, float offsetYMm,
     QString* error, TextMeasurer& measurer)
 {
-    DocumentPages pages(doc, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
+    DocumentPages pages(page, std::clamp(copies, 1, kMaxCopies), offsetXMm, offsetYMm);
     return PrintPages(pages, 0, pages.Count(), printer, error, measurer);
 }
 
-bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error,
+bool PrintPage(const ComposedPage& page, QPrinter& printer, const PrintSettings& settings, QString* error,
     TextMeasurer& measurer)
 {
-    return PrintPage(doc, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+    return PrintPage(page, printer, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
         PrintOffsetMm(settings.OffsetTop), error, measurer);
+}
+
+bool PrintPage(const Document& doc, QPrinter& printer, int copies, float offsetXMm, float offsetYMm, QString* error)
+{
+    return PrintPage(ComposePage(doc, PageServices{}), printer, copies, offsetXMm, offsetYMm, error);
+}
+
+bool PrintPage(const Document& doc, QPrinter& printer, const PrintSettings& settings, QString* error)
+{
+    return PrintPage(ComposePage(doc, PageServices{}), printer, settings, error);
 }
 
 bool PrintPages(OutputPages& pages, int first, int end, QPrinter& printer, QString* error, TextMeasurer& measurer)

@@ -15,8 +15,9 @@
 #include "images/ui/imagecommands.h"
 #include "images/ui/underlaypanel.h"
 #include "print/printerfile.h"
-#include "shell/ui/mergecommands.h"
+#include "print/ui/mergeprintcommand.h"
 #include "print/ui/printdialog.h"
+#include "print/ui/windowprint.h"
 #include "render/fonts.h"
 #include "common/captions.h"
 #include "common/message.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow(QWidget* parent)
     : QWidget(parent)
     , session_(FontsReadyDefaultFace())
     , canvas_(session_.Doc())
+    , barcodes_(DefaultPostcodeIndexPath())
+    , services_{&session_.Measurer(), &barcodes_}
 {
     // The wheel hook: every wheel event of this window passes here first.
     qApp->installEventFilter(this);
@@ -72,7 +75,7 @@ MainWindow::MainWindow(QWidget* parent)
     leftPanel_ = new LeftPanel(this);
     BuildTopBar();
     BuildLeftPanel();
-    view_ = new CanvasWidget(session_, canvas_, this);
+    view_ = new CanvasWidget(session_, canvas_, services_, this);
     view_->setObjectName(QStringLiteral("PictureFrm"));
     BuildHistoryActions();
     BuildMenus();
@@ -110,10 +113,8 @@ MainWindow::MainWindow(QWidget* parent)
     images_->Panel()->move(8, Button(CommandUnderlayMenu)->geometry().bottom() + 6);
     FollowSession();
 
-    // The underlay adjustments carried over from the last run.
-    const Document& doc = session_.Doc();
-    session_.SetUnderlayPlacement(doc.UnderlayLeftMm, doc.UnderlayTopMm, startup_.Adjustments.ExtraWidthMm,
-        startup_.Adjustments.ExtraHeightMm);
+    // The underlay adjustments carried over from the last run, part of the empty document.
+    session_.RestoreUnderlayStretch(startup_.Adjustments.ExtraWidthMm, startup_.Adjustments.ExtraHeightMm);
 
     LayoutWindow();
 }
@@ -401,7 +402,15 @@ void MainWindow::AddressBookCommand()
     OpenAddressBookWindow(this, [this] {
         if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
             merge->RefreshAddressData();
+        FollowPostcodeData();
     });
+}
+
+void MainWindow::FollowPostcodeData()
+{
+    // New postcode data from the address book: barcode frames show what it makes of their address.
+    if (barcodes_.Refresh())
+        view_->BarcodesChanged();
 }
 
 void MainWindow::RunCommand(int index)
@@ -451,18 +460,39 @@ void MainWindow::MergeFieldMenuCommand()
 
 void MainWindow::PrintCommand()
 {
-    kavrel::PrintCommand(this, session_, Printing());
+    FollowPostcodeData();
+    kavrel::PrintCommand(this, session_, Printing(), services_);
 }
 
 void MainWindow::ExportCommand()
 {
-    kavrel::ExportCommand(this, session_);
+    FollowPostcodeData();
+    kavrel::ExportCommand(this, session_, services_);
 }
 
 void MainWindow::MergePrintCommand()
 {
+    FollowPostcodeData();
+    kavrel::MergePrintCommand(MergeParts(), Printing());
+}
+
+MergeWindow MainWindow::MergeParts()
+{
+    MergeWindow w;
+    w.Window = this;
+    w.Session = &session_;
+    w.Services = services_;
     // Looked for at each command: address data put in place while the program runs is found.
-    kavrel::MergePrintCommand({this, &session_, view_, AddressDataRootFor(CurrentEnvironment())}, Printing());
+    w.AddressDataRoot = AddressDataRootFor(CurrentEnvironment());
+    w.OpenAddressBook = [this](QWidget* parent, std::function<void()> changed) {
+        OpenAddressBookWindow(parent, [this, changed = std::move(changed)] {
+            if (changed)
+                changed();
+            FollowPostcodeData();
+        });
+    };
+    w.ShowRecord = [this](const FrameTable* frames) { view_->ShowMergePage(frames); };
+    return w;
 }
 
 PaperSizeDialog& MainWindow::PaperDialog()

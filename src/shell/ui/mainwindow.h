@@ -1,9 +1,12 @@
 #pragma once
 
+#include "address/pagebarcodes.h"
 #include "document/frametable.h"
 #include "editor/canvasview.h"
 #include "editor/documentsession.h"
 #include "editor/ui/framemenu.h"
+#include "print/ui/mergeprintcommand.h"
+#include "render/pagecomposition.h"
 #include "shell/startup.h"
 #include "shell/toolbar.h"
 #include "shell/toolbaricons.h"
@@ -68,6 +71,9 @@ public:
 
     const Document& Doc() const { return session_.Doc(); }
     DocumentSession& Session() { return session_; }
+    // What every page of this window is composed with: the measurer and the postcode data.
+    const PageServices& Services() const { return services_; }
+    DictionaryBarcodes& Barcodes() { return barcodes_; }
     CanvasView& Canvas() { return canvas_; }
     CanvasWidget* View() const { return view_; }
     const StartupState& Startup() const { return startup_; }
@@ -94,6 +100,8 @@ public:
     PaperSizeDialog& PaperDialog();
     TemplateDialog& TemplateFiles();
     PrintDialog& Printing();
+    // What merge printing is handed of this window.
+    MergeWindow MergeParts();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -131,10 +139,13 @@ private:
     void WebPageCommand();
     void ManualCommand();
     void MergeFieldMenuCommand();
+    void FollowPostcodeData();
     void PrepareMergeFieldMenu();
 
     DocumentSession session_;
     CanvasView canvas_;
+    DictionaryBarcodes barcodes_;
+    PageServices services_;
     StartupState startup_;
     ToolbarHover hover_;
     bool closing_ = false;

@@ -4,13 +4,9 @@
 #include "common/recentfolders.h"
 #include "common/ui/messagebox.h"
 #include "editor/documentsession.h"
-#include "print/ui/printdialog.h"
-#include "print/ui/printjob.h"
 #include "render/exportlimits.h"
 #include "render/pageexport.h"
 #include "render/pageoutput.h"
-#include "render/framefit.h"
-#include "render/pagerenderer.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -26,46 +22,6 @@ const QString kPngFilter = QStringLiteral("PNG 画像 (*.png)");
 const QString kPdfFilter = QStringLiteral("PDF (*.pdf)");
 
 } // namespace
-
-std::optional<QString> DialogPrinterProblem(PrintDialog& dialog)
-{
-    if (dialog.CurrentPrinter().isEmpty())
-        return QStringLiteral("プリンタがありません");
-    const QPrinter& printer = dialog.CurrentPrinterDevice();
-    // Qt keeps its previous printer when a name is no longer installed.
-    if (printer.outputFormat() == QPrinter::NativeFormat && printer.printerName() != dialog.CurrentPrinter())
-        return QStringLiteral("プリンタ「%1」が見つかりません").arg(dialog.CurrentPrinter());
-    return std::nullopt;
-}
-
-QString RunPrintDialog(DocumentSession& session, PrintDialog& dialog, bool copiesEnabled, Document& output)
-{
-    output = DocumentForOutput(session.Doc(), session.CanvasScale(), session.Measurer());
-    const QString result = dialog.Run(output, copiesEnabled);
-    // The offsets travel with the template.
-    session.Perform(step::kPrintOffsets, [&](Document& doc) {
-        doc.PrintOffsetLeft = output.PrintOffsetLeft;
-        doc.PrintOffsetTop = output.PrintOffsetTop;
-    });
-    return result;
-}
-
-void PrintCommand(QWidget* window, DocumentSession& session, PrintDialog& dialog)
-{
-    Document page;
-    if (RunPrintDialog(session, dialog, true, page) == kPrintResultCancel)
-        return;
-    QString error;
-    QPrinter& printer = dialog.CurrentPrinterDevice();
-    printer.setDocName(QStringLiteral("kavrel"));
-    bool printed = false;
-    if (const auto problem = DialogPrinterProblem(dialog))
-        error = *problem;
-    else
-        printed = PrintPage(page, printer, dialog.Settings(), &error, session.Measurer());
-    if (!printed)
-        ShowMessage(window, PrintFailure(error));
-}
 
 QString ExportFileFilters()
 {
@@ -111,14 +67,14 @@ std::optional<ExportChoice> AskExportFile(QWidget* window)
     return choice;
 }
 
-void ExportPage(QWidget* window, const Document& doc, const ExportChoice& choice)
+void ExportPageAs(QWidget* window, const ComposedPage& doc, const ExportChoice& choice)
 {
     QString error;
     bool saved = false;
     if (choice.Format == ExportFormat::Pdf) {
         saved = SavePagePdf(doc, choice.Path, &error);
     } else if (const QString problem = choice.Format == ExportFormat::Bmp
-                   ? BmpSizeProblem(PageBitmapSize(doc, choice.Dpi))
+                   ? BmpSizeProblem(PageBitmapSize(doc.PaperMm(), choice.Dpi))
                    : QString();
                !problem.isEmpty()) {
         error = problem;
@@ -135,13 +91,13 @@ void ExportPage(QWidget* window, const Document& doc, const ExportChoice& choice
                 TwoLines(QStringLiteral("保存できませんでした"), error)));
 }
 
-void ExportCommand(QWidget* window, const DocumentSession& session)
+void ExportCommand(QWidget* window, const DocumentSession& session, const PageServices& services)
 {
     // The name first: nothing is drawn for a dialog that is cancelled.
     const std::optional<ExportChoice> choice = AskExportFile(window);
     if (!choice)
         return;
-    ExportPage(window, DocumentForOutput(session.Doc(), session.CanvasScale(), session.Measurer()), *choice);
+    ExportPageAs(window, ComposePage(session.Doc(), services), *choice);
 }
 
 } // namespace kavrel

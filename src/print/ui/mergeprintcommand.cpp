@@ -1,15 +1,12 @@
-#include "shell/ui/mergecommands.h"
+#include "print/ui/mergeprintcommand.h"
 
 #include "common/message.h"
 #include "common/ui/messagebox.h"
-#include "address/mergefields.h"
 #include "editor/documentsession.h"
-#include "editor/ui/canvaswidget.h"
-#include "print/ui/mergedialog.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"
 #include "print/ui/printjob.h"
-#include "print/outputpages.h"
+#include "print/ui/windowprint.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -49,8 +46,8 @@ public:
 
     bool Stopped() const { return stopped_; }
 
-    // Before each record (name set) and once at the end. Clicks made while a job was drawn
-    // arrive here, before the next record, so a stop ends the run after the record in print.
+    // Before each part (name set) and once at the end. Clicks made while a job was drawn arrive
+    // here, before the next part, so a stop ends the run after the part in print.
     bool Update(int done, int total, const QString& name)
     {
         if (done > 0) {
@@ -60,7 +57,7 @@ public:
         }
         count_->setText(QStringLiteral("%1 / %2").arg(name.isEmpty() ? done : done + 1).arg(total));
         name_->setText(name);
-        // Painted now; input waits for the next record.
+        // Painted now; input waits for the next part.
         repaint();
         return true;
     }
@@ -86,12 +83,20 @@ private:
     bool stopped_ = false;
 };
 
-int CountMergeFramesInUse(const Document& doc)
+// What the dialogs chose, as a run: the source and entries of the merge dialog, its label sheet,
+// the print dialog's offsets and copies.
+MergeRequest RequestOf(const Document& doc, int mode, const MergePrintDialog& merge, const PrintSettings& settings)
 {
-    int count = 0;
-    for (int slot = kFirstMergeSlot; slot <= kLastSlot; ++slot)
-        count += doc.Frames[slot].InUse ? 1 : 0;
-    return count;
+    MergeRequest request;
+    request.Doc = &doc;
+    request.Source = merge.Source();
+    request.Entries = merge.Entries(mode);
+    request.Honorific = merge.Honorific();
+    request.Labels = merge.Labels();
+    request.Copies = request.Labels ? request.Labels->Copies : CopyCount(settings.Copies);
+    request.OffsetXMm = PrintOffsetMm(settings.OffsetLeft);
+    request.OffsetYMm = PrintOffsetMm(settings.OffsetTop);
+    return request;
 }
 
 } // namespace
@@ -118,11 +123,12 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
                    TwoLines(kNoAddressDataMessage, kCsvInsteadQuestion), MessageAnswer::No))
             != MessageAnswer::Yes)
         return;
-    if (CountMergeFramesInUse(w.Session->Doc()) == 0) {
+    if (CountMergeFramesInUse(w.Session->Doc().Frames) == 0) {
         warn(TwoLines(kNoMergeFrameMessage, kAddMergeFrameHint));
         return;
     }
     MergePrintDialog& merge = MergeDialogFor(w.Window, w.AddressDataRoot);
+    merge.SetAddressBookOpener(w.OpenAddressBook);
     merge.SetAddressDataRoot(w.AddressDataRoot);
     merge.SetTemplateSize(QSizeF(w.Session->Doc().PaperWidthMm, w.Session->Doc().PaperHeightMm));
     if (csvOnly && !merge.UsesCsv()) {
@@ -133,21 +139,18 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const int mode = merge.Run();
     if (mode == kMergeResultCancel)
         return;
-    // The preview shows the run's pages: the records, or the label sheets, of the document as
-    // output draws it (filled in before the dialog shows).
-    Document page;
-    printing.SetPreviewPages([&merge, mode, &page](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
-        const MergeSource* source = merge.Source();
-        if (!source)
+    // The preview shows the run's pages: the records, or the label sheets, as they will print.
+    const Document shown = w.Session->Doc();
+    std::unique_ptr<MergeJob> preview;
+    printing.SetPreviewPages([&](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
+        if (!merge.Source())
             return nullptr;
-        const float x = PrintOffsetMm(settings.OffsetLeft);
-        const float y = PrintOffsetMm(settings.OffsetTop);
-        if (const auto labels = merge.Labels())
-            return std::make_unique<LabelSheetPages>(page, *source, merge.Entries(mode), merge.Honorific(), *labels, x, y);
-        return std::make_unique<MergedPages>(page, *source, merge.Entries(mode), merge.Honorific(),
-            CopyCount(settings.Copies), x, y);
+        preview = std::make_unique<MergeJob>(RequestOf(shown, mode, merge, settings), w.Services);
+        const MergeRequest& asked = preview->Request();
+        return preview->Pages(asked.OffsetXMm, asked.OffsetYMm, asked.Copies);
     });
-    const QString printingResult = RunPrintDialog(*w.Session, printing, false, page);
+    Document doc;
+    const QString printingResult = RunPrintDialog(*w.Session, printing, false, doc);
     printing.SetPreviewPages({});
     if (printingResult == kPrintResultCancel)
         return;
@@ -155,42 +158,48 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         ShowMessage(w.Window, PrintFailure(*problem));
         return;
     }
-    const MergeRunOutcome outcome = MergePrint(w, page, mode, merge, printing);
-    const MergePrinterResult& printed = outcome.Printed;
-    if (printed.Failed > 0 || (printed.Records == 0 && !printed.Error.isEmpty()))
-        ShowMessage(w.Window,
-            PrintFailure(printed.Error + FailedShare(printed, outcome.Total, merge.Labels().has_value())));
+    const MergeOutcome outcome = MergePrint(w, doc, mode, merge, printing);
+    if (outcome.FailedParts > 0 || (outcome.Records == 0 && !outcome.Error.isEmpty() && !outcome.Stopped)) {
+        QString reason = outcome.Error;
+        if (outcome.Parts > 0)
+            reason += outcome.FailedShare(merge.Labels().has_value());
+        QStringList lines{reason};
+        lines << outcome.Warnings();
+        ShowMessage(w.Window, PrintFailure(lines.join(QStringLiteral("\r\n"))));
+    } else if (const QStringList warnings = outcome.Warnings(); !warnings.isEmpty()) {
+        ShowMessage(w.Window, Notice(MessageIcon::Information, kMainWindowCaption, warnings.join(QStringLiteral("\r\n"))));
+    }
 }
 
-MergeRunOutcome MergePrint(const MergeWindow& w, const Document& page, int mode, const MergePrintDialog& merge,
+MergeOutcome MergePrint(const MergeWindow& w, const Document& doc, int mode, const MergePrintDialog& merge,
     PrintDialog& printing)
 {
-    MergeRunOutcome outcome;
-    const std::vector<int> entries = merge.Entries(mode);
-    outcome.Total = static_cast<int>(entries.size());
-    if (const MergeSource* source = merge.Source(); source && !entries.empty()) {
-        MergeProgressWindow progress(w.Window);
-        progress.Update(0, static_cast<int>(entries.size()), source->DisplayName(entries.front()));
-        progress.show();
-        // The records print from a copy; the canvas only shows each one.
-        const MergePageShown show = [&](const Document& record) {
-            if (w.Canvas)
-                w.Canvas->ShowMergePage(&record);
-        };
-        const MergeProgress update = [&](int done, int total, const QString& name) {
-            return progress.Update(done, total, name);
-        };
-        if (const auto labels = merge.Labels())
-            outcome.Printed = PrintLabelSheets(printing.CurrentPrinterDevice(), page, *source, entries, merge.Honorific(),
-                *labels, printing.Settings(), QStringLiteral("kavrel"), update, show);
-        else
-            outcome.Printed = PrintMergeRecords(printing.CurrentPrinterDevice(), page, *source, entries,
-                merge.Honorific(), printing.Settings(), QStringLiteral("kavrel"), update, show);
-        outcome.Stopped = progress.Stopped();
-        progress.hide();
+    MergeOutcome outcome;
+    if (!merge.Source()) {
+        outcome.Error = QStringLiteral("印刷するデータがありません");
+        return outcome;
     }
-    if (w.Canvas)
-        w.Canvas->ShowMergePage(nullptr);
+    MergeRequest request = RequestOf(doc, mode, merge, printing.Settings());
+    request.Title = QStringLiteral("kavrel");
+    MergeJob job(std::move(request), w.Services);
+    const std::vector<int> printed = job.PrintedEntries();
+    if (!printed.empty()) {
+        MergeProgressWindow progress(w.Window);
+        progress.Update(0, static_cast<int>(printed.size()), merge.Source()->DisplayName(printed.front()));
+        progress.show();
+        PrinterMergeTarget target(printing.CurrentPrinterDevice());
+        // The records print from the job's pages; the window only shows each one.
+        const MergeShown show = [&](const FrameTable& frames) {
+            if (w.ShowRecord)
+                w.ShowRecord(&frames);
+        };
+        outcome = job.Run(target, [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
+        progress.hide();
+    } else {
+        outcome = job.Run(*std::make_unique<PrinterMergeTarget>(printing.CurrentPrinterDevice()));
+    }
+    if (w.ShowRecord)
+        w.ShowRecord(nullptr);
     return outcome;
 }
 

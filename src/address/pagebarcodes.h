@@ -1,0 +1,43 @@
+#pragma once
+
+#include "address/postcodedictionary.h"
+#include "render/pagecomposition.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <optional>
+
+// The postcode dictionary as a run's pages use it: opened once, when the first page asks for a
+// barcode, and shared by every output of the run. Drawing asks it and never opens a file.
+namespace kavrel {
+
+class DictionaryBarcodes : public BarcodeSource {
+public:
+    // indexPath: the index written by the postcode import (DefaultPostcodeIndexPath()).
+    explicit DictionaryBarcodes(QString indexPath);
+
+    PageBarcode Barcode(const FrameTable& frames) const override;
+
+    // The dictionary, opened now if it was not yet.
+    const PostcodeDictionary& Dictionary() const;
+
+    // Opens the index again when its file is not the one read (an import wrote it since), or was
+    // not opened yet. Called between runs, never while a page is drawn. True when it was read anew.
+    bool Refresh();
+
+private:
+    struct Stamp {
+        bool Exists = false;
+        qint64 Size = -1;
+        QDateTime Modified;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp StampNow() const;
+
+    QString path_;
+    mutable std::optional<PostcodeDictionary> dictionary_;
+    mutable Stamp read_;
+};
+
+} // namespace kavrel
