@@ -208,9 +208,10 @@ const QString& PublishedIndex()
 
 void BM_OpenIndex(benchmark::State& state)
 {
+    const QString& index = PublishedIndex();   // built before the clock runs
     for (auto _ : state)
-        benchmark::DoNotOptimize(PostcodeDictionary::Open(PublishedIndex()).AreaCount());
-    state.counters["index_MiB"] = static_cast<double>(QFileInfo(PublishedIndex()).size()) / (1 << 20);
+        benchmark::DoNotOptimize(PostcodeDictionary::Open(index).AreaCount());
+    state.counters["index_MiB"] = static_cast<double>(QFileInfo(index).size()) / (1 << 20);
 }
 BENCHMARK(BM_OpenIndex)->Unit(benchmark::kMicrosecond);
 
