@@ -2,6 +2,8 @@
 
 #include "common/numbers.h"
 #include "document/frametable.h"
+#include "render/barcodelayout.h"
+#include "render/fonts.h"
 #include "render/framerenderer.h"
 
 #include <QPainter>
@@ -32,6 +34,28 @@ QImage ImageOver(const Pixels& pixels, int width, int height)
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     return image;
+}
+
+// A barcode frame without bars shows, on the screen only, its caption and why there are none,
+// in small print that fits the frame at any zoom.
+void DrawUnmadeBarcode(QImage& image, const ComposedFrame& frame, int canvasScale)
+{
+    const int height = image.height();
+    const int width = image.width();
+    if (height < 6 || width < 6)
+        return;
+    QFont font(DefaultFontFace());
+    font.setPixelSize(std::clamp(height / 3, 6, 4 * canvasScale));
+    QPainter painter(&image);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const QRect box = image.rect().adjusted(2, 1, -2, -1);
+    const QString caption = QString(frame.Record.Text).replace(u'\r', u' ').replace(u'\n', u' ');
+    painter.setPen(QColor(RgbFromColorValue(frame.Record.Color)));
+    painter.drawText(box, Qt::AlignLeft | Qt::AlignTop, metrics.elidedText(caption, Qt::ElideRight, box.width()));
+    painter.setPen(QColor(0xC0, 0, 0));
+    const QRect below = box.adjusted(0, metrics.height(), 0, 0);
+    painter.drawText(below, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, frame.Unmade);
 }
 
 } // namespace
@@ -168,9 +192,13 @@ FrameLayout RenderFrame(FrameSurface& surface, int surfaceIndex, const ComposedF
         return layout;
     }
     if (!surface.Image.isNull()) {
-        QPainter painter(&surface.Image);
-        PainterSink sink(painter, MeasuringDevice().logicalDpiY());
-        DrawFrame(sink, record, slot, target, frame.Picture, measurer);
+        {
+            QPainter painter(&surface.Image);
+            PainterSink sink(painter, MeasuringDevice().logicalDpiY());
+            DrawFrame(sink, record, slot, target, frame.Picture, measurer);
+        }
+        if (record.InUse && frame.BarcodeSymbols.empty() && !frame.Unmade.isEmpty() && DrawsBarcode(record, slot))
+            DrawUnmadeBarcode(surface.Image, frame, cs);
     }
     return layout;
 }

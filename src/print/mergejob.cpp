@@ -14,15 +14,6 @@ namespace {
 
 constexpr int kNamedInWarning = 5;
 
-// A record as the user knows it: its name in the list, without the file's extension.
-QString RecordName(const MergeSource& source, int entry)
-{
-    QString name = source.DisplayName(entry);
-    if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
-        name.chop(4);
-    return name;
-}
-
 } // namespace
 
 QStringList MergeOutcome::Warnings() const

@@ -22,6 +22,14 @@ int AddressGroupSource::Count() const
     return static_cast<int>(names_.size());
 }
 
+QString RecordName(const MergeSource& source, int entry)
+{
+    QString name = source.DisplayName(entry);
+    if (name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive))
+        name.chop(4);
+    return name;
+}
+
 QString AddressGroupSource::DisplayName(int index) const
 {
     return names_.value(index);

@@ -56,6 +56,9 @@ private:
     CsvAddressBook book_;
 };
 
+// An entry as the user knows it in messages: its name in the list, without the file's extension.
+QString RecordName(const MergeSource& source, int entry);
+
 // The entries an all-records run prints: the marked ones, in list order.
 std::vector<int> MarkedEntries(const MergeSource& source);
 

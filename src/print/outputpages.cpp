@@ -54,6 +54,17 @@ MergedPages::MergedPages(const Document& doc, MergeTextsCursor& texts, std::vect
 {
 }
 
+QStringList RecordNoteLines(const MergeTextsCursor& texts, int position, const ComposedPage& page)
+{
+    QStringList lines;
+    if (page.Notes.empty())
+        return lines;
+    const QString name = RecordName(texts.Source(), texts.Entry(position));
+    for (const QString& line : PageNoteLines(page))
+        lines << name + u' ' + line;
+    return lines;
+}
+
 int MergedPages::Count()
 {
     return static_cast<int>(positions_.size()) * copies_;
@@ -73,6 +84,7 @@ void MergedPages::Draw(int index, PageOutput& out, const PagePlacement& page)
         lastPosition_ = position;
         if (composed_)
             composed_(position, last_);
+        drawnNotes_ = RecordNoteLines(texts_, position, last_);
     }
     out.Draw(last_, WithOffsets(page, offsetX_, offsetY_));
 }
@@ -141,6 +153,7 @@ void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page
         DrawLabelOutlines(out, sheet, run_.Sheet, index == 0 ? run_.Start - 1 : 0);
     int shown = -1;
     ComposedPage composed;
+    drawnNotes_.clear();
     for (int n = firstLabel; n < endLabel; ++n) {
         const int record = n / run_.Copies;
         if (record != shown) {
@@ -149,6 +162,7 @@ void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page
             shown = record;
             if (composed_)
                 composed_(position, composed);
+            drawnNotes_ << RecordNoteLines(texts_, position, composed);
         }
         const LabelCell cell = CellOfLabel(run_.Sheet, run_.Start, n);
         const PagePlacement label = LabelPlacement(sheet, run_.Sheet.LabelRect(cell.Index));

@@ -41,6 +41,10 @@ private:
     int index_ = -1;                 // the entry current_ holds, -1 before the first
 };
 
+// What of a record's page could not be drawn as its template asks, one line each, named by the
+// record: "安藤 一 枠5: 150-0001 郵便番号が辞書にありません".
+QStringList RecordNoteLines(const MergeTextsCursor& texts, int position, const ComposedPage& page);
+
 // Told of every page composed for a record (its position in the cursor), so that a run can
 // gather what could not be drawn.
 using ComposedRecord = std::function<void(int position, const ComposedPage& page)>;
@@ -58,12 +62,14 @@ public:
     int RecordOf(int index) const { return positions_[static_cast<size_t>(index / copies_)]; }
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    QStringList DrawnNotes() const override { return drawnNotes_; }
 
 private:
     const Document& doc_;
     MergeTextsCursor& texts_;
     std::vector<int> positions_;
     PageServices services_;
+    QStringList drawnNotes_;
     int copies_;
     float offsetX_;
     float offsetY_;
@@ -101,6 +107,7 @@ public:
     int PositionOf(int record) const { return positions_[static_cast<size_t>(record)]; }
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
+    QStringList DrawnNotes() const override { return drawnNotes_; }
 
 private:
     int Labels() const;
@@ -110,6 +117,7 @@ private:
     std::vector<int> positions_;
     PageServices services_;
     LabelRun run_;
+    QStringList drawnNotes_;
     float offsetX_;
     float offsetY_;
     ComposedRecord composed_;

@@ -18,6 +18,13 @@ void Note(std::vector<PageNote>* notes, int slot, PageNote::Kind kind, const QSt
         notes->push_back({slot, kind, text});
 }
 
+// A note about a frame of which nothing is drawn: the frame keeps it too, for whoever shows it.
+void NoteUnmade(ComposedFrame& f, std::vector<PageNote>* notes, PageNote::Kind kind, const QString& text)
+{
+    f.Unmade = text;
+    Note(notes, f.Slot, kind, text);
+}
+
 QString Points(double points)
 {
     return QString::number(points, 'f', 1);
@@ -44,14 +51,14 @@ void ComposeBarcode(ComposedFrame& f, QSizeF paperMm, const PageBarcode& barcode
 {
     if (barcode.Symbols.empty()) {
         const QString code = barcode.Postcode.trimmed();
-        Note(notes, f.Slot, PageNote::Kind::NoBarcode, code.isEmpty() ? barcode.Reason : code + u' ' + barcode.Reason);
+        NoteUnmade(f, notes, PageNote::Kind::NoBarcode, code.isEmpty() ? barcode.Reason : code + u' ' + barcode.Reason);
         return;
     }
     const QSizeF room = BarcodeRoomMm(f.Record, paperMm);
     const BarcodeFit fit = FitBarcode(f.Record.FontSize, room.width(), room.height());
     if (!(fit.Points > 0)) {
         const BarcodeScale smallest = BarcodeScaleAt(8);
-        Note(notes, f.Slot, PageNote::Kind::NoBarcodeRoom,
+        NoteUnmade(f, notes, PageNote::Kind::NoBarcodeRoom,
             QStringLiteral("バーコードが枠に入りません（8ポイントでも幅%1mm・高さ%2mmが要ります）")
                 .arg(Points(BarcodeLengthMm(smallest)), Points(smallest.LongBar)));
         return;
@@ -111,7 +118,7 @@ ComposedFrame ComposeFrame(const FrameTable& frames, int slot, QSizeF paperMm, c
     switch (f.Kind) {
     case FrameKindValue::Picture:
         if (f.Picture.isNull())
-            Note(notes, slot, PageNote::Kind::MissingPicture, QStringLiteral("画像がありません"));
+            NoteUnmade(f, notes, PageNote::Kind::MissingPicture, QStringLiteral("画像がありません"));
         return f;
     case FrameKindValue::Shape:
         return f;
@@ -127,7 +134,7 @@ ComposedFrame ComposeFrame(const FrameTable& frames, int slot, QSizeF paperMm, c
     }
     if (f.BoxWidth == 0 || f.BoxHeight == 0) {
         if (!f.Record.Text.isEmpty())
-            Note(notes, slot, PageNote::Kind::NothingToDraw, QStringLiteral("枠に幅か高さがないため文字を描けません"));
+            NoteUnmade(f, notes, PageNote::Kind::NothingToDraw, QStringLiteral("枠に幅か高さがないため文字を描けません"));
         return f;
     }
     f.MeasureSize = CanvasFontSize(measurer, f.Record, kPageCanvasScale, f.BoxWidth, f.BoxHeight);

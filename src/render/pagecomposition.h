@@ -79,6 +79,7 @@ struct ComposedFrame {
     float PaperFontSize = 0;     // points on paper
     std::vector<int> BarcodeSymbols;   // a barcode frame's bars; none: no bars
     double BarcodePoints = 0;          // their size
+    QString Unmade;                    // why a frame in use draws nothing at all (its note), or ""
 };
 
 struct ComposedPage {

@@ -106,6 +106,9 @@ public:
     // lies on the device and what of the device shows (a preview draws the paper with the printer's
     // printable area in its place); its offsets are added to the run's.
     virtual void Draw(int index, PageOutput& out, const PagePlacement& page = {}) = 0;
+    // What of the page last drawn could not be drawn as its template asks, one line each, for a
+    // preview to say beside it.
+    virtual QStringList DrawnNotes() const { return {}; }
 };
 
 // copies pages of one composed page, at the offsets.
@@ -115,6 +118,7 @@ public:
     int Count() override { return copies_; }
     QSizeF PaperMm() const override { return page_.PaperMm(); }
     void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
+    QStringList DrawnNotes() const override { return PageNoteLines(page_); }
     const ComposedPage& Page() const { return page_; }
 
 private:

@@ -71,6 +71,9 @@ int RunExportCommand(const QStringList& args)
     QString error;
     if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);
+    // Written, but not all of it as the template asks: said, without failing the run.
+    for (const QString& line : PageNoteLines(page))
+        CommandWarning(QStringLiteral("kavrel: ") + line);
     return kExitDone;
 }
 

@@ -1,5 +1,6 @@
 #include "shell/commandline.h"
 #include "address/ui/addressbookwindow.h"
+#include "common/ui/inputmethodprobe.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printcommand.h"
 #include "shell/ui/designer.h"
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    kavrel::EnableInputMethodProbe();
     // `kavrel address` alone is the address book window; with more words it is a batch command.
     if (argc == 2 && std::strcmp(argv[1], "address") == 0)
         return kavrel::RunAddressBook(argc, argv);

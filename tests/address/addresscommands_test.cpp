@@ -188,21 +188,10 @@ TEST_F(AddressCommands, SampleDictionaryCoversTheSampleAddresses)
     EXPECT_EQ(checked, 8);
 }
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 TEST_F(AddressCommands, ListImportExport)
 {
     const QString root = home_.filePath("book");
-    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
 
     ProgramRun r = Kavrel({"address", "list", "--data", root});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
@@ -237,7 +226,7 @@ TEST_F(AddressCommands, ListImportExport)
 TEST_F(AddressCommands, DamagedVCardsLoseNoCard)
 {
     const QString root = home_.filePath("book");
-    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
     const QString folder = GroupFolder(root + u'/', 0);
     const struct {
         const char* fixture;
@@ -271,7 +260,7 @@ TEST_F(AddressCommands, DamagedVCardsLoseNoCard)
 TEST_F(AddressCommands, FileNamesAreShownWithTheirControlsEscaped)
 {
     const QString root = home_.filePath("book");
-    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
     const QString odd = home_.filePath(QStringLiteral("名簿\u202Efcv.\x1b[2J.vcf"));
     ASSERT_TRUE(QFile::copy(Fixture("address/vcard30.vcf"), odd));
     const ProgramRun r = Kavrel({"address", "import", odd, "--group", "0", "--data", root});
@@ -288,7 +277,7 @@ TEST_F(AddressCommands, FileNamesAreShownWithTheirControlsEscaped)
 TEST_F(AddressCommands, WritersOnAFullDiskLeaveNothingHalfWritten)
 {
     const QString root = home_.filePath("book");
-    CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "/Add_Data");
     const struct {
         const char* what;
         QString file;

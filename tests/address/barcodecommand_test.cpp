@@ -128,6 +128,7 @@ TEST_F(BarcodeCommand, PagesCarryTheBarcodeOfTheirAddress)
     ProgramRun run = Kavrel({"export", templatePath, exported});
     ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
     EXPECT_EQ(BarsOnPage(exported, 1), ExpectedBars("1000013", "1-3-2-503"));
+    EXPECT_EQ(run.Err, "") << "a page drawn whole is a plain success";
 
     // Each merged record's own, the second with its letter cut at the 20th position.
     const QString csv = home_.filePath("addresses.csv");
@@ -141,6 +142,16 @@ TEST_F(BarcodeCommand, PagesCarryTheBarcodeOfTheirAddress)
     EXPECT_EQ(BarsOnPage(merged, 1), ExpectedBars("1000013", "1-3-2-503"));
     EXPECT_EQ(BarsOnPage(merged, 2), ExpectedBars("9100067", "3-80-25J1-2B"));
     EXPECT_TRUE(BarsOnPage(merged, 3).empty()) << "a representative code prints no bars";
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("1件はカスタマバーコードを付けられません: ■佐藤 100-0000"))) << run.Err.toStdString();
+
+    // A page without its bars is written, and the reason told, on the page's own line.
+    doc.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("100-0000");
+    ASSERT_TRUE(WriteTemplateFile(templatePath, doc).Ok);
+    run = Kavrel({"export", templatePath, exported});
+    ASSERT_EQ(run.Exit, 0) << run.Err.toStdString();
+    EXPECT_TRUE(BarsOnPage(exported, 1).empty());
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("kavrel: 枠5: 100-0000 "))) << run.Err.toStdString();
+    EXPECT_EQ(run.Err.count('\n'), 1);
 }
 
 } // namespace

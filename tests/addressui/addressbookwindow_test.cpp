@@ -31,24 +31,13 @@ namespace {
 using test::Fixture;
 using test::ReadAll;
 
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
-
 // The window on a copy of the sample address book, with a postcode dictionary of its own.
 class AddressBookWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
         root_ = dir_.path() + u'/';
-        CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
+        test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root_ + "Add_Data");
         index_ = dir_.filePath("postcode.idx");
         ASSERT_TRUE(ImportPostcodeFile(Fixture("postcode/KEN_ALL.CSV"), index_).Ok);
         window_ = std::make_unique<AddressBookWindow>(root_);

@@ -2,6 +2,7 @@
 // the pointer, saved, and merge-printed by the program.
 
 #include "common/textfile.h"
+#include "endtoend.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -29,17 +30,7 @@ protected:
         xdotool_ = QStandardPaths::findExecutable("xdotool");
         if (xvfb.isEmpty() || xdotool_.isEmpty())
             GTEST_SKIP() << "Xvfb or xdotool is not installed";
-        server_.start(xvfb, {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(server_.waitForStarted(5000));
-        QByteArray reported;
-        QElapsedTimer clock;
-        clock.start();
-        while (!reported.contains('\n') && server_.state() == QProcess::Running && clock.elapsed() < 20000) {
-            server_.waitForReadyRead(200);
-            reported += server_.readAllStandardOutput();
-        }
-        display_ = QStringLiteral(":") + QString::fromLatin1(reported.trimmed());
-        ASSERT_NE(display_, ":");
+        ASSERT_TRUE(display_.Start(xvfb)) << "no virtual X server";
     }
 
     void TearDown() override
@@ -49,17 +40,12 @@ protected:
             if (!program_.waitForFinished(5000))
                 program_.kill();
         }
-        if (server_.state() != QProcess::NotRunning) {
-            server_.terminate();
-            if (!server_.waitForFinished(3000))
-                server_.kill();
-        }
     }
 
     QProcessEnvironment Environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
+        env.insert("DISPLAY", display_.Name());
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("HOME", home_.path());
         env.insert("XDG_DATA_HOME", home_.path() + "/.local/share");
@@ -67,13 +53,7 @@ protected:
         return env;
     }
 
-    bool Drive(const QStringList& args) const
-    {
-        QProcess tool;
-        tool.setProcessEnvironment(Environment());
-        tool.start(xdotool_, args);
-        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
+    bool Drive(const QStringList& args) const { return test::XDriver(xdotool_, Environment()).Drive(args); }
 
     // Where the window's named controls are, from its state dump.
     std::map<QString, QRect> Widgets(const QString& dump, QString* record)
@@ -93,27 +73,15 @@ protected:
     }
 
     QTemporaryDir home_;
-    QProcess server_;
-    QProcess program_;
-    QString display_;
+    test::VirtualDisplay display_;
+    QProcess program_;   // stopped before the display
     QString xdotool_;
 };
-
-void CopyTree(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            CopyTree(entry.filePath(), to + u'/' + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + u'/' + entry.fileName());
-    }
-}
 
 TEST_F(AddressBookEndToEnd, ARecordEditedInTheWindowIsMergePrinted)
 {
     const QString samples = QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/";
-    CopyTree(samples + "address/Add_Data", home_.path() + "/Add_Data");
+    test::CopyTree(samples + "address/Add_Data", home_.path() + "/Add_Data");
     const QString dump = home_.path() + "/state.txt";
     QProcessEnvironment env = Environment();
     env.insert("KAVREL_STATE_DUMP", dump);

@@ -264,16 +264,21 @@ TEST_F(CanvasWidgetTest, MarkersTintTheRulersAndDrawGuidesOnThePage)
     EXPECT_LE(red, 25) << "dotted, not solid";
 }
 
-TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
+TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFramesAndSayWhyThereAreNoBars)
 {
-    const auto darkPixels = [this](int slot) {
+    // Bars are black; a frame without them shows its caption and, in red, the reason.
+    const auto pixels = [this](int slot, bool red) {
         const QImage& image = view->Surface(slot).Image;
-        int dark = 0;
+        int count = 0;
         for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                dark += qGray(image.pixel(x, y)) < 100;
-        return dark;
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += red ? (c.red() > 150 && c.green() < 90 && c.blue() < 90) : qGray(c.rgb()) < 60;
+            }
+        return count;
     };
+    QStringList told;
+    QObject::connect(view, &CanvasWidget::NotesChanged, view, [&](const QStringList& lines) { told = lines; });
     // Each step changes one frame, so only the follow-up can redraw the barcode frame.
     const auto change = [this](const std::function<void(Document&)>& what) {
         session.Perform(QStringLiteral("test"), what);
@@ -284,13 +289,20 @@ TEST_F(CanvasWidgetTest, BarcodeFramesFollowThePostalCodeAndAddressFrames)
         d.Frames[2].WidthMm = 90;
         d.Frames[2].HeightMm = 10;
     });
-    EXPECT_EQ(darkPixels(2), 0) << "the caption of frame 31 is no postal code";
+    EXPECT_GT(pixels(2, true), 0) << "the caption of frame 31 is no postal code: the reason shows";
+    EXPECT_EQ(view->NoteLines(), QStringList{QStringLiteral("枠2: 住所がありません")});
+    EXPECT_EQ(told, view->NoteLines());
+    EXPECT_EQ(view->SurfaceWidget(2)->toolTip(), QStringLiteral("住所がありません"));
 
     change([](Document& d) { d.Frames[kBarcodePostcodeSlot].Text = QStringLiteral("1000013"); });
-    EXPECT_GT(darkPixels(2), 0) << "redrawing frame 31 redrew the barcode frame";
+    EXPECT_GT(pixels(2, false), 200) << "redrawing frame 31 redrew the barcode frame";
+    EXPECT_EQ(pixels(2, true), 0);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(view->SurfaceWidget(2)->toolTip().isEmpty());
 
     change([](Document& d) { d.Frames[kBarcodeAddressSlot2].Text = QStringLiteral("住所なし"); });
-    EXPECT_EQ(darkPixels(2), 0);
+    EXPECT_GT(pixels(2, true), 0);
+    EXPECT_EQ(told, QStringList{QStringLiteral("枠2: 住所がありません")});
 }
 
 } // namespace

@@ -285,7 +285,8 @@ protected:
     {
         root = test::WriteAddressBook(dir.filePath("book"), 0, {"友人"}, {{0, "■a.txt", "安藤 一"}});
         sheetsFile = dir.filePath("app/labelsheets.txt");
-        dialog = std::make_unique<MergePrintDialog>(nullptr, root, sheetsFile);
+        runsFile = dir.filePath("app/labelruns.txt");
+        dialog = std::make_unique<MergePrintDialog>(nullptr, root, sheetsFile, runsFile);
     }
     template <typename T>
     T* Get(const char* name)
@@ -296,6 +297,7 @@ protected:
     QTemporaryDir dir;
     QString root;
     QString sheetsFile;
+    QString runsFile;
     std::unique_ptr<MergePrintDialog> dialog;
 };
 
@@ -401,6 +403,81 @@ TEST_F(MergeDialogLabels, TheUsersLayoutsAreAddedChangedAndDeletedInTheirFile)
     QTest::mouseClick(Get<QPushButton>("CommandEditSheets"), Qt::LeftButton);
     EXPECT_TRUE(ReadUserLabelSheets(sheetsFile).Sheets.empty());
     EXPECT_EQ(sheets->count(), 7);
+}
+
+TEST_F(MergeDialogLabels, EachTemplateStartsOnTheSheetItWasLastMergedOntoAndPostcardsOnPages)
+{
+    auto* sheets = Get<QComboBox>("ComboSheet");
+    const QString labels = dir.filePath("宛名ラベル");
+    const QString card = dir.filePath("はがき宛名");
+    const QString other = dir.filePath("封筒");
+    const QSizeF labelMm(86.4, 42.3);
+
+    // Merged onto a sheet: that template remembers it, in the file, for later runs too.
+    dialog->SetTemplate(labels, labelMm);
+    EXPECT_FALSE(dialog->Labels().has_value());
+    test::ChooseEntry(sheets, 2);
+    dialog->RememberRun();
+    // The same template again keeps what is chosen, even what was chosen without a run.
+    dialog->SetTemplate(labels, labelMm);
+    EXPECT_EQ(sheets->currentIndex(), 2);
+
+    // The next template, a postcard, starts on pages; so does one never merged.
+    dialog->SetTemplate(card, QSizeF(100, 148));
+    EXPECT_FALSE(dialog->Labels().has_value());
+    EXPECT_FALSE(Get<QLabel>("LabelSizeNote")->isVisibleTo(dialog.get()));
+    dialog->SetTemplate(other, QSizeF(120, 235));
+    EXPECT_FALSE(dialog->Labels().has_value());
+
+    // Back to the labels: their sheet again, in this dialog and in a new one (a new run).
+    dialog->SetTemplate(labels, labelMm);
+    ASSERT_TRUE(dialog->Labels().has_value());
+    EXPECT_EQ(dialog->Labels()->Sheet, BuiltInLabelSheets()[1]);
+    MergePrintDialog again(nullptr, root, sheetsFile, runsFile);
+    again.SetTemplate(labels, labelMm);
+    ASSERT_TRUE(again.Labels().has_value());
+    EXPECT_EQ(again.Labels()->Sheet, BuiltInLabelSheets()[1]);
+
+    // A postcard merged onto labels once still starts on pages; a run onto pages forgets the sheet.
+    dialog->SetTemplate(card, QSizeF(148, 100));
+    test::ChooseEntry(sheets, 2);
+    dialog->RememberRun();
+    dialog->SetTemplate(labels, labelMm);
+    dialog->SetTemplate(card, QSizeF(148, 100));
+    EXPECT_FALSE(dialog->Labels().has_value());
+    dialog->SetTemplate(labels, labelMm);
+    test::ChooseEntry(sheets, 0);
+    dialog->RememberRun();
+    MergePrintDialog third(nullptr, root, sheetsFile, runsFile);
+    third.SetTemplate(labels, labelMm);
+    EXPECT_FALSE(third.Labels().has_value());
+    // A template not saved yet is not remembered.
+    third.SetTemplate(QString(), labelMm);
+    test::ChooseEntry(Child<QComboBox>(&third, "ComboSheet"), 2);
+    third.RememberRun();
+    EXPECT_FALSE(LabelRunMemory(runsFile).SheetFor(QString()).has_value());
+}
+
+TEST(LabelRunMemory, KeepsTheMostRecentTemplatesAndSizesThatArePostcards)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("app/labelruns.txt");
+    LabelRunMemory memory(file);
+    for (int i = 0; i < LabelRunMemory::kKept + 5; ++i)
+        ASSERT_TRUE(memory.Remember(dir.filePath(QStringLiteral("t%1").arg(i)), QStringLiteral("シート%1").arg(i)));
+    const LabelRunMemory read(file);
+    EXPECT_FALSE(read.SheetFor(dir.filePath("t0")).has_value()) << "the oldest are let go";
+    EXPECT_EQ(read.SheetFor(dir.filePath(QStringLiteral("t%1").arg(LabelRunMemory::kKept + 4))),
+        QStringLiteral("シート%1").arg(LabelRunMemory::kKept + 4));
+    // A name that cannot stand in a line leaves the file as it was.
+    EXPECT_TRUE(memory.Remember(dir.filePath("t1"), QStringLiteral("a\tb")));
+    EXPECT_FALSE(LabelRunMemory(file).SheetFor(dir.filePath("t1")).has_value());
+    EXPECT_EQ(ReadTextFile(file).Lines.size(), LabelRunMemory::kKept + 1);
+
+    for (const QSizeF mm : {QSizeF(100, 148), QSizeF(148, 100), QSizeF(200, 148), QSizeF(148, 200), QSizeF(100.2, 147.9)})
+        EXPECT_TRUE(IsPostcardSize(mm)) << mm.width() << "x" << mm.height();
+    for (const QSizeF mm : {QSizeF(86.4, 42.3), QSizeF(210, 297), QSizeF(90, 205), QSizeF(105, 148)})
+        EXPECT_FALSE(IsPostcardSize(mm)) << mm.width() << "x" << mm.height();
 }
 
 TEST(MergeDialogGroups, AreReadAgainWhenTheAddressDataChangesKeepingTheChoice)

@@ -3,6 +3,8 @@
 #include "document/templatefile.h"
 #include "address/addressreader.h"
 #include "print/mergejob.h"
+#include "print/ui/pagepreview.h"
+#include "render/barcodelayout.h"
 
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
@@ -11,11 +13,14 @@
 #include "support/programrun.h"
 #include "support/testsupport.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QPageLayout>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +136,74 @@ TEST_F(MergeCycle, ARecordWithoutNameOrAddressIsLeftOutAndSaidSo)
     EXPECT_FALSE(none.Ok);
     EXPECT_EQ(none.Error, QStringLiteral("印刷できるデータがありません"));
     EXPECT_FALSE(QFileInfo::exists(dir_.filePath("none.pdf")));
+}
+
+// Stands in for the postcode data: every postal code has its bars but 530-0001.
+class AllButOneBarcodes : public BarcodeSource {
+public:
+    PageBarcode Barcode(const FrameTable& frames) const override
+    {
+        PageBarcode b;
+        b.Postcode = frames[kBarcodePostcodeSlot].Text;
+        if (b.Postcode == u"530-0001")
+            b.Reason = QStringLiteral("郵便番号が辞書にありません");
+        else
+            b.Symbols = std::vector<int>(21, 1);
+        return b;
+    }
+};
+
+TEST_F(MergeCycle, ThePreviewSaysBesideEachPageWhyItHasNoBarcodeAndTheResultListsTheRecords)
+{
+    FrameRecord& bars = doc_.Frames[5];
+    bars.Text = QStringLiteral("バーコード");
+    bars.Style = LayoutCustomerBarcode;
+    bars.FontSize = 10;
+    bars.LeftMm = 5;
+    bars.TopMm = 120;
+    bars.WidthMm = 85;
+    bars.HeightMm = 10;
+    bars.InUse = true;
+    AddressGroupSource source(folder_);
+    const AllButOneBarcodes barcodes;
+    const auto job = [&] {
+        MergeRequest request;
+        request.Doc = &doc_;
+        request.Source = &source;
+        request.Entries = MarkedEntries(source);
+        return std::make_unique<MergeJob>(std::move(request), PageServices{nullptr, &barcodes});
+    };
+    const QString noBars = QStringLiteral("■b 枠5: 530-0001 郵便番号が辞書にありません");
+
+    // Two copies of each record: pages 2 and 3 are ■b's.
+    const std::unique_ptr<MergeJob> previewed = job();
+    const std::unique_ptr<OutputPages> pages = previewed->Pages(0, 0, 2);
+    PagePreviewDialog preview(nullptr, *pages,
+        QPageLayout(QPageSize(QSizeF(100, 148), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    preview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&preview));
+    const auto notesAt = [&](int page) {
+        preview.ShowPage(page);
+        QApplication::processEvents();
+        EXPECT_EQ(preview.CurrentPage(), page);
+        return preview.NotesShown();
+    };
+    EXPECT_EQ(notesAt(0), QString());
+    EXPECT_EQ(notesAt(3), noBars);
+    EXPECT_EQ(notesAt(1), QString());
+    EXPECT_EQ(notesAt(2), noBars);
+
+    // The run's result names the record, once for its two copies.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DevicePdfMergeTarget target(buffer, SharedTextMeasurer());
+    MergeRequest request = job()->Request();
+    request.Copies = 2;
+    const MergeOutcome outcome = MergeJob(std::move(request), PageServices{nullptr, &barcodes}).Run(target);
+    ASSERT_TRUE(outcome.Ok) << outcome.Error.toStdString();
+    EXPECT_EQ(outcome.Pages, 4);
+    EXPECT_EQ(outcome.Warnings(),
+        QStringList{QStringLiteral("1件はカスタマバーコードを付けられません: ■b 530-0001 郵便番号が辞書にありません")});
 }
 
 TEST_F(MergeCycle, PdfHasCopiesPagesPerRecordAndAStoppedRunLeavesNoFile)

@@ -182,11 +182,14 @@ TEST_F(BatchCommands, SuccessSaysNothingOnStandardError)
     EXPECT_EQ(damaged.Err, "kavrel: 画像 " + QFileInfo(path + ".files/kavrWPic004.bmp").absoluteFilePath()
             + " を読み込めません（画像として読めません）\n");
 
+    // Written, the page's own notes are all that is said: its picture frame without a picture
+    // and its frame without a width, a line each in the order the page draws them.
     ASSERT_TRUE(WriteTemplateFile(path, doc).Ok);
     for (const char* out : {"page.png", "page.pdf"}) {
         const ProgramRun r = Kavrel({"export", path, work_.filePath(out)});
         EXPECT_EQ(r.Exit, 0) << out;
-        EXPECT_EQ(r.Err, QString()) << out;
+        EXPECT_EQ(r.Err, QStringLiteral("kavrel: 枠6: 画像がありません\nkavrel: 枠1: 枠に幅か高さがないため文字を描けません\n"))
+            << out;
     }
 }
 

@@ -19,6 +19,9 @@ QByteArray ReadAll(const QString& path);
 // Writes bytes to a file, creating its folder; returns false on failure.
 bool WriteAll(const QString& path, const QByteArray& bytes);
 
+// Copies a folder with everything in it to `to`, making the folders it needs.
+void CopyTree(const QString& from, const QString& to);
+
 // Path of a built program (kavrel, turn) in the build tree.
 QString BuiltProgram(const QString& name);
 

@@ -12,15 +12,37 @@
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace kavrel::test {
 
 namespace {
 
-enum class Drop { ToNobody, Capabilities };
+enum class Drop { ToNobody, ToNobodyKeepingReach, Capabilities };
 
 constexpr int kChildSetupFailed = 125;
+
+// After a change of user with PR_SET_KEEPCAPS: keeps, for this process and what it starts, the
+// right to read and search every folder (or, where the system withholds that one, to pass over
+// permissions altogether); the other privileges are gone with the user.
+bool KeepReach()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (const int cap : {CAP_DAC_READ_SEARCH, CAP_DAC_OVERRIDE}) {
+        const __u32 bit = 1u << (cap % 32);
+        if (!(data[cap / 32].permitted & bit))
+            continue;
+        __user_cap_data_struct kept[2]{};
+        kept[cap / 32].permitted = kept[cap / 32].effective = kept[cap / 32].inheritable = bit;
+        return ::syscall(SYS_capset, &header, kept) == 0
+            && ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, cap, 0, 0) == 0;
+    }
+    return false;
+}
 
 struct ChildRun {
     int Exit = -1;
@@ -43,6 +65,9 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
         bool ok = true;
         if (drop == Drop::ToNobody) {
             ok = ::setgroups(0, nullptr) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0;
+        } else if (drop == Drop::ToNobodyKeepingReach) {
+            ok = ::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) == 0 && ::setgroups(0, nullptr) == 0
+                && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0 && KeepReach();
         } else {
             // Still root, but without what lets root pass over the permission bits, for this
             // program and whatever it starts.
@@ -62,9 +87,9 @@ ChildRun RunChild(const QString& program, const QStringList& args, const QString
     return run;
 }
 
-} // namespace
-
-UnprivilegedRun RerunUnprivileged()
+// Runs the current test again as "nobody" in a child, or, where that user cannot start the test
+// program, in the fallback way.
+UnprivilegedRun Rerun(Drop fallback)
 {
     UnprivilegedRun result;
     if (::geteuid() != 0)
@@ -98,27 +123,46 @@ UnprivilegedRun RerunUnprivileged()
     ChildRun run = RunChild(program, {filter}, folder, Drop::ToNobody, nobody->pw_uid, nobody->pw_gid);
     // 126: the system would not start the program for that user (a build nobody may reach).
     if (run.Exit == 126 || run.Exit == 127 || run.Exit == kChildSetupFailed || run.Exit == -1) {
-        (void)::chown(folderName.constData(), 0, 0);
-        run = RunChild(program, {filter}, folder, Drop::Capabilities, 0, 0);
+        if (fallback == Drop::Capabilities) {
+            (void)::chown(folderName.constData(), 0, 0);
+            run = RunChild(program, {filter}, folder, fallback, 0, 0);
+        } else {
+            run = RunChild(program, {filter}, folder, fallback, nobody->pw_uid, nobody->pw_gid);
+        }
     }
     // Whatever the child left, folders it shut against itself included: root removes them.
     QDir(folder).removeRecursively();
 
     if (run.Exit == kChildSetupFailed) {
         result.Skipped = true;
-        result.Why = QStringLiteral("running as root, and neither another user nor fewer rights could be taken");
+        result.Why = fallback == Drop::Capabilities
+            ? QStringLiteral("running as root, and neither another user nor fewer rights could be taken")
+            : QStringLiteral("running as root, and the test program could not be started as another user");
         return result;
     }
-    const bool passed = run.Exit == 0 && run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"));
-    if (passed && run.Output.contains(QStringLiteral("[  SKIPPED ]"))) {
+    // A skipped test passes none: gtest says "[  PASSED  ] 0 tests" and "[  SKIPPED ] 1 test".
+    if (run.Exit == 0 && run.Output.contains(QStringLiteral("[  SKIPPED ] 1 test"))) {
         result.Skipped = true;
         result.Why = QStringLiteral("skipped when run without privileges: ") + run.Output.right(2000);
         return result;
     }
+    const bool passed = run.Exit == 0 && run.Output.contains(QStringLiteral("[  PASSED  ] 1 test"));
     if (!passed)
         ADD_FAILURE() << "the test failed when run without privileges (exit " << run.Exit << "):\n"
                       << run.Output.toStdString();
     return result;
+}
+
+} // namespace
+
+UnprivilegedRun RerunUnprivileged()
+{
+    return Rerun(Drop::Capabilities);
+}
+
+UnprivilegedRun RerunAsAnotherUser()
+{
+    return Rerun(Drop::ToNobodyKeepingReach);
 }
 
 } // namespace kavrel::test

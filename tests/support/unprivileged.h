@@ -24,13 +24,21 @@ struct UnprivilegedRun {
 // but without the capabilities that pass over permissions, which is as good for these tests.
 UnprivilegedRun RerunUnprivileged();
 
+// For a test whose programs refuse to run as root (Mozc's server): as root, runs the current test
+// in the child as "nobody". Where "nobody" cannot reach the test program, the child keeps the
+// right to read and search every folder, and stays "nobody" otherwise.
+UnprivilegedRun RerunAsAnotherUser();
+
 } // namespace kavrel::test
 
-#define KAVREL_RUN_UNPRIVILEGED()                                                \
+#define KAVREL_RUN_RERUN_(rerun)                                                 \
     do {                                                                         \
-        const ::kavrel::test::UnprivilegedRun run_ = ::kavrel::test::RerunUnprivileged(); \
+        const ::kavrel::test::UnprivilegedRun run_ = (rerun);                    \
         if (run_.Skipped)                                                        \
             GTEST_SKIP() << run_.Why.toStdString();                              \
         if (!run_.RunHere)                                                       \
             return;                                                              \
     } while (false)
+
+#define KAVREL_RUN_UNPRIVILEGED() KAVREL_RUN_RERUN_(::kavrel::test::RerunUnprivileged())
+#define KAVREL_RUN_AS_ANOTHER_USER() KAVREL_RUN_RERUN_(::kavrel::test::RerunAsAnotherUser())

@@ -223,6 +223,8 @@ void AddressBookWindow::Build()
     for (int f = 0; f < FieldMemo; ++f) {
         edits_[static_cast<size_t>(f)] = new QLineEdit(formPane);
         edits_[static_cast<size_t>(f)]->setObjectName(QStringLiteral("Field%1").arg(f));
+        // Named for screen readers: a form row that holds more than the field gives it no label.
+        edits_[static_cast<size_t>(f)]->setAccessibleName(Caption(f));
     }
     const auto honorificBox = [&](const char* name) {
         auto* box = new QComboBox(formPane);
@@ -260,6 +262,7 @@ void AddressBookWindow::Build()
     }
     memo_ = new QPlainTextEdit(formPane);
     memo_->setObjectName(QStringLiteral("Field21"));
+    memo_->setAccessibleName(Caption(FieldMemo));
     memo_->setTabChangesFocus(true);
     memo_->setMinimumHeight(90);
     form->addRow(Caption(FieldMemo), memo_);

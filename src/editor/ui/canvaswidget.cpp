@@ -214,13 +214,42 @@ const ComposedFrame& CanvasWidget::Composed(int slot)
     std::optional<ComposedFrame>& kept = composed_[slot];
     if (!kept) {
         const Document& doc = session_.Doc();
-        kept = ComposeFrame(ShownFrames(), slot, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), services_);
+        notes_[slot].clear();
+        kept = ComposeFrame(ShownFrames(), slot, QSizeF(doc.PaperWidthMm, doc.PaperHeightMm), services_, &notes_[slot]);
     }
     return *kept;
 }
 
+QStringList CanvasWidget::NoteLines() const
+{
+    QStringList lines;
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot)
+        for (const PageNote& note : notes_[slot])
+            lines << QStringLiteral("枠%1: %2").arg(slot).arg(note.Text);
+    return lines;
+}
+
+void CanvasWidget::FollowNotes()
+{
+    // A frame's notes also show where the pointer rests on it.
+    for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+        QStringList texts;
+        for (const PageNote& note : notes_[slot])
+            texts << note.Text;
+        const QString tip = texts.join(u'\n');
+        if (surfaceWidgets_[slot]->toolTip() != tip)
+            surfaceWidgets_[slot]->setToolTip(tip);
+    }
+    QStringList lines = NoteLines();
+    if (lines == noteLines_)
+        return;
+    noteLines_ = std::move(lines);
+    emit NotesChanged(noteLines_);
+}
+
 void CanvasWidget::ForgetComposed(int slot)
 {
+    // Its notes stay until it is composed again: a frame only moved keeps them.
     composed_[slot].reset();
 }
 
@@ -245,6 +274,8 @@ FrameLayout CanvasWidget::RenderFrame(int surface, int slot, int width, int heig
     SyncSurface(surface);
     if (surface == slot && IsBarcodeSourceSlot(slot))
         RedrawBarcodeFrames(slot);
+    if (surface == slot)
+        FollowNotes();
     return layout;
 }
 
@@ -265,6 +296,7 @@ void CanvasWidget::RedrawBarcodeFrames(int changedSlot)
         ++renderCount_;
         SyncSurface(slot);
     }
+    FollowNotes();
 }
 
 void CanvasWidget::BarcodesChanged()

@@ -67,6 +67,9 @@ public:
     const ComposedFrame& Composed(int slot);
     // The barcode source changed (new postcode data): barcode frames are drawn again.
     void BarcodesChanged();
+    // What of the shown frames cannot be drawn as their records ask, and why, one line each
+    // ("枠2: …"), in slot order. NotesChanged tells when it changes.
+    QStringList NoteLines() const;
 
     // What the window shows, for the main window and for tests.
     const FrameSurface& Surface(int index) const { return surfaces_[index]; }
@@ -109,6 +112,8 @@ signals:
     void FrameDoubleClicked(int slot);
     // The page background was redrawn: the frame editors' position lists follow it.
     void PositionListsChanged(const QStringList& left, const QStringList& top);
+    // NoteLines changed.
+    void NotesChanged(const QStringList& lines);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -140,6 +145,7 @@ private:
     void FollowMarkedFrame();
     void ForgetComposed(int slot);
     void ForgetAllComposed();
+    void FollowNotes();
 
     DocumentSession& session_;
     CanvasView& canvas_;
@@ -151,6 +157,9 @@ private:
     const FrameTable* mergePage_ = nullptr;
     // Each slot's frame as composed, kept until the document changes it: a zoom only draws.
     std::array<std::optional<ComposedFrame>, kSurfaceCount> composed_;
+    // And what could not be drawn of it.
+    std::array<std::vector<PageNote>, kSurfaceCount> notes_;
+    QStringList noteLines_;
 
     PageSurfaceWidget* page_ = nullptr;
     ResizeHandleWidget* handle_ = nullptr;

@@ -49,10 +49,12 @@ QString GroupFilesStamp(const QString& root)
 
 } // namespace
 
-MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRoot, const QString& labelSheetsPath)
+MergePrintDialog::MergePrintDialog(QWidget* parent, const QString& addressDataRoot, const QString& labelSheetsPath,
+    const QString& labelRunsPath)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , root_(addressDataRoot)
     , labelSheetsPath_(labelSheetsPath)
+    , labelRuns_(labelRunsPath)
 {
     setObjectName(QStringLiteral("FormPelno"));
     setWindowTitle(kMergeDialogCaption);
@@ -249,6 +251,35 @@ void MergePrintDialog::SetTemplateSize(QSizeF mm)
 {
     templateMm_ = mm;
     LabelSheetChosen();
+}
+
+void MergePrintDialog::SetTemplate(const QString& path, QSizeF mm)
+{
+    const bool another = !templatePath_ || *templatePath_ != path;
+    templatePath_ = path;
+    if (!another) {
+        SetTemplateSize(mm);
+        return;
+    }
+    templateMm_ = mm;
+    int entry = 0;
+    if (const auto sheet = labelRuns_.SheetFor(path); sheet && !IsPostcardSize(mm))
+        for (size_t i = 0; i < sheets_.size(); ++i)
+            if (sheets_[i].Name == *sheet)
+                entry = static_cast<int>(i) + 1;
+    if (sheetList_->currentIndex() != entry)
+        sheetList_->setCurrentIndex(entry);
+    else
+        LabelSheetChosen();
+}
+
+void MergePrintDialog::RememberRun()
+{
+    if (!templatePath_)
+        return;
+    const std::optional<LabelRun> run = Labels();
+    // Not being able to write it costs only the next run's starting choice.
+    labelRuns_.Remember(*templatePath_, run ? std::optional<QString>(run->Sheet.Name) : std::nullopt);
 }
 
 std::optional<LabelRun> MergePrintDialog::Labels() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "print/labelmemory.h"
 #include "print/labelsheet.h"
 #include "print/mergesource.h"
 #include "print/outputpages.h"
@@ -57,9 +58,11 @@ class MergePrintDialog : public QDialog {
     Q_OBJECT
 public:
     // addressDataRoot ends in "/"; empty when there is no address data, and then only the CSV
-    // source is offered. labelSheetsPath is the user's layouts file.
+    // source is offered. labelSheetsPath is the user's layouts file, labelRunsPath the file that
+    // remembers which sheet each template was last merged onto.
     MergePrintDialog(QWidget* parent, const QString& addressDataRoot,
-        const QString& labelSheetsPath = DefaultUserLabelSheetsPath());
+        const QString& labelSheetsPath = DefaultUserLabelSheetsPath(),
+        const QString& labelRunsPath = DefaultLabelRunsPath());
     ~MergePrintDialog() override;
 
     // Shows the dialog modally and returns its result: kMergeResultCancel, kMergeResultOne or
@@ -100,6 +103,12 @@ public:
 
     // The template's page size, for the note when it is not the label's.
     void SetTemplateSize(QSizeF mm);
+    // The template about to be merged (its file, empty for one not saved yet) and its page size.
+    // Another template than the last one starts on the sheet it was last merged onto, or on plain
+    // pages when it was not, or when it is postcard-sized; the same one keeps what is chosen.
+    void SetTemplate(const QString& path, QSizeF mm);
+    // The run just started: its template remembers the sheet it went onto (or plain pages).
+    void RememberRun();
     // The layouts offered: the built-in ones, then the user's.
     const std::vector<LabelSheet>& LabelSheets() const { return sheets_; }
     // 0 for none, otherwise 1 + the index in LabelSheets().
@@ -157,6 +166,8 @@ private:
     QString labelSheetsPath_;
     std::vector<LabelSheet> sheets_;
     QSizeF templateMm_;
+    LabelRunMemory labelRuns_;
+    std::optional<QString> templatePath_;   // the template last set; none before the first
     QGroupBox* labelBox_ = nullptr;
     QComboBox* sheetList_ = nullptr;    // ラベル用紙
     QPushButton* editSheets_ = nullptr;

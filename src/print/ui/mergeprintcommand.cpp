@@ -130,7 +130,7 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     MergePrintDialog& merge = MergeDialogFor(w.Window, w.AddressDataRoot);
     merge.SetAddressBookOpener(w.OpenAddressBook);
     merge.SetAddressDataRoot(w.AddressDataRoot);
-    merge.SetTemplateSize(QSizeF(w.Session->Doc().PaperWidthMm, w.Session->Doc().PaperHeightMm));
+    merge.SetTemplate(w.Session->FilePath(), QSizeF(w.Session->Doc().PaperWidthMm, w.Session->Doc().PaperHeightMm));
     if (csvOnly && !merge.UsesCsv()) {
         merge.ChooseCsvFile();
         if (!merge.UsesCsv())
@@ -141,12 +141,15 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         return;
     // The preview shows the run's pages: the records, or the label sheets, as they will print.
     const Document shown = w.Session->Doc();
+    // One job for every preview of this run: its records are read once, however often the
+    // preview opens, and each preview draws only the pages it shows.
     std::unique_ptr<MergeJob> preview;
     printing.SetPreviewPages([&](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
         if (!merge.Source())
             return nullptr;
-        preview = std::make_unique<MergeJob>(RequestOf(shown, mode, merge, settings), w.Services);
-        const MergeRequest& asked = preview->Request();
+        const MergeRequest asked = RequestOf(shown, mode, merge, settings);
+        if (!preview)
+            preview = std::make_unique<MergeJob>(asked, w.Services);
         return preview->Pages(asked.OffsetXMm, asked.OffsetYMm, asked.Copies);
     });
     Document doc;
@@ -158,6 +161,7 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         ShowMessage(w.Window, PrintFailure(*problem));
         return;
     }
+    merge.RememberRun();
     const MergeOutcome outcome = MergePrint(w, doc, mode, merge, printing);
     if (outcome.FailedParts > 0 || (outcome.Records == 0 && !outcome.Error.isEmpty() && !outcome.Stopped)) {
         QString reason = outcome.Error;

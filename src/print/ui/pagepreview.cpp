@@ -175,7 +175,13 @@ void PagePreviewDialog::Build()
     bar->addWidget(next_);
     bar->addSpacing(16);
     bar->addWidget(zoom_);
-    bar->addStretch();
+    bar->addSpacing(16);
+    // What the page in view cannot show as its template asks; its length never moves the bar.
+    notesLabel_ = new QLabel(this);
+    notesLabel_->setObjectName(QStringLiteral("LabelPreviewNotes"));
+    notesLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    notesLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    bar->addWidget(notesLabel_, 1);
     bar->addWidget(close_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(bar);
@@ -247,6 +253,24 @@ void PagePreviewDialog::Scrolled()
     page_->setValue(current + 1);
     previous_->setEnabled(current > 0);
     next_->setEnabled(current + 1 < count_ && !atEnd);
+    ShowNotes();
+}
+
+void PagePreviewDialog::ShowNotes()
+{
+    const auto it = notes_.find(CurrentPage());
+    const QStringList lines = it == notes_.end() ? QStringList() : it->second;
+    const QString text = lines.join(QStringLiteral("、"));
+    if (notesLabel_->text() == text)
+        return;
+    notesLabel_->setText(text);
+    // A long line is cut at the window's edge; it shows whole where the pointer rests on it.
+    notesLabel_->setToolTip(lines.join(u'\n'));
+}
+
+QString PagePreviewDialog::NotesShown() const
+{
+    return notesLabel_->text();
 }
 
 QImage PagePreviewDialog::PageImage(int index)
@@ -277,6 +301,8 @@ const QImage& PagePreviewDialog::CachedPage(int index)
             page.ClipMm = printable;
             pages_.Draw(index, out, page);
             ++drawn_;
+            if (QStringList lines = pages_.DrawnNotes(); !lines.isEmpty())
+                notes_[index] = std::move(lines);
         }
         out.End();
     }
@@ -284,6 +310,8 @@ const QImage& PagePreviewDialog::CachedPage(int index)
     cache_.emplace_front(index, std::move(image));
     if (cache_.size() > kCachedPages)
         cache_.pop_back();
+    if (index == CurrentPage())
+        ShowNotes();
     return cache_.front().second;
 }
 

@@ -7,6 +7,7 @@
 #include <QPageLayout>
 
 #include <list>
+#include <map>
 #include <utility>
 
 class QComboBox;
@@ -41,6 +42,8 @@ public:
     QImage PageImage(int index);
     // Pages drawn so far (a page drawn again after it left the cache counts again).
     int PagesDrawn() const { return drawn_; }
+    // What of the page in view cannot be drawn as its template asks, as the preview says it.
+    QString NotesShown() const;
     QSizeF PaperMm() const { return paperMm_; }
     bool Printing() const { return printing_; }
 
@@ -53,6 +56,7 @@ private:
     void Scrolled();
     double PixelsPerMm() const;
     const QImage& CachedPage(int index);
+    void ShowNotes();
 
     OutputPages& pages_;
     QPageLayout layout_;
@@ -64,6 +68,7 @@ private:
     double scale_ = 1;   // of real size, for Fit::Scale
     double pixelsPerMm_ = 1;
     std::list<std::pair<int, QImage>> cache_;   // most recent first
+    std::map<int, QStringList> notes_;          // of the pages drawn, those with any
 
     QScrollArea* area_ = nullptr;
     PreviewStrip* strip_ = nullptr;
@@ -74,6 +79,7 @@ private:
     QComboBox* zoom_ = nullptr;
     QPushButton* print_ = nullptr;
     QPushButton* close_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
 };
 
 } // namespace kavrel

@@ -94,7 +94,10 @@ int RunPrintCommand(const QStringList& args)
     QString error;
     if (!PrintPage(page, printer, settings, &error))
         return Fail(error);
-    return 0;
+    // Printed, but not all of it as the template asks: said, without failing the run.
+    for (const QString& line : PageNoteLines(page))
+        CommandWarning(QStringLiteral("kavrel: ") + line);
+    return kExitDone;
 }
 
 } // namespace kavrel

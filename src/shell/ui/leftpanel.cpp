@@ -3,7 +3,10 @@
 #include "editor/canvasview.h"
 
 #include <QLabel>
+#include <QResizeEvent>
 #include <QSlider>
+
+#include <algorithm>
 
 namespace kavrel {
 
@@ -61,6 +64,40 @@ void LeftPanel::Arrange(QRect paperButton, QRect underlayButton, QRect textButto
     Caption(QStringLiteral("サイズ"), QRect(kPanelLeft, readOutTop + kLine + 4, kReadOutLeft - kPanelLeft, kLine));
     sizeLabel_ = Caption(QString(), QRect(kReadOutLeft, readOutTop + kLine + 4, kPanelWidth - kReadOutLeft, kLine));
     sizeLabel_->setObjectName(QStringLiteral("LabeltrgSize"));
+
+    notesLabel_ = Caption(QString(), QRect(kPanelLeft, readOutTop + 2 * (kLine + 4) + 8, kPanelWidth, kLine));
+    notesLabel_->setObjectName(QStringLiteral("LabelNotes"));
+    notesLabel_->setWordWrap(true);
+    notesLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notesLabel_->setStyleSheet(QStringLiteral("color: #c00000;"));
+    // Its tooltip shows what a short window cuts off.
+    notesLabel_->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    notesLabel_->setMouseTracking(true);
+    notesLabel_->hide();
+    FitNotes();
+}
+
+void LeftPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitNotes();
+}
+
+void LeftPanel::FitNotes()
+{
+    // The notes take what the panel has below the read-outs.
+    if (notesLabel_)
+        notesLabel_->resize(kPanelWidth, std::max(kLine, height() - notesLabel_->y() - 4));
+}
+
+void LeftPanel::ShowNotes(const QStringList& lines)
+{
+    if (!notesLabel_)
+        return;
+    notesLabel_->setText(lines.join(u'\n'));
+    // A short window cuts them: they show whole where the pointer rests on them.
+    notesLabel_->setToolTip(notesLabel_->text());
+    notesLabel_->setVisible(!lines.isEmpty());
 }
 
 } // namespace kavrel

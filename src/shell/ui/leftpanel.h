@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
 class QLabel;
@@ -24,14 +25,22 @@ public:
     QLabel* PaperSizeLabel() const { return paperSizeLabel_; }
     QLabel* PositionLabel() const { return positionLabel_; }
     QLabel* SizeLabel() const { return sizeLabel_; }
+    QLabel* NotesLabel() const { return notesLabel_; }
+    // The lines of what cannot be drawn as the frames ask, under the read-outs; none hides them.
+    void ShowNotes(const QStringList& lines);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QLabel* Caption(const QString& text, QRect place);
+    void FitNotes();
 
     QSlider* zoomSlider_ = nullptr;
     QLabel* paperSizeLabel_ = nullptr;
     QLabel* positionLabel_ = nullptr;
     QLabel* sizeLabel_ = nullptr;
+    QLabel* notesLabel_ = nullptr;
 };
 
 } // namespace kavrel

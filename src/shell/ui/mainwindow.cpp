@@ -91,6 +91,9 @@ MainWindow::MainWindow(QWidget* parent)
     });
     connect(view_, &CanvasWidget::PaperSizeChanged, leftPanel_->PaperSizeLabel(), &QLabel::setText);
     view_->PaperChanged();
+    // What cannot be drawn as its frame asks is said beside the page, where the user looks.
+    connect(view_, &CanvasWidget::NotesChanged, leftPanel_, &LeftPanel::ShowNotes);
+    leftPanel_->ShowNotes(view_->NoteLines());
     connect(view_, &CanvasWidget::ToolbarHoverCleared, this, &MainWindow::HideHover);
     connect(view_, &CanvasWidget::ContextMenuRequested, this, [this](int, ContextMenuSetup setup) {
         frameMenu_->Prepare(setup);
@@ -243,6 +246,7 @@ QSlider* MainWindow::ZoomSlider() const { return leftPanel_->ZoomSlider(); }
 QLabel* MainWindow::PaperSizeLabel() const { return leftPanel_->PaperSizeLabel(); }
 QLabel* MainWindow::PositionLabel() const { return leftPanel_->PositionLabel(); }
 QLabel* MainWindow::SizeLabel() const { return leftPanel_->SizeLabel(); }
+QLabel* MainWindow::NotesLabel() const { return leftPanel_->NotesLabel(); }
 
 ToolbarButtonWidget* MainWindow::Button(int index) const
 {

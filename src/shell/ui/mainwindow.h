@@ -86,6 +86,8 @@ public:
     QLabel* PaperSizeLabel() const;
     QLabel* PositionLabel() const;
     QLabel* SizeLabel() const;
+    // What of the page cannot be drawn as its frames ask, one line each; empty when all can.
+    QLabel* NotesLabel() const;
     QMenu* MergeFieldMenu() const { return mergeMenu_; }
     FrameContextMenu* FrameMenu() const { return frameMenu_; }
     // The bare page's context menu: undo and redo.
