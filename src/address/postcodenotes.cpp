@@ -271,21 +271,28 @@ const Num* NumberOf(const AddressNumbers& n, NUnit unit, size_t start, size_t* a
     return nullptr;
 }
 
-Fit MatchChome(const NoteCondition& c, const AddressNumbers& n)
+// A number of one unit from `start` on within the condition's range and, where the condition
+// also ranges over the next unit (丁目 then 番地, 番地 then 号), that number after it.
+Fit MatchNumberAndNext(const NoteCondition& c, const AddressNumbers& n, NUnit unit, NUnit next, size_t start)
 {
     size_t at = 0;
-    const Num* chome = NumberOf(n, NUnit::Chome, 0, &at);
-    if (!chome)
+    const Num* number = NumberOf(n, unit, start, &at);
+    if (!number)
         return Fit::Open;
-    if (InRange(chome->Value, c.Low, c.High) == Fit::No)
+    if (InRange(number->Value, c.Low, c.High) == Fit::No)
         return Fit::No;
     if (c.SubLow < 0)
         return Fit::Yes;
     size_t subAt = 0;
-    const Num* banchi = NumberOf(n, NUnit::Banchi, at + 1, &subAt);
-    if (!banchi)
+    const Num* sub = NumberOf(n, next, at + 1, &subAt);
+    if (!sub)
         return Fit::Open;
-    return InRange(banchi->Value, c.SubLow, c.SubHigh);
+    return InRange(sub->Value, c.SubLow, c.SubHigh);
+}
+
+Fit MatchChome(const NoteCondition& c, const AddressNumbers& n)
+{
+    return MatchNumberAndNext(c, n, NUnit::Chome, NUnit::Banchi, 0);
 }
 
 Fit MatchBanchi(const NoteCondition& c, const AddressNumbers& n)
@@ -294,19 +301,7 @@ Fit MatchBanchi(const NoteCondition& c, const AddressNumbers& n)
     for (size_t i = 0; i < n.Items.size(); ++i)
         if (n.Items[i].Of == NUnit::Chome)
             start = i + 1;
-    size_t at = 0;
-    const Num* banchi = NumberOf(n, NUnit::Banchi, start, &at);
-    if (!banchi)
-        return Fit::Open;
-    if (InRange(banchi->Value, c.Low, c.High) == Fit::No)
-        return Fit::No;
-    if (c.SubLow < 0)
-        return Fit::Yes;
-    size_t subAt = 0;
-    const Num* go = NumberOf(n, NUnit::Go, at + 1, &subAt);
-    if (!go)
-        return Fit::Open;
-    return InRange(go->Value, c.SubLow, c.SubHigh);
+    return MatchNumberAndNext(c, n, NUnit::Banchi, NUnit::Go, start);
 }
 
 Fit MatchChiwari(const NoteCondition& c, const AddressNumbers& n)
