@@ -1,12 +1,17 @@
-// The postcode dictionary: importing a file of the published shape and size (about 124 000 rows,
-// Shift_JIS, long towns split over rows), the index's size, and lookups by code and by address.
+// The postcode dictionary: importing files of the published shape and size (about 124 000 rows,
+// either edition), lookups in the index in place and from the command line against starting
+// the program, and the inputs that once cost minutes or gigabytes, each at two sizes to show
+// the cost grows in step with the input. Memory is the peak of a child process that does the
+// work once, less that of one that does nothing ("peak_MiB").
 
-#include "render_document.h"
-
+#include "address/customerbarcode.h"
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
-#include "common/outputfile.h"
 #include "common/textfile.h"
+#include "childprocess.h"
+#include "postcodesample.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,119 +20,204 @@
 
 #include <random>
 
+
 namespace {
 
 using namespace kavrel;
+using namespace kavrel::bench;
 
-constexpr int kRows = 124000;
+constexpr int kRows = kPublishedRows;
 
-const char16_t kTownKanji[] = u"山川田中本村上下東西南北大小新古町里原野沢谷島崎浜松竹梅桜花宮寺神前後内外高岡平石井橋口坂栄港緑青白黒金銀木林森";
-const char16_t kKana[] = u"ｱｲｳｴｵｶｷｸｹｺｻｼｽｾｿﾀﾁﾂﾃﾄﾅﾆﾇﾈﾉﾊﾋﾌﾍﾎﾏﾐﾑﾒﾓﾔﾕﾖﾗﾘﾙﾚﾛﾜﾝ";
-
-QString Pick(std::mt19937& rng, const char16_t* from, size_t count, int length)
+// first, then count lines each, written a piece at a time.
+void WriteRepeated(const QString& path, const QByteArray& first, const QByteArray& each, qint64 count)
 {
-    QString s;
-    for (int i = 0; i < length; ++i)
-        s.append(QChar(from[rng() % count]));
-    return s;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(first);
+    const QByteArray block = each.repeated(1000);
+    for (qint64 i = 0; i < count; i += 1000)
+        file.write(i + 1000 <= count ? block : each.repeated(static_cast<qsizetype>(count - i)));
 }
 
-// 47 prefectures, 1900 cities, a representative row per city, towns of 2 to 4 characters, some
-// with notes, one row in 200 split in two as the published file does with long names.
-QByteArray GeneratedKenAll()
+struct Files {
+    QTemporaryDir Dir;
+    QString Path(const QString& name) const { return Dir.filePath(name); }
+};
+
+Files& Scratch()
 {
-    std::mt19937 rng(7);
-    const size_t kanji = std::size(kTownKanji) - 1, kana = std::size(kKana) - 1;
-    QString text;
-    text.reserve(kRows * 110);
-    int row = 0;
-    int code = 100000;
-    for (int city = 0; row < kRows; ++city) {
-        const int pref = city % 47;
-        const QString prefName = Pick(rng, kTownKanji, kanji, 2) + QStringLiteral("県");
-        const QString cityName = Pick(rng, kTownKanji, kanji, 2) + QStringLiteral("市");
-        const QString head = QStringLiteral("%1,\"%2\",").arg(pref * 1000 + city % 1000, 5, 10, QChar(u'0')).arg(code / 10000, 3, 10, QChar(u'0'));
-        const auto line = [&](int c, const QString& kanaTown, const QString& town) {
-            text += head + QStringLiteral("\"%1\",\"ｹﾝ\",\"ｼ\",\"%2\",\"%3\",\"%4\",\"%5\",0,0,0,0,0,0\r\n")
-                               .arg(c, 7, 10, QChar(u'0')).arg(kanaTown, prefName, cityName, town);
-            ++row;
-        };
-        line(code++, QStringLiteral("ｲｶﾆｹｲｻｲｶﾞﾅｲﾊﾞｱｲ"), QStringLiteral("以下に掲載がない場合"));
-        for (int t = 0; t < 64 && row < kRows; ++t) {
-            QString town = Pick(rng, kTownKanji, kanji, 2 + static_cast<int>(rng() % 3));
-            QString kanaTown = Pick(rng, kKana, kana, 4 + static_cast<int>(rng() % 6));
-            if (rng() % 200 == 0 && row + 2 <= kRows) {
-                line(code, kanaTown + QStringLiteral("(1-19ﾁｮｳﾒ､"), town + QStringLiteral("（１～１９丁目、"));
-                line(code++, QStringLiteral("ﾂｷﾞﾉﾋﾞﾙｦﾉｿﾞｸ)"), QStringLiteral("次のビルを除く）"));
-                continue;
-            }
-            if (rng() % 10 == 0)
-                town += QStringLiteral("（%1丁目）").arg(rng() % 20 + 1);
-            line(code++, kanaTown, town);
-        }
-    }
-    return EncodeCp932(text);
+    static Files files;
+    return files;
 }
 
-const QByteArray& Source()
+QString Generated(const QString& name, const std::function<void(const QString&)>& write)
 {
-    static const QByteArray bytes = GeneratedKenAll();
-    return bytes;
+    const QString path = Scratch().Path(name);
+    if (!QFileInfo::exists(path))
+        write(path);
+    return path;
 }
 
-void BM_PostcodeImport(benchmark::State& state)
+void Import(benchmark::State& state, const QString& source)
 {
-    QTemporaryDir dir;
-    const QString source = dir.filePath(QStringLiteral("KEN_ALL.CSV"));
-    const QString index = dir.filePath(QStringLiteral("postcode.idx"));
-    WriteOutputFile(source, Source());
+    const QString index = Scratch().Path(QStringLiteral("import.idx"));
     PostcodeImportResult result;
     for (auto _ : state) {
+        QFile::remove(index);
         result = ImportPostcodeFile(source, index);
-        if (!result.Ok)
-            state.SkipWithError(result.Error.toUtf8().constData());
     }
     state.counters["rows"] = result.Rows;
     state.counters["areas"] = result.Areas;
-    state.counters["source_MiB"] = static_cast<double>(Source().size()) / (1 << 20);
+    state.counters["skipped"] = result.SkippedCount;
+    state.counters["source_MiB"] = static_cast<double>(QFileInfo(source).size()) / (1 << 20);
+    state.counters["index_MiB"] = result.Ok ? static_cast<double>(QFileInfo(index).size()) / (1 << 20) : 0;
+    state.counters["peak_MiB"] = PeakMiB([&] {
+        QFile::remove(index);
+        ImportPostcodeFile(source, index);
+    });
+    if (!result.Ok)
+        state.SetLabel(result.Error.left(40).toStdString());
+}
+
+// The two editions at their published size.
+void BM_ImportShiftJis(benchmark::State& state)
+{
+    Import(state, Generated(QStringLiteral("KEN_ALL.CSV"), [](const QString& p) { WriteKenAll(p, kRows, false); }));
+}
+BENCHMARK(BM_ImportShiftJis)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ImportUtf8(benchmark::State& state)
+{
+    Import(state, Generated(QStringLiteral("utf_ken_all.csv"), [](const QString& p) { WriteKenAll(p, kRows, true); }));
+}
+BENCHMARK(BM_ImportUtf8)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A valid file of twice and four times the published size (the largest a source may be is a
+// little more than four times).
+void BM_ImportLargeValidFile(benchmark::State& state)
+{
+    const int rows = static_cast<int>(state.range(0));
+    Import(state, Generated(QStringLiteral("large%1.csv").arg(rows), [rows](const QString& p) { WriteKenAll(p, rows, false); }));
+}
+BENCHMARK(BM_ImportLargeValidFile)->Arg(2 * kRows)->Arg(4 * kRows)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One bracket opened and never closed, then continuation rows.
+void BM_ImportOpenBracket(benchmark::State& state)
+{
+    const qint64 rows = state.range(0);
+    const QByteArray head = EncodeCp932(QStringLiteral("01101,\"060  \",\"0600000\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｲｶ\","
+                                                       "\"北海道\",\"札幌市中央区\",\"大通西（\",0,0,0,0,0,0\r\n"));
+    const QByteArray each = EncodeCp932(QStringLiteral("01101,\"060  \",\"0600000\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｲ\","
+                                                       "\"北海道\",\"札幌市中央区\",\"１丁目、\",0,0,0,0,0,0\r\n"));
+    Import(state, Generated(QStringLiteral("open%1.csv").arg(rows), [&](const QString& p) { WriteRepeated(p, head, each, rows); }));
+}
+BENCHMARK(BM_ImportOpenBracket)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// One place with many rows that differ only in their notes.
+QString NotesFile(qint64 rows)
+{
+    return Generated(QStringLiteral("notes%1.csv").arg(rows), [rows](const QString& p) {
+        QFile file(p);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        QString text;
+        for (qint64 i = 0; i < rows; ++i)
+            text += QStringLiteral("01101,\"060  \",\"0600042\",\"ﾎｯｶｲﾄﾞｳ\",\"ｻｯﾎﾟﾛｼﾁｭｳｵｳｸ\",\"ｵｵﾄﾞｵﾘﾆｼ(%1ﾊﾞﾝﾁ)\","
+                                   "\"北海道\",\"札幌市中央区\",\"大通西（%1番地）\",0,0,0,0,0,0\r\n")
+                        .arg(i + 1);
+        file.write(EncodeCp932(text));
+    });
+}
+
+void BM_ImportNotesOfOnePlace(benchmark::State& state)
+{
+    Import(state, NotesFile(state.range(0)));
+}
+BENCHMARK(BM_ImportNotesOfOnePlace)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Its code looked up: the place once, its notes joined up to a length worth reading; and an
+// address of it, which weighs every row's note.
+void BM_LookupNotesOfOnePlace(benchmark::State& state)
+{
+    const QString index = Scratch().Path(QStringLiteral("notes%1.idx").arg(state.range(0)));
+    if (!QFileInfo::exists(index))
+        ImportPostcodeFile(NotesFile(state.range(0)), index);
+    const PostcodeDictionary d = PostcodeDictionary::Open(index);
+    size_t found = 0;
+    for (auto _ : state) {
+        found += d.Lookup(u"0600042").size();
+        found += d.LookupAddress(u"北海道札幌市中央区大通西19999番地").size();
+    }
+    if (found == 0)
+        state.SkipWithError("nothing found");
+}
+BENCHMARK(BM_LookupNotesOfOnePlace)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// A file of one-column junk: counted and refused, the first twenty rows named.
+void BM_ImportJunk(benchmark::State& state)
+{
+    const qint64 megabytes = state.range(0);
+    Import(state, Generated(QStringLiteral("junk%1.csv").arg(megabytes),
+                      [&](const QString& p) { WriteRepeated(p, QByteArray(), "junk-junk-junk-junk\r\n", megabytes * 1024 * 1024 / 21); }));
+}
+BENCHMARK(BM_ImportJunk)->Arg(10)->Arg(20)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A source or an index far beyond any published size (sparse files: they take no disk): refused
+// by their size before anything is read.
+QString Sparse(const QString& name, qint64 bytes)
+{
+    return Generated(name, [bytes](const QString& p) {
+        QFile file(p);
+        if (file.open(QIODevice::WriteOnly))
+            file.resize(bytes);
+    });
+}
+
+void BM_ImportHugeSource(benchmark::State& state)
+{
+    Import(state, Sparse(QStringLiteral("huge%1.csv").arg(state.range(0)), state.range(0) << 20));
+}
+BENCHMARK(BM_ImportHugeSource)->Arg(255)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadHugeIndex(benchmark::State& state)
+{
+    const QString index = Sparse(QStringLiteral("huge%1.idx").arg(state.range(0)), state.range(0) << 20);
+    bool loaded = true;
+    for (auto _ : state) {
+        PostcodeDictionary d;
+        loaded = d.Load(index);
+    }
+    if (loaded)
+        state.SkipWithError("a huge index was taken");
+    state.counters["index_MiB"] = static_cast<double>(state.range(0));
+    state.counters["peak_MiB"] = PeakMiB([&] { PostcodeDictionary().Load(index); });
+}
+BENCHMARK(BM_LoadHugeIndex)->Arg(3072)->Arg(6144)->Unit(benchmark::kMicrosecond);
+
+// The index of the published size, read in place.
+const QString& PublishedIndex()
+{
+    static const QString index = [] {
+        const QString path = Scratch().Path(QStringLiteral("published.idx"));
+        ImportPostcodeFile(Generated(QStringLiteral("KEN_ALL.CSV"), [](const QString& p) { WriteKenAll(p, kRows, false); }), path);
+        return path;
+    }();
+    return index;
+}
+
+void BM_OpenIndex(benchmark::State& state)
+{
+    const QString& index = PublishedIndex();   // built before the clock runs
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PostcodeDictionary::Open(index).AreaCount());
     state.counters["index_MiB"] = static_cast<double>(QFileInfo(index).size()) / (1 << 20);
 }
-BENCHMARK(BM_PostcodeImport)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenIndex)->Unit(benchmark::kMicrosecond);
 
-struct Loaded {
-    QTemporaryDir Dir;
-    PostcodeDictionary Dictionary;
-    Loaded()
-    {
-        const QString index = Dir.filePath(QStringLiteral("postcode.idx"));
-        PostcodeImportResult result;
-        WriteOutputFile(index, BuildPostcodeIndex(Source(), result));
-        Dictionary.Load(index);
-    }
-};
-
-Loaded& Dictionary()
+void BM_LookupCode(benchmark::State& state)
 {
-    static Loaded loaded;
-    return loaded;
-}
-
-void BM_PostcodeLoad(benchmark::State& state)
-{
-    Loaded& d = Dictionary();
-    const QString index = d.Dir.filePath(QStringLiteral("postcode.idx"));
-    for (auto _ : state) {
-        PostcodeDictionary fresh;
-        benchmark::DoNotOptimize(fresh.Load(index));
-    }
-    // The dictionary holds the index's bytes and a few pointers into them, nothing else.
-    state.counters["memory_MiB"] = static_cast<double>(d.Dictionary.MemoryBytes()) / (1 << 20);
-}
-BENCHMARK(BM_PostcodeLoad)->Unit(benchmark::kMillisecond);
-
-void BM_PostcodeLookupCode(benchmark::State& state)
-{
-    const PostcodeDictionary& d = Dictionary().Dictionary;
+    const PostcodeDictionary d = PostcodeDictionary::Open(PublishedIndex());
     int i = 0;
     size_t found = 0;
     for (auto _ : state) {
@@ -136,13 +226,12 @@ void BM_PostcodeLookupCode(benchmark::State& state)
     }
     if (found == 0)
         state.SkipWithError("no code found");
-    state.counters["found_per_lookup"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_PostcodeLookupCode)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupCode)->Unit(benchmark::kMicrosecond);
 
-void BM_PostcodeLookupAddress(benchmark::State& state)
+void BM_LookupAddress(benchmark::State& state)
 {
-    const PostcodeDictionary& d = Dictionary().Dictionary;
+    const PostcodeDictionary d = PostcodeDictionary::Open(PublishedIndex());
     // Addresses as typed: the area's own text, a blank, a house number.
     std::vector<QString> addresses;
     for (int i = 0; i < 1000; ++i) {
@@ -156,8 +245,78 @@ void BM_PostcodeLookupAddress(benchmark::State& state)
     if (found == 0)
         state.SkipWithError("no address found");
 }
-BENCHMARK(BM_PostcodeLookupAddress)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupAddress)->Unit(benchmark::kMicrosecond);
+
+// Whole processes: a lookup from the command line against the program printing its version.
+void BM_ProcessVersion(benchmark::State& state)
+{
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess({Kavrel(), "--version"}).Seconds);
+}
+BENCHMARK(BM_ProcessVersion)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ProcessLookupCode(benchmark::State& state)
+{
+    const std::string index = PublishedIndex().toStdString();
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess({Kavrel(), "postcode", "--dict", index, "0100001"}).Seconds);
+}
+BENCHMARK(BM_ProcessLookupCode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_ProcessLookupAddress(benchmark::State& state)
+{
+    const PostcodeDictionary d = PostcodeDictionary::Open(PublishedIndex());
+    const std::vector<PostcodeArea> areas = d.Lookup(u"0100001");
+    if (areas.empty()) {
+        state.SkipWithError("no area");
+        return;
+    }
+    const std::string address = (areas[0].Address() + QStringLiteral("１－２－３")).toStdString();
+    const std::string index = PublishedIndex().toStdString();
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess({Kavrel(), "postcode", "--dict", index, address}).Seconds);
+}
+BENCHMARK(BM_ProcessLookupAddress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// A barcode of a long address for a code with very many areas: the address is folded once.
+void BM_BarcodeLongAddressManyAreas(benchmark::State& state)
+{
+    const qint64 areas = state.range(0);
+    const qint64 length = state.range(1);
+    const QString index = Scratch().Path(QStringLiteral("many%1.idx").arg(areas));
+    if (!QFileInfo::exists(index)) {
+        QString text;
+        for (qint64 i = 0; i < areas; ++i)
+            text += QStringLiteral("13101,\"100  \",\"1000013\",\"ﾄｳｷｮｳﾄ\",\"ﾁﾖﾀﾞｸ\",\"ｶ\",\"東京都\",\"千代田区\",\"町%1\",0,0,0,0,0,0\r\n").arg(i);
+        PostcodeImportResult result;
+        QFile file(index);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(BuildPostcodeIndex(EncodeCp932(text), result));
+    }
+    const PostcodeDictionary d = PostcodeDictionary::Open(index);
+    const QString address = QStringLiteral("東京都千代田区町%1").arg(areas - 1) + QString(length, u'一');
+    CustomerBarcode barcode;
+    for (auto _ : state)
+        barcode = MakeCustomerBarcode(u"1000013", address, d);
+    if (barcode.Postcode.isEmpty())
+        state.SkipWithError("no barcode");
+    state.counters["peak_MiB"] = PeakMiB([&] { MakeCustomerBarcode(u"1000013", address, d); });
+}
+BENCHMARK(BM_BarcodeLongAddressManyAreas)
+    ->Args({50000, 10000})
+    ->Args({100000, 10000})
+    ->Args({100000, 20000})
+    ->Args({100000, 1 << 20})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace
 
-KAVREL_BENCHMARK_MAIN()
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

@@ -1,10 +1,12 @@
 #include "address/addresscommand.h"
 
+#include "address/addresscheck.h"
 #include "address/addressexchange.h"
 #include "address/addressreader.h"
 #include "address/addressstore.h"
 #include "address/cardhistory.h"
 #include "address/historyfile.h"
+#include "address/postcodedictionary.h"
 #include "common/subcommand.h"
 #include "common/outputfile.h"
 #include "common/visibletext.h"
@@ -40,6 +42,7 @@ struct Options {
     int Mark = 0;
     int Marks = 0;           // how many of --sent, --received, --mourning
     bool Clear = false;
+    QString Dict;
     QStringList Words;
 };
 
@@ -53,6 +56,7 @@ bool ParseOptions(const QStringList& args, Options* o)
     const QCommandLineOption receivedOption(QStringLiteral("received"));
     const QCommandLineOption mourningOption(QStringLiteral("mourning"));
     const QCommandLineOption clearOption(QStringLiteral("clear"));
+    const QCommandLineOption dictOption(QStringLiteral("dict"), QString(), QStringLiteral("INDEX"));
     parser.addOption(dataOption);
     parser.addOption(groupOption);
     parser.addOption(yearOption);
@@ -60,6 +64,7 @@ bool ParseOptions(const QStringList& args, Options* o)
     parser.addOption(receivedOption);
     parser.addOption(mourningOption);
     parser.addOption(clearOption);
+    parser.addOption(dictOption);
     if (!ParseSubCommandWords(parser, args))
         return false;
     if (parser.isSet(yearOption)) {
@@ -83,6 +88,7 @@ bool ParseOptions(const QStringList& args, Options* o)
             return false;
     }
     o->Root = parser.value(dataOption);
+    o->Dict = parser.value(dictOption);
     o->Words = parser.positionalArguments();
     if (o->Root.isEmpty())
         o->Root = AddressBookRoot();
@@ -101,6 +107,87 @@ bool GroupFolderOf(const Options& o, QString* folder, QString* error)
     }
     *folder = GroupFolder(o.Root, o.Group);
     return true;
+}
+
+QString Hyphenated(const QString& digits)
+{
+    return digits.size() == 7 ? QStringLiteral("〒%1-%2").arg(digits.left(3), digits.mid(3)) : digits;
+}
+
+// One line a problem: file, name, postcode, reason, what the data suggests.
+QString ProblemLine(const AddressProblem& p)
+{
+    QString suggestion;
+    if (!p.SuggestedCode.isEmpty())
+        suggestion = QStringLiteral("→ ") + Hyphenated(p.SuggestedCode);
+    else if (!p.SuggestedAddress.isEmpty())
+        suggestion = QStringLiteral("→ 住所 ") + p.SuggestedAddress;
+    return VisibleControls(QStringLiteral("%1\t%2\t%3\t%4\t%5").arg(p.FileName, p.Name, p.Postcode, p.Reason, suggestion)) + u'\n';
+}
+
+int RunCheck(const Options& o)
+{
+    const QString dictPath = o.Dict.isEmpty() ? DefaultPostcodeIndexPath() : o.Dict;
+    QString error;
+    PostcodeDictionary dictionary;
+    if (!dictionary.Load(dictPath, &error))
+        return CommandFailed(error + QStringLiteral("。") + PostcodeSourceHint());
+    const GroupList groups = ReadGroupList(o.Root);
+    if (o.Group >= groups.Names.size() || groups.Names.isEmpty())
+        return CommandFailed(QStringLiteral("グループ %1 がありません（%2Add_Data）").arg(std::max(o.Group, 0)).arg(o.Root));
+    const int first = o.Group < 0 ? 0 : o.Group;
+    const int last = o.Group < 0 ? static_cast<int>(groups.Names.size()) - 1 : o.Group;
+    int checked = 0, problems = 0, duplicates = 0;
+    QString out;
+    for (int g = first; g <= last; ++g) {
+        const AddressCheck check = CheckAddressGroup(GroupFolder(o.Root, g), dictionary);
+        checked += check.Checked;
+        problems += static_cast<int>(check.Problems.size());
+        duplicates += static_cast<int>(check.Duplicates.size());
+        out += VisibleControls(QStringLiteral("グループ%1（%2）: %3件").arg(g).arg(groups.Names[g]).arg(check.Checked)) + u'\n';
+        for (const AddressProblem& p : check.Problems)
+            out += ProblemLine(p);
+        for (const DuplicateSet& d : check.Duplicates)
+            out += VisibleControls(QStringLiteral("重複\t%1\t%2").arg(d.FileNames.join(QStringLiteral("、")), d.Reason)) + u'\n';
+        for (const QString& u : check.Unreadable)
+            Print(stderr, VisibleControls(u) + u'\n');
+    }
+    out += QStringLiteral("%1件のうち、郵便番号か住所に問題のあるもの%2件、重複%3組\n").arg(checked).arg(problems).arg(duplicates);
+    Print(stdout, out);
+    return kExitDone;
+}
+
+// The later records merged into the first: the first is written, then the others removed.
+int RunMerge(const Options& o)
+{
+    QString folder, error;
+    if (!GroupFolderOf(o, &folder, &error))
+        return CommandFailed(error);
+    QStringList files = o.Words;
+    files.removeDuplicates();
+    if (files.size() < 2)
+        return kExitUsage;
+    std::vector<AddressRecord> others;
+    RecordLoad first = LoadRecord(folder, files[0]);
+    if (!first.Ok)
+        return CommandFailed(first.Error);
+    bool marked = IsMarkedRecord(files[0]);
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        const RecordLoad load = LoadRecord(folder, files[i]);
+        if (!load.Ok)
+            return CommandFailed(load.Error);
+        marked = marked || IsMarkedRecord(files[i]);
+        others.push_back(load.Record);
+    }
+    AddressRecord merged = MergeAddressRecords(first.Record, others);
+    const RecordSave save = SaveRecord(folder, files[0], merged, marked);
+    if (save.Outcome != SaveOutcome::Saved)
+        return CommandFailed(save.Error);
+    for (qsizetype i = 1; i < files.size(); ++i)
+        if (!DeleteRecord(folder, files[i], nullptr, &error))
+            return CommandFailed(QStringLiteral("%1（%2 には統合済みです）").arg(error, save.FileName));
+    Print(stdout, VisibleControls(QStringLiteral("%1: %2件を統合しました").arg(save.FileName).arg(files.size() - 1)) + u'\n');
+    return kExitDone;
 }
 
 } // namespace
@@ -152,6 +239,18 @@ int RunAddressCommand(const QStringList& args)
                                                         : result.Error);
         Print(stdout, QStringLiteral("%1 (%2): %3件を追加しました\n").arg(VisibleControls(o.Words[0]), result.Kind).arg(result.Added));
         return kExitDone;
+    }
+
+    if (verb == u"check") {
+        if (!o.Words.isEmpty())
+            return kExitUsage;
+        return RunCheck(o);
+    }
+
+    if (verb == u"merge") {
+        if (o.Group < 0 || o.Words.size() < 2)
+            return kExitUsage;
+        return RunMerge(o);
     }
 
     if (verb == u"export") {

@@ -160,7 +160,7 @@ bool Exists(const QString& folder, const QString& name)
 
 QString FoldForSearch(const QString& text)
 {
-    QString key = AddressKey(text);
+    QString key = AddressKey(text, AddressFolding::Search);
     for (QChar& c : key) {
         const char16_t u = c.unicode();
         if (u >= 0x30A1 && u <= 0x30F6)

@@ -1,5 +1,6 @@
 #include "address/csvaddress.h"
 
+#include "address/csvrows.h"
 #include "common/textfile.h"
 #include "common/widthkana.h"
 
@@ -8,7 +9,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <functional>
 
 namespace kavrel {
 
@@ -97,137 +97,6 @@ CsvAddressBook Failure(const QString& error)
     CsvAddressBook book;
     book.Error = error;
     return book;
-}
-
-// Well-formed UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), checked in place:
-// a file of tens of megabytes is not decoded whole just to learn its encoding.
-bool IsUtf8(QByteArrayView bytes)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* const end = p + bytes.size();
-    while (p < end) {
-        if (*p < 0x80) {
-            ++p;
-            continue;
-        }
-        int more;
-        unsigned char low = 0x80;
-        unsigned char high = 0xBF;
-        if (*p >= 0xC2 && *p <= 0xDF) {
-            more = 1;
-        } else if (*p >= 0xE0 && *p <= 0xEF) {
-            more = 2;
-            if (*p == 0xE0)
-                low = 0xA0;
-            else if (*p == 0xED)
-                high = 0x9F;
-        } else if (*p >= 0xF0 && *p <= 0xF4) {
-            more = 3;
-            if (*p == 0xF0)
-                low = 0x90;
-            else if (*p == 0xF4)
-                high = 0x8F;
-        } else {
-            return false;
-        }
-        if (end - p <= more || p[1] < low || p[1] > high)
-            return false;
-        for (int k = 2; k <= more; ++k)
-            if (p[k] < 0x80 || p[k] > 0xBF)
-                return false;
-        p += more + 1;
-    }
-    return true;
-}
-
-bool IsLineEnd(char c)
-{
-    return c == '\r' || c == '\n';
-}
-
-// The fields of one row as bytes, each a piece of Bytes.
-struct RawRow {
-    QByteArray Bytes;
-    std::vector<std::pair<qsizetype, qsizetype>> Fields;   // start, length
-};
-
-// RFC 4180 rows of the file's bytes. The separator, the quote and the line ends are ASCII bytes,
-// which neither UTF-8 nor CP932 uses inside a character, so the rows split as they would after
-// decoding. Line breaks inside quotes become CR LF; "" is one quote. A field keeps at most keep
-// bytes (all when keep is negative). row gets each row and the line it starts on, and returns
-// false to stop. Fails on an unclosed quote; *errorLine is then the line where its field began.
-bool SplitRows(QByteArrayView text, char separator, qsizetype keep,
-    const std::function<bool(const RawRow&, int line)>& row, int* errorLine)
-{
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    int line = 1;
-    int rowLine = 1;
-    RawRow raw;
-    bool quotedSeen = false;
-    while (p <= end) {
-        const qsizetype start = raw.Bytes.size();
-        const auto take = [&](const char* from, qsizetype n) {
-            const qsizetype room = keep < 0 ? n : std::min(n, keep - (raw.Bytes.size() - start));
-            if (room > 0)
-                raw.Bytes.append(from, room);
-        };
-        if (p < end && *p == '"') {
-            quotedSeen = true;
-            const int startLine = line;
-            ++p;
-            bool closed = false;
-            while (p < end) {
-                const char* run = p;
-                while (p < end && *p != '"' && !IsLineEnd(*p))
-                    ++p;
-                take(run, p - run);
-                if (p == end)
-                    break;
-                if (*p == '"') {
-                    if (p + 1 < end && p[1] == '"') {
-                        take(p, 1);
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    closed = true;
-                    break;
-                }
-                p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-                ++line;
-                take("\r\n", 2);
-            }
-            if (!closed) {
-                *errorLine = startLine;
-                return false;
-            }
-        }
-        const char* run = p;
-        while (p < end && *p != separator && !IsLineEnd(*p))
-            ++p;
-        take(run, p - run);
-        raw.Fields.emplace_back(start, raw.Bytes.size() - start);
-        if (p < end && *p == separator) {
-            ++p;
-            continue;
-        }
-        const bool atEnd = p >= end;
-        if (!atEnd)
-            p += (*p == '\r' && p + 1 < end && p[1] == '\n') ? 2 : 1;
-        // A blank line is no address.
-        const bool blank = raw.Fields.size() == 1 && raw.Fields[0].second == 0 && !quotedSeen;
-        if (!blank && !row(raw, rowLine))
-            return true;
-        ++line;
-        rowLine = line;
-        raw.Bytes.clear();
-        raw.Fields.clear();
-        quotedSeen = false;
-        if (atEnd)
-            break;
-    }
-    return true;
 }
 
 QStringView SpanText(const QString& store, CsvSpan span)
@@ -329,9 +198,9 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
     bool utf8 = true;
     if (bytes.startsWith(kUtf8Bom)) {
         text = bytes.sliced(3);
-        if (!IsUtf8(text))
+        if (!text.isValidUtf8())
             return Failure(QStringLiteral("UTF-8として読めない文字があります"));
-    } else if (!IsUtf8(text)) {
+    } else if (!text.isValidUtf8()) {
         if (!IsCp932(text))
             return Failure(QStringLiteral("文字コードを解釈できません（UTF-8かShift_JISで保存して下さい）"));
         utf8 = false;
@@ -341,7 +210,7 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
     // A field cut short is cut between bytes: enough of them are kept for fieldLimit characters
     // in any encoding, and the decoded text is cut to the limit at a whole character.
     const qsizetype keep = fieldLimit < 0 ? -1 : 4 * fieldLimit + 4;
-    const auto decode = [&](const RawRow& raw, size_t k) {
+    const auto decode = [&](const CsvRow& raw, size_t k) {
         const auto [start, length] = raw.Fields[k];
         const QByteArrayView piece(raw.Bytes.constData() + start, length);
         QString value = utf8 ? QString::fromUtf8(piece) : DecodeCp932Lenient(piece.toByteArray());
@@ -353,7 +222,7 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
     std::vector<bool> unnamedFilled;   // columns without a name that hold a value somewhere
     QString rowError;
     int rowNumber = 0;
-    const auto takeHeader = [&](const RawRow& raw) {
+    const auto takeHeader = [&](const CsvRow& raw) {
         for (size_t k = 0; k < raw.Fields.size(); ++k)
             header << decode(raw, k);
         // One column per name; a second column for the same thing is left unused.
@@ -396,7 +265,7 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
                            .arg(ShownHeader(header, book.Separator));
         return knowsAField;
     };
-    const auto takeRow = [&](const RawRow& raw, int line) {
+    const auto takeRow = [&](const CsvRow& raw, int line) {
         if (rowNumber++ == 0)
             return takeHeader(raw);
         if (static_cast<qsizetype>(raw.Fields.size()) != header.size()) {
@@ -448,8 +317,10 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
     // One row per line at most.
     book.Rows.reserve(static_cast<size_t>(text.count('\n')) + 1);
     int errorLine = 0;
-    const bool split = SplitRows(text, separator, keep, takeRow, &errorLine);
-    if (!split)
+    CsvSplitOptions split;
+    split.Separator = separator;
+    split.Keep = keep;
+    if (!SplitCsvRows(text, split, takeRow, &errorLine))
         return Failure(QStringLiteral("%1行目: 引用符が閉じていません").arg(errorLine));
     if (!rowError.isEmpty())
         return Failure(rowError);

@@ -1,9 +1,11 @@
 #include "address/customerbarcode.h"
 
+#include "address/addresskey.h"
 #include "address/postcodedictionary.h"
 #include "common/widthkana.h"
 #include "render/barcodelayout.h"
 
+#include <QSet>
 
 #include <algorithm>
 
@@ -24,54 +26,6 @@ bool IsUpperLetter(QChar c)
 bool IsBlank(QChar c)
 {
     return c == u' ' || c == u'\u3000' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// The value of a kanji numeral: 0-9 for the digits, 10, 100, 1000 and 10000 for the units,
-// -1 for anything else.
-int KanjiNumeralValue(QChar c)
-{
-    switch (c.unicode()) {
-    case u'〇':
-    case u'零':
-        return 0;
-    case u'一':
-    case u'壱':
-        return 1;
-    case u'二':
-    case u'弐':
-        return 2;
-    case u'三':
-    case u'参':
-        return 3;
-    case u'四':
-        return 4;
-    case u'五':
-        return 5;
-    case u'六':
-        return 6;
-    case u'七':
-        return 7;
-    case u'八':
-        return 8;
-    case u'九':
-        return 9;
-    case u'十':
-    case u'拾':
-        return 10;
-    case u'百':
-        return 100;
-    case u'千':
-        return 1000;
-    case u'万':
-        return 10000;
-    default:
-        return -1;
-    }
-}
-
-bool IsKanjiNumeral(QChar c)
-{
-    return KanjiNumeralValue(c) >= 0;
 }
 
 // Full-width letters, digits and symbols to ASCII, letters upper case.
@@ -108,104 +62,6 @@ bool IsLongVowelMark(QChar c)
     return c == u'\u30FC' || c == u'\uFF70';
 }
 
-// Hiragana as katakana.
-QChar Katakana(QChar c)
-{
-    if (c.unicode() >= 0x3041 && c.unicode() <= 0x3096)
-        return QChar(static_cast<char16_t>(c.unicode() + 0x60));
-    return c;
-}
-
-// One spelling for the characters addresses write in several ways: ケ for ヶ ヵ ガ (and が as
-// katakana), the common forms of old kanji.
-QChar FoldVariant(QChar c)
-{
-    switch (c.unicode()) {
-    case u'ヶ':
-    case u'ヵ':
-    case u'ガ':
-        return u'ケ';
-    case u'\uFA11':   // 﨑
-    case u'嵜':
-        return u'崎';
-    case u'髙':
-        return u'高';
-    case u'邊':
-    case u'邉':
-        return u'辺';
-    case u'澤':
-        return u'沢';
-    case u'濱':
-        return u'浜';
-    case u'櫻':
-        return u'桜';
-    case u'廣':
-        return u'広';
-    case u'國':
-        return u'国';
-    case u'關':
-        return u'関';
-    case u'德':
-        return u'徳';
-    case u'槇':
-        return u'槙';
-    case u'冨':
-        return u'富';
-    default:
-        return c;
-    }
-}
-
-// Text folded for comparing place names, with where each folded character ends in the source.
-struct Folded {
-    QString Text;
-    std::vector<qsizetype> End;
-
-    void Push(QChar c, qsizetype end)
-    {
-        Text.append(c);
-        End.push_back(end);
-    }
-};
-
-Folded FoldForMatch(QStringView s)
-{
-    Folded f;
-    const qsizetype n = s.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const QChar c = s[i];
-        if (IsBlank(c)) {
-            ++i;
-            continue;
-        }
-        if (IsKanjiNumeral(c)) {
-            qsizetype j = i;
-            while (j < n && IsKanjiNumeral(s[j]))
-                ++j;
-            const QString digits = KanjiNumeralDigits(s.mid(i, j - i));
-            for (QChar d : digits)
-                f.Push(d, j);
-            i = j;
-            continue;
-        }
-        if (c.unicode() >= 0xFF61 && c.unicode() <= 0xFF9F) {
-            // Half-width katakana, a voiced mark joining the kana before it.
-            const bool marked = i + 1 < n && (s[i + 1] == u'\uFF9E' || s[i + 1] == u'\uFF9F');
-            QString wide = ToFullWidth(s.mid(i, marked ? 2 : 1).toString());
-            const qsizetype used = marked && wide.size() == 1 ? 2 : 1;
-            if (used == 1)
-                wide = ToFullWidth(QString(c));
-            f.Push(FoldVariant(wide.isEmpty() ? c : wide[0]), i + used);
-            i += used;
-            continue;
-        }
-        f.Push(FoldVariant(Katakana(NarrowUpper(c))), i + 1);
-        ++i;
-    }
-    return f;
-}
-
 // A dictionary town as addresses write it: without a note in brackets, and nothing for the rows
 // that stand for an area without town names.
 QString TownAsWritten(const QString& town)
@@ -216,34 +72,32 @@ QString TownAsWritten(const QString& town)
         if (at > 0)
             t.truncate(at);
     }
-    if (t == QStringLiteral("以下に掲載がない場合") || t.endsWith(QStringLiteral("の次に番地がくる場合")))
+    if (t == QStringLiteral("以下に掲載がない場合") || (t.contains(QStringLiteral("の次に")) && t.endsWith(QStringLiteral("がくる場合"))))
         return {};
     return t;
 }
 
-bool StartsWithAt(const Folded& f, qsizetype at, const QString& part)
+// A part ending inside a number ("北一" in "北十一条") names something else.
+bool StartsWithAt(const FoldedAddress& f, qsizetype at, const QString& part)
 {
-    if (part.isEmpty() || at + part.size() > f.Text.size())
-        return false;
-    if (QStringView(f.Text).mid(at, part.size()) != part)
-        return false;
-    // A part ending inside a run of kanji numerals ("北一" in "北十一条") names something else.
-    const qsizetype last = at + part.size() - 1;
-    return last + 1 >= f.Text.size() || f.End[static_cast<size_t>(last)] != f.End[static_cast<size_t>(last + 1)];
+    return AddressStartsWith(f, at, part);
 }
 
 // Kyoto addresses may name the street and the way to turn before the town
 // ("河原町通三条上る恵比須町"): where the town is found after such a run.
-qsizetype KyotoTownAt(const Folded& f, qsizetype from, const QString& town)
+qsizetype KyotoTownAt(const FoldedAddress& f, qsizetype from, const QString& town)
 {
-    qsizetype at = f.Text.indexOf(town, from);
+    // A street and its turn take a few dozen characters at most: no further search.
+    constexpr qsizetype kStreetLength = 64;
+    const QStringView near = QStringView(f.Key).left(from + kStreetLength + town.size());
+    qsizetype at = near.indexOf(town, from);
     while (at > from) {
-        const QStringView street = QStringView(f.Text).mid(from, at - from);
+        const QStringView street = QStringView(f.Key).mid(from, at - from);
         const QChar turn = street.back();
         if (street.contains(u'通') && (turn == u'ル' || turn == u'る' || turn == u'入' || turn == u'上' || turn == u'下')
             && StartsWithAt(f, at, town))
             return at;
-        at = f.Text.indexOf(town, at + 1);
+        at = near.indexOf(town, at + 1);
     }
     return -1;
 }
@@ -297,48 +151,6 @@ bool HasBareKanjiNumber(QStringView rest)
 constexpr QChar kSeparator = u'\u3000';
 
 } // namespace
-
-QString KanjiNumeralDigits(QStringView run)
-{
-    if (run.isEmpty())
-        return {};
-    bool counted = false;
-    for (QChar c : run) {
-        const int v = KanjiNumeralValue(c);
-        if (v < 0)
-            return {};
-        counted = counted || v >= 10;
-    }
-    if (!counted) {
-        QString digits;
-        for (QChar c : run)
-            digits.append(QChar(u'0' + KanjiNumeralValue(c)));
-        return digits;
-    }
-    // 二十一, 百五, 千二百, 一万二千: digits multiply the unit after them.
-    long long total = 0;
-    long long section = 0;
-    long long digit = -1;
-    constexpr long long kLargest = 1'000'000'000'000;   // no address counts that far
-    for (QChar c : run) {
-        const int v = KanjiNumeralValue(c);
-        if (digit >= kLargest || section >= kLargest || total >= kLargest)
-            return {};
-        if (v < 10) {
-            digit = digit < 0 ? v : digit * 10 + v;
-        } else if (v == 10000) {
-            const long long part = section + std::max(digit, 0LL);
-            total += (part == 0 ? 1 : part) * 10000;   // 万 alone is ten thousand
-            section = 0;
-            digit = -1;
-        } else {
-            section += (digit < 0 ? 1 : digit) * v;
-            digit = -1;
-        }
-    }
-    total += section + std::max(digit, 0LL);
-    return QString::number(total);
-}
 
 QString ExtractAddressNumber(QStringView rest)
 {
@@ -471,12 +283,14 @@ QString BarcodeSymbolText(int symbol)
     return {};
 }
 
-int AreaNameLength(QStringView address, const AreaName& area)
+namespace {
+
+// Where the area's name ends in the folded address, -1 when the address does not begin with it.
+int AreaNameEnd(const FoldedAddress& a, const AreaName& area)
 {
-    const Folded a = FoldForMatch(address);
-    const QString prefecture = FoldForMatch(area.Prefecture).Text;
-    const QString city = FoldForMatch(area.City).Text;
-    const QString town = FoldForMatch(TownAsWritten(area.Town)).Text;
+    const QString prefecture = AddressKey(area.Prefecture);
+    const QString city = AddressKey(area.City);
+    const QString town = AddressKey(TownAsWritten(area.Town));
 
     qsizetype at = 0;
     if (StartsWithAt(a, at, prefecture))
@@ -494,7 +308,7 @@ int AreaNameLength(QStringView address, const AreaName& area)
         }
     }
     if (town.isEmpty())
-        return cityNamed ? static_cast<int>(a.End[static_cast<size_t>(at - 1)]) : -1;
+        return cityNamed ? static_cast<int>(a.SourceLength(at)) : -1;
 
     qsizetype townAt = -1;
     for (const QString& prefix : {QString(), QStringLiteral("大字"), QStringLiteral("字")}) {
@@ -505,11 +319,18 @@ int AreaNameLength(QStringView address, const AreaName& area)
             }
         }
     }
-    if (townAt < 0 && cityNamed && city.startsWith(QStringLiteral("京都市")))
+    if (townAt < 0 && cityNamed && city.startsWith(AddressKey(u"京都市")))
         townAt = KyotoTownAt(a, at, town);
     if (townAt < 0)
         return -1;
-    return static_cast<int>(a.End[static_cast<size_t>(townAt + town.size() - 1)]);
+    return static_cast<int>(a.SourceLength(townAt + town.size()));
+}
+
+} // namespace
+
+int AreaNameLength(QStringView address, const AreaName& area)
+{
+    return AreaNameEnd(FoldAddress(address), area);
 }
 
 CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const BarcodeAreas& areas)
@@ -518,6 +339,12 @@ CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, c
     barcode.Postcode = NormalizePostcode(postcode);
     if (barcode.Postcode.isEmpty()) {
         barcode.Error = QStringLiteral("郵便番号が7桁の数字ではありません");
+        return barcode;
+    }
+    if (areas.Office) {
+        // A large office's own code stands for its address: the code alone, CC4 after it.
+        barcode.Symbols = BarcodePositions(barcode.Postcode, QString());
+        barcode.Symbols.push_back(BarcodeCheckDigit(barcode.Symbols));
         return barcode;
     }
     if (address.trimmed().isEmpty()) {
@@ -532,9 +359,17 @@ CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, c
         barcode.Error = QStringLiteral("代表番号のためバーコードは付きません");
         return barcode;
     }
+    // The address is folded once, whatever the number of areas; each place is tried once.
+    const FoldedAddress folded = FoldAddress(address);
     int townEnd = -1;
-    for (const AreaName& area : areas.Areas)
-        townEnd = std::max(townEnd, AreaNameLength(address, area));
+    QSet<QString> tried;
+    for (const AreaName& area : areas.Areas) {
+        const QString place = area.Prefecture + u'\n' + area.City + u'\n' + area.Town;
+        if (tried.contains(place))
+            continue;
+        tried.insert(place);
+        townEnd = std::max(townEnd, AreaNameEnd(folded, area));
+    }
     if (townEnd < 0) {
         barcode.Error = QStringLiteral("住所が郵便番号の地域名で始まっていません");
         return barcode;
@@ -559,7 +394,12 @@ BarcodeAreas BarcodeAreasOf(const PostcodeDictionary& dictionary, QStringView po
     for (const PostcodeArea& area : dictionary.Lookup(postcode)) {
         areas.Found = true;
         areas.Representative = areas.Representative || area.Representative;
-        areas.Areas.push_back({area.Prefecture, area.City, area.Town});
+        // A building's address names the town, its number, then the building.
+        areas.Areas.push_back({area.Prefecture, area.City, area.Building.isEmpty() ? area.Town : area.BaseTown});
+    }
+    if (!areas.Found && !dictionary.Offices(postcode).empty()) {
+        areas.Found = true;
+        areas.Office = true;
     }
     return areas;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "address/addresskey.h"
 #include "document/frametable.h"
 
 #include <QString>
@@ -17,10 +18,6 @@ namespace kavrel {
 // 線, の and ノ as digits; every other run before them one hyphen; a floor's "F" after a digit
 // counts as such a run; no hyphen first or beside a letter.
 QString ExtractAddressNumber(QStringView rest);
-
-// The digits of a run of kanji numerals, counted ("二十一" -> "21") or written digit by digit
-// ("一〇五" -> "105"); empty when the run holds anything else.
-QString KanjiNumeralDigits(QStringView run);
 
 // The 20 positions for the postal code's seven digits and the address number: a letter takes a
 // control code and a digit (A-J CC1, K-T CC2, U-Z CC3); the first 20 are kept, a letter cut in
@@ -50,6 +47,7 @@ int AreaNameLength(QStringView address, const AreaName& area);
 struct BarcodeAreas {
     bool Found = false;            // the code is in the dictionary
     bool Representative = false;   // the code stands for the rest of a city
+    bool Office = false;           // a large office's or a post-office box's own code
     std::vector<AreaName> Areas;
 };
 
@@ -63,7 +61,8 @@ struct CustomerBarcode {
     bool Ok() const { return Error.isEmpty(); }
 };
 
-// The barcode for a postal code and an address, the code's entries given.
+// The barcode for a postal code and an address, the code's entries given. An office's own code
+// gives the code alone, padded with CC4, whatever the address.
 CustomerBarcode MakeCustomerBarcode(QStringView postcode, QStringView address, const BarcodeAreas& areas);
 
 class PostcodeDictionary;

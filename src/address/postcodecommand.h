@@ -4,7 +4,8 @@
 
 namespace kavrel {
 
-// `kavrel postcode import FILE [--dict INDEX]` and `kavrel postcode [--dict INDEX] QUERY`.
+// `kavrel postcode import FILE [--dict INDEX] [--month YYYY-MM]`, `kavrel postcode [--dict INDEX] QUERY`
+// and `kavrel postcode --status [--dict INDEX]`.
 int RunPostcodeCommand(const QStringList& args);
 
 } // namespace kavrel

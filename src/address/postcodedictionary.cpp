@@ -1,282 +1,57 @@
 #include "address/postcodedictionary.h"
 
-#include "address/zipentry.h"
+#include "address/postcodeindex.h"
+#include "address/postcodenotes.h"
 #include "common/folders.h"
 #include "common/regularfile.h"
-#include "common/outputfile.h"
-#include "common/textfile.h"
-#include "common/visibletext.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QStringDecoder>
-#include <QtEndian>
+#include <QSet>
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
+#include <utility>
 
 namespace kavrel {
 
+using namespace postcodeindex;
+
+struct PostcodeDictionary::Storage {
+    QByteArray Bytes;            // a copy, when not mapped
+    std::unique_ptr<QFile> File; // the mapped file
+    const unsigned char* Data = nullptr;
+    qsizetype Size = 0;
+};
+
 namespace {
 
-// The published file is about 12 MB; anything many times that is not it.
-constexpr qint64 kSourceLimit = 256 * 1024 * 1024;
-constexpr int kColumns = 15;
-constexpr int kOfficeColumns = 13;   // the large offices' file
-
-// Index file: a header, the areas (fixed records, in code order), two orders of the areas (by
-// address key, and by the key without the prefecture), and a pool of strings, each a 16-bit
-// length followed by its UTF-16 code units. Little-endian throughout.
-constexpr char kMagic[8] = {'K', 'V', 'P', 'O', 'S', 'T', 'C', '1'};
-constexpr qsizetype kHeaderBytes = 32;
-enum AreaString { SPref, SCity, STown, SPrefKana, SCityKana, STownKana, SNote, SKey, SCount };
-constexpr qsizetype kAreaBytes = 4 + 4 * SCount + 4;   // code, strings, flags and prefecture key length
-constexpr quint16 kRepresentative = 1;
-constexpr qsizetype kStringLimit = 0xFFFF;
-
-quint32 ReadU32(const unsigned char* p)
+QString Damaged()
 {
-    quint32 v;
-    std::memcpy(&v, p, 4);
-    return qFromLittleEndian(v);
+    return QStringLiteral("郵便番号データの索引が壊れています。読み込み直してください");
 }
 
-quint16 ReadU16(const unsigned char* p)
+QString CodeText(quint32 code)
 {
-    quint16 v;
-    std::memcpy(&v, p, 2);
-    return qFromLittleEndian(v);
+    return QStringLiteral("%1").arg(code, 7, 10, QLatin1Char('0'));
 }
 
-void AppendU32(QByteArray& out, quint32 v)
+QString EditionName(quint32 edition)
 {
-    v = qToLittleEndian(v);
-    out.append(reinterpret_cast<const char*>(&v), 4);
-}
-
-void AppendU16(QByteArray& out, quint16 v)
-{
-    v = qToLittleEndian(v);
-    out.append(reinterpret_cast<const char*>(&v), 2);
-}
-
-// Half-width katakana U+FF61..U+FF9D to their full-width forms.
-constexpr char16_t kHalfKana[] =
-    u"。「」、・ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワン";
-
-char16_t FullKana(char16_t c)
-{
-    return (c >= 0xFF61 && c <= 0xFF9D) ? kHalfKana[c - 0xFF61] : c;
-}
-
-// The composed kana of a base and a voiced (U+FF9E) or semi-voiced (U+FF9F) mark, or 0.
-char16_t Voiced(char16_t base, char16_t mark)
-{
-    const bool semi = mark == 0xFF9F;
-    if (base >= u'ハ' && base <= u'ホ' && (base - u'ハ') % 3 == 0)
-        return static_cast<char16_t>(base + (semi ? 2 : 1));
-    if (semi)
-        return 0;
-    if (base == u'ウ')
-        return u'ヴ';
-    if ((base >= u'カ' && base <= u'チ' && (base - u'カ') % 2 == 0) || base == u'ツ' || base == u'テ' || base == u'ト')
-        return static_cast<char16_t>(base + 1);
-    return 0;
-}
-
-// Katakana of the published file (half-width in KEN_ALL.CSV) in full width, marks composed.
-QString FullWidthKana(QStringView text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        if (c >= 0xFF61 && c <= 0xFF9D) {
-            c = FullKana(c);
-            if (i + 1 < text.size()) {
-                const char16_t next = text[i + 1].unicode();
-                if (next == 0xFF9E || next == 0xFF9F) {
-                    if (const char16_t v = Voiced(c, next)) {
-                        c = v;
-                        ++i;
-                    }
-                }
-            }
-        } else if (c == 0xFF9E) {
-            c = u'゛';
-        } else if (c == 0xFF9F) {
-            c = u'゜';
-        } else if (c == u' ') {
-            c = 0x3000;
-        } else if (c > 0x20 && c < 0x7F) {
-            c = static_cast<char16_t>(c + 0xFEE0);
-        }
-        out.append(QChar(c));
-    }
-    return out;
-}
-
-// One row of a comma-separated file; fields may be quoted, "" standing for one quote. The
-// fields view line, or owned where a quote had to be unescaped.
-struct CsvFields {
-    QList<QStringView> Values;
-    std::vector<QString> Owned;   // moving a QString keeps its characters in place
-};
-
-void SplitCsvLine(QStringView line, CsvFields& out)
-{
-    out.Values.clear();
-    out.Owned.clear();
-    qsizetype i = 0;
-    const qsizetype n = line.size();
-    while (true) {
-        if (i < n && line[i] == u'"') {
-            const qsizetype start = ++i;
-            bool doubled = false;
-            while (i < n) {
-                if (line[i] == u'"') {
-                    if (i + 1 < n && line[i + 1] == u'"') {
-                        doubled = true;
-                        i += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++i;
-            }
-            QStringView value = line.mid(start, i - start);
-            if (doubled) {
-                out.Owned.push_back(value.toString().replace(QStringLiteral("\"\""), QStringLiteral("\"")));
-                value = QStringView(out.Owned.back());
-            }
-            out.Values.append(value);
-            if (i < n)
-                ++i;   // the closing quote
-            while (i < n && line[i] != u',')
-                ++i;   // anything between it and the comma is dropped
-        } else {
-            const qsizetype start = i;
-            while (i < n && line[i] != u',')
-                ++i;
-            out.Values.append(line.mid(start, i - start));
-        }
-        if (i >= n)
-            break;
-        ++i;   // the comma
+    switch (edition) {
+    case ShiftJis: return QStringLiteral("Shift_JIS");
+    case Utf8: return QStringLiteral("UTF-8");
+    default: return {};
     }
 }
 
-qsizetype Depth(QStringView town)
+// How far an address's rest names a building: where its name ends, or -1.
+qsizetype BuildingEnd(QStringView rest, QStringView buildingKey)
 {
-    return town.count(u'（') + town.count(u'(') - town.count(u'）') - town.count(u')');
+    if (buildingKey.isEmpty())
+        return -1;
+    const qsizetype at = rest.indexOf(buildingKey);
+    return at < 0 ? -1 : at + buildingKey.size();
 }
-
-// The town without its parenthesised parts, and those parts.
-void SplitNotes(QStringView town, QString* name, QString* note)
-{
-    name->clear();
-    note->clear();
-    int depth = 0;
-    QString part;
-    for (const QChar c : town) {
-        if (c == u'（' || c == u'(') {
-            if (depth++ > 0)
-                part.append(c);
-        } else if ((c == u'）' || c == u')') && depth > 0) {
-            if (--depth > 0) {
-                part.append(c);
-            } else {
-                if (!note->isEmpty())
-                    note->append(u' ');
-                note->append(part);
-                part.clear();
-            }
-        } else if (depth > 0) {
-            part.append(c);
-        } else {
-            name->append(c);
-        }
-    }
-    if (!part.isEmpty()) {
-        // A bracket left open: the rest is note all the same.
-        if (!note->isEmpty())
-            note->append(u' ');
-        note->append(part);
-    }
-}
-
-QString StripKanaNotes(QStringView kana)
-{
-    QString name, note;
-    SplitNotes(kana, &name, &note);
-    return name;
-}
-
-// "青ヶ島村一円": the whole of the city, which ends with the name before "一円". A town called
-// "一円" alone (多賀町一円) is a real place.
-bool IsWholeCity(QStringView town, QStringView city)
-{
-    return town.size() > 2 && town.endsWith(u"一円") && city.endsWith(town.chopped(2));
-}
-
-struct RawArea {
-    quint32 Code;
-    QString Pref, City, Town, PrefKana, CityKana, TownKana, Note, Key;
-    quint16 Flags = 0;
-    quint16 PrefKeyLength = 0;
-};
-
-bool IsDigits(QStringView s, qsizetype count)
-{
-    if (s.size() != count)
-        return false;
-    for (const QChar c : s)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
-
-QString Decode(const QByteArray& bytes, QString* format)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        *format = QStringLiteral("UTF-8");
-        return QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (!utf8.hasError()) {
-        *format = QStringLiteral("UTF-8");
-        return text;
-    }
-    *format = QStringLiteral("KEN_ALL.CSV (Shift_JIS)");
-    return DecodeCp932Lenient(bytes);
-}
-
-// The pool of the index: each distinct string once.
-class Pool {
-public:
-    quint32 Add(const QString& s)
-    {
-        const auto found = offsets_.constFind(s);
-        if (found != offsets_.constEnd())
-            return *found;
-        const quint32 offset = static_cast<quint32>(units_.size());
-        const QStringView v = QStringView(s).left(kStringLimit);
-        units_.push_back(static_cast<char16_t>(v.size()));
-        for (const QChar c : v)
-            units_.push_back(c.unicode());
-        offsets_.insert(s, offset);
-        return offset;
-    }
-    const std::vector<char16_t>& Units() const { return units_; }
-
-private:
-    QHash<QString, quint32> offsets_;
-    std::vector<char16_t> units_;
-};
 
 } // namespace
 
@@ -294,275 +69,10 @@ QString NormalizePostcode(QStringView text)
             continue;
         else
             return {};
+        if (digits.size() > 7)
+            return {};
     }
     return digits.size() == 7 ? digits : QString();
-}
-
-QString AddressKey(QStringView text, std::vector<qsizetype>* positions)
-{
-    QString out;
-    out.reserve(text.size());
-    if (positions)
-        positions->clear();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text[i].unicode();
-        const qsizetype from = i;
-        if (c == u' ' || c == u'\t' || c == 0x3000 || c == 0x00A0 || c == u'\r' || c == u'\n')
-            continue;
-        if (c >= 0xFF01 && c <= 0xFF5E)
-            c = static_cast<char16_t>(c - 0xFEE0);
-        if (c >= u'a' && c <= u'z')
-            c = static_cast<char16_t>(c - u'a' + u'A');
-        if (c >= 0xFF61 && c <= 0xFF9D) {
-            c = FullKana(c);
-            if (i + 1 < text.size()) {
-                const char16_t next = text[i + 1].unicode();
-                if (next == 0xFF9E || next == 0xFF9F) {
-                    if (const char16_t v = Voiced(c, next))
-                        c = v;
-                    ++i;
-                }
-            }
-        }
-        switch (c) {
-        case 0xFF9E: case 0xFF9F: case 0x3099: case 0x309A: case 0x309B: case 0x309C:
-            continue;
-        case u'－': case u'ー': case 0x2010: case 0x2011: case 0x2012: case 0x2013: case 0x2014: case 0x2015:
-        case 0x2212: case 0x2500: case 0xFF70:
-            c = u'-';
-            break;
-        case u'ヶ': case u'ヵ': case u'が': case u'ｹ':
-            c = u'ケ';
-            break;
-        case u'の': case u'之':
-            c = u'ノ';
-            break;
-        case u'髙':
-            c = u'高';
-            break;
-        case u'﨑':
-            c = u'崎';
-            break;
-        default:
-            break;
-        }
-        out.append(QChar(c));
-        if (positions)
-            positions->push_back(from);
-    }
-    return out;
-}
-
-QByteArray BuildPostcodeIndex(const QByteArray& published, PostcodeImportResult& result)
-{
-    result = PostcodeImportResult();
-    QByteArray source = published;
-    if (LooksLikeZip(source)) {
-        ZipMember member = ReadZipMember(source, QStringLiteral(".csv"), kSourceLimit);
-        if (!member.Ok) {
-            result.Error = member.Error;
-            return {};
-        }
-        result.Member = member.Name;
-        source = std::move(member.Bytes);
-    }
-    const QString text = Decode(source, &result.Format);
-    source.clear();
-
-    std::vector<QStringView> lines;
-    {
-        qsizetype start = 0;
-        const qsizetype n = text.size();
-        for (qsizetype i = 0; i <= n; ++i) {
-            if (i < n && text[i] != u'\n')
-                continue;
-            qsizetype end = i;
-            if (end > start && text[end - 1] == u'\r')
-                --end;
-            lines.push_back(QStringView(text).mid(start, end - start));
-            start = i + 1;
-        }
-        while (!lines.empty() && lines.back().isEmpty())
-            lines.pop_back();
-    }
-
-    std::vector<RawArea> areas;
-    areas.reserve(lines.size());
-    CsvFields fields, following;
-    // A reason quotes the file, which may hold line breaks inside quotes: shown, they stay on the line.
-    const auto skip = [&](size_t row, const QString& why) {
-        result.Skipped.append(QStringLiteral("%1行目: %2").arg(row + 1).arg(VisibleControls(why)));
-    };
-    QString town, townKana;
-    // Japan Post publishes the large offices' own codes (JIGYOSYO.CSV) beside the file of
-    // addresses: thirteen columns, the office's code in the eighth.
-    qsizetype officeRows = 0;
-    for (size_t row = 0; row < lines.size(); ++row) {
-        const QStringView line = lines[row];
-        if (line.isEmpty())
-            continue;
-        ++result.Rows;
-        SplitCsvLine(line, fields);
-        const QList<QStringView>& f = fields.Values;
-        if (f.size() != kColumns) {
-            if (f.size() == kOfficeColumns && IsDigits(f[7], 7))
-                ++officeRows;
-            skip(row, QStringLiteral("項目が%1個あります（%2個のはずです）").arg(f.size()).arg(kColumns));
-            continue;
-        }
-        if (line.contains(QChar::ReplacementCharacter)) {
-            skip(row, QStringLiteral("読めない文字があります"));
-            continue;
-        }
-        if (!IsDigits(f[2], 7)) {
-            skip(row, QStringLiteral("郵便番号「%1」が7桁の数字ではありません").arg(f[2]));
-            continue;
-        }
-        if (f[6].isEmpty() || f[7].isEmpty()) {
-            skip(row, QStringLiteral("都道府県名か市区町村名がありません"));
-            continue;
-        }
-        town = f[8].toString();
-        townKana = f[5].toString();
-        // A long town name continues on the following rows of the same code, its bracket still open.
-        while (Depth(town) > 0 && row + 1 < lines.size()) {
-            SplitCsvLine(lines[row + 1], following);
-            const QList<QStringView>& next = following.Values;
-            if (next.size() != kColumns || next[2] != f[2] || next[6] != f[6] || next[7] != f[7])
-                break;
-            town += next[8];
-            townKana += next[5];
-            ++row;
-            ++result.Rows;
-        }
-
-        RawArea a;
-        a.Code = f[2].toUInt();
-        a.Pref = f[6].toString();
-        a.City = f[7].toString();
-        a.PrefKana = FullWidthKana(f[3]);
-        a.CityKana = FullWidthKana(f[4]);
-        if (town == u"以下に掲載がない場合") {
-            a.Flags = kRepresentative;
-        } else if (town.endsWith(u"の次に番地がくる場合") || IsWholeCity(town, a.City)) {
-            // The number follows the city directly, or the code covers the whole city ("…村一円"):
-            // the city alone is the address.
-            a.Note = town;
-        } else {
-            SplitNotes(town, &a.Town, &a.Note);
-            a.TownKana = FullWidthKana(StripKanaNotes(townKana));
-        }
-        areas.push_back(std::move(a));
-    }
-    if (areas.empty()) {
-        if (result.Rows == 0)
-            result.Error = QStringLiteral("郵便番号のデータがありません");
-        else if (officeRows * 2 > result.Rows)
-            result.Error = QStringLiteral("事業所の個別郵便番号のデータ（JIGYOSYO.CSV）です。"
-                                          "住所の郵便番号のデータ（KEN_ALL.CSV または utf_ken_all.csv）を読み込んでください");
-        else
-            result.Error = QStringLiteral("郵便番号のデータとして読める行がありません");
-        return {};
-    }
-
-    // The published order within a code, codes ascending.
-    std::stable_sort(areas.begin(), areas.end(), [](const RawArea& a, const RawArea& b) { return a.Code < b.Code; });
-    // One area per code and place: rows that differ only in their notes become one with both notes.
-    std::vector<RawArea> merged;
-    merged.reserve(areas.size());
-    QHash<QString, size_t> seen;
-    quint32 lastCode = 0;
-    for (RawArea& a : areas) {
-        if (a.Code != lastCode) {
-            seen.clear();
-            lastCode = a.Code;
-            ++result.Codes;
-        }
-        const QString place = a.Pref + u'\n' + a.City + u'\n' + a.Town;
-        const auto found = seen.constFind(place);
-        if (found != seen.constEnd()) {
-            RawArea& into = merged[*found];
-            if (!a.Note.isEmpty() && !into.Note.split(u'、').contains(a.Note))
-                into.Note += (into.Note.isEmpty() ? QString() : QStringLiteral("、")) + a.Note;
-            into.Flags |= a.Flags;
-            continue;
-        }
-        seen.insert(place, merged.size());
-        merged.push_back(std::move(a));
-    }
-    areas.clear();
-
-    const quint32 count = static_cast<quint32>(merged.size());
-    for (RawArea& a : merged) {
-        a.Key = AddressKey(a.Pref + a.City + a.Town);
-        a.PrefKeyLength = static_cast<quint16>(AddressKey(a.Pref).size());
-    }
-    std::vector<quint32> byKey(count), byShort(count);
-    std::iota(byKey.begin(), byKey.end(), 0u);
-    std::iota(byShort.begin(), byShort.end(), 0u);
-    std::stable_sort(byKey.begin(), byKey.end(),
-        [&](quint32 x, quint32 y) { return QStringView(merged[x].Key) < QStringView(merged[y].Key); });
-    std::stable_sort(byShort.begin(), byShort.end(), [&](quint32 x, quint32 y) {
-        return QStringView(merged[x].Key).mid(merged[x].PrefKeyLength)
-            < QStringView(merged[y].Key).mid(merged[y].PrefKeyLength);
-    });
-
-    Pool pool;
-    QByteArray areaBytes;
-    areaBytes.reserve(static_cast<qsizetype>(count) * kAreaBytes);
-    for (const RawArea& a : merged) {
-        AppendU32(areaBytes, a.Code);
-        for (const QString* s : {&a.Pref, &a.City, &a.Town, &a.PrefKana, &a.CityKana, &a.TownKana, &a.Note, &a.Key})
-            AppendU32(areaBytes, pool.Add(*s));
-        AppendU16(areaBytes, a.Flags);
-        AppendU16(areaBytes, a.PrefKeyLength);
-    }
-    result.Areas = static_cast<int>(count);
-
-    QByteArray out;
-    const std::vector<char16_t>& units = pool.Units();
-    out.reserve(kHeaderBytes + areaBytes.size() + 8 * count + 2 * static_cast<qsizetype>(units.size()));
-    out.append(kMagic, 8);
-    AppendU32(out, count);
-    AppendU32(out, static_cast<quint32>(units.size()));
-    while (out.size() < kHeaderBytes)
-        out.append('\0');
-    out.append(areaBytes);
-    for (quint32 i : byKey)
-        AppendU32(out, i);
-    for (quint32 i : byShort)
-        AppendU32(out, i);
-    for (char16_t u : units)
-        AppendU16(out, u);
-    result.Ok = true;
-    return out;
-}
-
-PostcodeImportResult ImportPostcodeFile(const QString& source, const QString& indexPath)
-{
-    PostcodeImportResult result;
-    QFile file(source);
-    if (!IsRegularFile(source) || !file.open(QIODevice::ReadOnly)) {
-        result.Error = QStringLiteral("%1 を開けません").arg(source);
-        return result;
-    }
-    if (file.size() > kSourceLimit) {
-        result.Error = QStringLiteral("%1 は郵便番号データにしては大きすぎます").arg(source);
-        return result;
-    }
-    const QByteArray index = BuildPostcodeIndex(file.readAll(), result);
-    if (!result.Ok)
-        return result;
-    QString error;
-    // The app-data folder is ours: made with its parents, as at start-up.
-    const QString folder = QFileInfo(indexPath).absolutePath();
-    if (!QFileInfo(folder).isDir())
-        QDir().mkpath(folder);
-    if (!WriteOutputFile(indexPath, index, &error)) {
-        result.Ok = false;
-        result.Error = QStringLiteral("%1 に書き込めません: %2").arg(indexPath, error);
-    }
-    return result;
 }
 
 QString DefaultPostcodeIndexPath()
@@ -580,13 +90,32 @@ QString PostcodeSourceHint()
 bool PostcodeDictionary::Load(const QString& path, QString* error)
 {
     *this = PostcodeDictionary();
-    QFile file(path);
-    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(path);
+    if (!IsRegularFile(path) || !file->open(QIODevice::ReadOnly)) {
         if (error)
             *error = QStringLiteral("郵便番号データがありません");
         return false;
     }
-    return LoadBytes(file.readAll(), error);
+    // The size and the header first: a file far beyond any index, or one whose header does
+    // not describe it, is refused before anything else of it is read.
+    const qint64 size = file->size();
+    if (size > kMostBytes) {
+        if (error)
+            *error = QStringLiteral("%1 は郵便番号データの索引にしては大きすぎます").arg(path);
+        return false;
+    }
+    auto storage = std::make_shared<Storage>();
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (size >= kHeaderBytes) {
+        if (uchar* mapped = file->map(0, size)) {
+            storage->Data = mapped;
+            storage->Size = size;
+            storage->File = std::move(file);
+            return Attach(std::move(storage), error);
+        }
+    }
+#endif
+    return LoadBytes(file->read(size), error);
 }
 
 PostcodeDictionary PostcodeDictionary::Open(const QString& path, QString* error)
@@ -599,144 +128,467 @@ PostcodeDictionary PostcodeDictionary::Open(const QString& path, QString* error)
 bool PostcodeDictionary::LoadBytes(QByteArray bytes, QString* error)
 {
     *this = PostcodeDictionary();
-    const auto fail = [&] {
-        if (error)
-            *error = QStringLiteral("郵便番号データの索引が壊れています。読み込み直してください");
-        return false;
-    };
-    if (bytes.size() < kHeaderBytes || std::memcmp(bytes.constData(), kMagic, 8) != 0)
-        return fail();
-    const auto* base = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const quint64 count = ReadU32(base + 8);
-    const quint64 units = ReadU32(base + 12);
-    const quint64 need = kHeaderBytes + count * kAreaBytes + count * 8 + units * 2;
-    if (need != static_cast<quint64>(bytes.size()))
-        return fail();
+    auto storage = std::make_shared<Storage>();
+    storage->Bytes = std::move(bytes);
+    storage->Size = storage->Bytes.size();
 #if Q_BYTE_ORDER == Q_BIG_ENDIAN
-    {
-        char* p = bytes.data() + (bytes.size() - units * 2);
-        for (quint64 i = 0; i < units; ++i)
-            std::swap(p[2 * i], p[2 * i + 1]);
+    // The pool is read as UTF-16 in place: turned to this machine's order once.
+    if (storage->Size >= kHeaderBytes) {
+        const auto* h = reinterpret_cast<const unsigned char*>(storage->Bytes.constData());
+        const quint64 units = ReadU32(h + HPoolUnits);
+        if (units * 2 <= static_cast<quint64>(storage->Size)) {
+            char* p = storage->Bytes.data() + (storage->Size - units * 2);
+            for (quint64 i = 0; i < units; ++i)
+                std::swap(p[2 * i], p[2 * i + 1]);
+        }
     }
 #endif
-    base = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const unsigned char* areas = base + kHeaderBytes;
-    const unsigned char* orders = areas + count * kAreaBytes;
-    const auto* pool = reinterpret_cast<const char16_t*>(orders + count * 8);
-    // Everything the lookups follow is checked once here, so that they never leave the file.
-    for (quint64 i = 0; i < count; ++i) {
-        const unsigned char* a = areas + i * kAreaBytes;
-        for (int s = 0; s < SCount; ++s) {
-            const quint64 at = ReadU32(a + 4 + 4 * s);
-            if (at >= units || at + 1 + pool[at] > units)
-                return fail();
-        }
-        const quint64 key = ReadU32(a + 4 + 4 * SKey);
-        if (ReadU16(a + 4 + 4 * SCount + 2) > pool[key])
-            return fail();
-        if (ReadU32(orders + 4 * i) >= count || ReadU32(orders + 4 * (count + i)) >= count)
-            return fail();
-    }
-    bytes_ = std::move(bytes);
-    base = reinterpret_cast<const unsigned char*>(bytes_.constData());
-    count_ = static_cast<quint32>(count);
-    poolUnits_ = static_cast<quint32>(units);
-    areas_ = base + kHeaderBytes;
-    byKey_ = reinterpret_cast<const quint32*>(areas_ + count * kAreaBytes);
-    byShortKey_ = byKey_ + count;
-    pool_ = reinterpret_cast<const char16_t*>(byShortKey_ + count);
+    storage->Data = reinterpret_cast<const unsigned char*>(storage->Bytes.constData());
+    return Attach(std::move(storage), error);
+}
+
+bool PostcodeDictionary::Attach(std::shared_ptr<Storage> storage, QString* error)
+{
+    const auto fail = [&] {
+        *this = PostcodeDictionary();
+        if (error)
+            *error = Damaged();
+        return false;
+    };
+    const unsigned char* h = storage->Data;
+    if (storage->Size < kHeaderBytes || std::memcmp(h, kMagic, 8) != 0)
+        return fail();
+    const quint32 areas = ReadU32(h + HAreas);
+    const quint32 keys = ReadU32(h + HKeys);
+    const quint32 conditions = ReadU32(h + HConditions);
+    const quint32 offices = ReadU32(h + HOffices);
+    const quint32 units = ReadU32(h + HPoolUnits);
+    if (IndexBytes(areas, keys, conditions, offices, units) != static_cast<quint64>(storage->Size))
+        return fail();
+    base_ = h;
+    size_ = storage->Size;
+    areas_ = areas;
+    keys_ = keys;
+    conditions_ = conditions;
+    offices_ = offices;
+    poolUnits_ = units;
+    longestKey_ = ReadU32(h + HLongestKey);
+    places_ = std::min(ReadU32(h + HPlaces), areas);
+    areaTable_ = h + kHeaderBytes;
+    keyTable_ = areaTable_ + static_cast<qsizetype>(areas) * kAreaBytes;
+    conditionTable_ = keyTable_ + static_cast<qsizetype>(keys) * kKeyBytes;
+    officeTable_ = conditionTable_ + static_cast<qsizetype>(conditions) * kConditionBytes;
+    pool_ = reinterpret_cast<const char16_t*>(officeTable_ + static_cast<qsizetype>(offices) * kOfficeBytes);
+    storage_ = std::move(storage);
     return true;
 }
 
+// Every offset read from the file is checked where it is used, so that a damaged index gives
+// empty texts, never a read outside it.
 QStringView PostcodeDictionary::StringAt(quint32 offset) const
 {
-    return QStringView(pool_ + offset + 1, pool_[offset]);
+    if (offset >= poolUnits_)
+        return {};
+    const quint32 length = pool_[offset];
+    if (static_cast<quint64>(offset) + 1 + length > poolUnits_)
+        return {};
+    return QStringView(pool_ + offset + 1, length);
+}
+
+quint32 PostcodeDictionary::AreaWord(quint32 area, int word) const
+{
+    return ReadU32(areaTable_ + static_cast<qsizetype>(area) * kAreaBytes + 4 * word);
+}
+
+quint32 PostcodeDictionary::OfficeWord(quint32 office, int word) const
+{
+    return ReadU32(officeTable_ + static_cast<qsizetype>(office) * kOfficeBytes + 4 * word);
+}
+
+QStringView PostcodeDictionary::KeyOf(quint32 entry) const
+{
+    const unsigned char* e = keyTable_ + static_cast<qsizetype>(entry) * kKeyBytes;
+    const quint32 area = ReadU32(e);
+    if (area >= areas_)
+        return {};
+    const QStringView key = StringAt(AreaWord(area, AKey));
+    const quint32 skip = ReadU32(e + 4);
+    return skip <= key.size() ? key.mid(skip) : QStringView();
 }
 
 PostcodeArea PostcodeDictionary::AreaAt(quint32 index) const
 {
-    const unsigned char* a = areas_ + static_cast<qsizetype>(index) * kAreaBytes;
-    const auto str = [&](int s) { return StringAt(ReadU32(a + 4 + 4 * s)).toString(); };
+    const auto str = [&](int word) { return StringAt(AreaWord(index, word)).toString(); };
     PostcodeArea area;
-    area.Code = QStringLiteral("%1").arg(ReadU32(a), 7, 10, QLatin1Char('0'));
-    area.Prefecture = str(SPref);
-    area.City = str(SCity);
-    area.Town = str(STown);
-    area.PrefectureKana = str(SPrefKana);
-    area.CityKana = str(SCityKana);
-    area.TownKana = str(STownKana);
-    area.Note = str(SNote);
-    area.Representative = (ReadU16(a + 4 + 4 * SCount) & kRepresentative) != 0;
+    area.Code = CodeText(AreaWord(index, ACode));
+    area.Prefecture = str(APref);
+    area.City = str(ACity);
+    area.Town = str(ATown);
+    area.PrefectureKana = str(APrefKana);
+    area.CityKana = str(ACityKana);
+    area.TownKana = str(ATownKana);
+    area.Note = str(ANote);
+    area.BaseTown = str(ABaseTown);
+    area.Building = str(ABuilding);
+    area.Representative = ((AreaWord(index, AConditionCountFlags) >> 16) & Representative) != 0;
     return area;
 }
 
-QStringView PostcodeDictionary::KeyOf(quint32 area, bool withoutPrefecture) const
+PostcodeOffice PostcodeDictionary::OfficeAt(quint32 index) const
 {
-    const unsigned char* a = areas_ + static_cast<qsizetype>(area) * kAreaBytes;
-    const QStringView key = StringAt(ReadU32(a + 4 + 4 * SKey));
-    return withoutPrefecture ? key.mid(ReadU16(a + 4 + 4 * SCount + 2)) : key;
+    const auto str = [&](int word) { return StringAt(OfficeWord(index, word)).toString(); };
+    PostcodeOffice office;
+    office.Code = CodeText(OfficeWord(index, OCode));
+    office.Name = str(OName);
+    office.NameKana = str(ONameKana);
+    office.Prefecture = str(OPref);
+    office.City = str(OCity);
+    office.Town = str(OTown);
+    office.Block = str(OBlock);
+    office.Branch = str(OBranch);
+    office.PostOfficeBox = (OfficeWord(index, OFlags) & 0xFF) == 1;
+    return office;
+}
+
+PostcodeIndexStatus PostcodeDictionary::Status() const
+{
+    PostcodeIndexStatus status;
+    if (!base_)
+        return status;
+    const auto read = [&](PostcodeDataStatus& s, int edition, int add, int del, int flags, int codes, quint32 entries) {
+        s.Present = ReadU32(base_ + edition) != NoData;
+        s.Edition = EditionName(ReadU32(base_ + edition));
+        s.AddMonth = static_cast<int>(ReadU32(base_ + add));
+        s.DeleteMonth = static_cast<int>(ReadU32(base_ + del));
+        const quint32 f = ReadU32(base_ + flags);
+        s.AddExact = (f & AddExact) != 0;
+        s.DeleteExact = (f & DeleteExact) != 0;
+        s.FromFileDate = (f & FromFileDate) != 0;
+        s.Codes = static_cast<int>(ReadU32(base_ + codes));
+        s.Entries = static_cast<int>(entries);
+    };
+    read(status.Addresses, HAddressEdition, HAddressAdd, HAddressDelete, HAddressFlags, HAddressCodes, places_);
+    read(status.Offices, HOfficeEdition, HOfficeAdd, HOfficeDelete, HOfficeFlags, HOfficeCodes, offices_);
+    return status;
+}
+
+namespace {
+
+// The first of count records (in code order) whose code is not below code.
+template <typename CodeAt>
+quint32 FirstWithCode(quint32 count, quint32 code, CodeAt codeAt)
+{
+    quint32 lo = 0, hi = count;
+    while (lo < hi) {
+        const quint32 mid = lo + (hi - lo) / 2;
+        if (codeAt(mid) < code)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace
+
+quint32 PostcodeDictionary::FirstAreaOf(quint32 code) const
+{
+    return FirstWithCode(areas_, code, [this](quint32 i) { return AreaWord(i, ACode); });
+}
+
+quint32 PostcodeDictionary::FirstOfficeOf(quint32 code) const
+{
+    return FirstWithCode(offices_, code, [this](quint32 i) { return OfficeWord(i, OCode); });
 }
 
 std::vector<PostcodeArea> PostcodeDictionary::Lookup(QStringView code) const
 {
     std::vector<PostcodeArea> found;
     const QString digits = NormalizePostcode(code);
-    if (digits.isEmpty() || IsEmpty())
+    if (digits.isEmpty() || areas_ == 0)
         return found;
     const quint32 wanted = digits.toUInt();
-    quint32 lo = 0, hi = count_;
-    while (lo < hi) {
-        const quint32 mid = lo + (hi - lo) / 2;
-        if (ReadU32(areas_ + static_cast<qsizetype>(mid) * kAreaBytes) < wanted)
-            lo = mid + 1;
-        else
-            hi = mid;
+    // One area per place; the notes of its rows joined, each once, up to a length worth reading.
+    constexpr qsizetype kNoteLength = 2000;
+    QHash<QString, size_t> places;
+    std::vector<QSet<QString>> notes;
+    for (quint32 i = FirstAreaOf(wanted); i < areas_ && AreaWord(i, ACode) == wanted; ++i) {
+        QString place = StringAt(AreaWord(i, APref)).toString();
+        place += u'\n';
+        place += StringAt(AreaWord(i, ACity));
+        place += u'\n';
+        place += StringAt(AreaWord(i, ATown));
+        const auto it = places.constFind(place);
+        if (it == places.constEnd()) {
+            places.insert(place, found.size());
+            found.push_back(AreaAt(i));
+            notes.emplace_back();
+            if (!found.back().Note.isEmpty())
+                notes.back().insert(found.back().Note);
+            continue;
+        }
+        PostcodeArea& into = found[*it];
+        const QString note = StringAt(AreaWord(i, ANote)).toString();
+        into.Representative = into.Representative || ((AreaWord(i, AConditionCountFlags) >> 16) & Representative);
+        if (note.isEmpty() || notes[*it].contains(note) || into.Note.size() > kNoteLength)
+            continue;
+        notes[*it].insert(note);
+        into.Note += (into.Note.isEmpty() ? QString() : QStringLiteral("、")) + note;
+        if (into.Note.size() > kNoteLength)
+            into.Note = into.Note.left(kNoteLength) + QStringLiteral("…");
     }
-    for (quint32 i = lo; i < count_ && ReadU32(areas_ + static_cast<qsizetype>(i) * kAreaBytes) == wanted; ++i)
-        found.push_back(AreaAt(i));
     return found;
 }
 
-std::vector<PostcodeArea> PostcodeDictionary::LongestPrefix(
-    const QString& key, const quint32* order, bool withoutPrefecture, qsizetype* keyLength) const
+std::vector<quint32> PostcodeDictionary::LongestMatch(const FoldedAddress& address, qsizetype* length) const
 {
-    std::vector<PostcodeArea> found;
-    *keyLength = 0;
-    for (qsizetype length = key.size(); length > 0; --length) {
-        const QStringView prefix = QStringView(key).left(length);
-        const quint32* first = std::lower_bound(order, order + count_, prefix,
-            [&](quint32 area, QStringView p) { return KeyOf(area, withoutPrefecture) < p; });
-        std::vector<quint32> hits;
-        for (const quint32* it = first; it != order + count_ && KeyOf(*it, withoutPrefecture) == prefix; ++it)
-            hits.push_back(*it);
+    std::vector<quint32> hits;
+    *length = 0;
+    // No place's name is longer than this, whatever a damaged index says.
+    constexpr qsizetype kLongestPlace = 256;
+    const qsizetype longest = std::min<qsizetype>({address.Key.size(), longestKey_, kLongestPlace});
+    for (qsizetype n = longest; n > 0; --n) {
+        if (!address.BoundaryAt(n))
+            continue;
+        const QStringView prefix = QStringView(address.Key).left(n);
+        quint32 lo = 0, hi = keys_;
+        while (lo < hi) {
+            const quint32 mid = lo + (hi - lo) / 2;
+            if (KeyOf(mid) < prefix)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        for (quint32 e = lo; e < keys_ && KeyOf(e) == prefix; ++e)
+            hits.push_back(ReadU32(keyTable_ + static_cast<qsizetype>(e) * kKeyBytes));
         if (hits.empty())
             continue;
-        // Back into code order, the order Lookup gives.
         std::sort(hits.begin(), hits.end());
-        for (quint32 area : hits)
-            found.push_back(AreaAt(area));
-        *keyLength = length;
+        hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+        *length = n;
         break;
     }
-    return found;
+    return hits;
 }
 
 std::vector<PostcodeArea> PostcodeDictionary::LookupAddress(QStringView address, qsizetype* matched) const
 {
+    std::vector<PostcodeArea> areas;
+    for (PostcodeMatch& m : MatchAddress(address, matched))
+        areas.push_back(std::move(m.Area));
+    return areas;
+}
+
+std::vector<PostcodeMatch> PostcodeDictionary::MatchAddress(QStringView address, qsizetype* matched) const
+{
     if (matched)
         *matched = 0;
-    if (IsEmpty())
+    if (areas_ == 0)
         return {};
-    std::vector<qsizetype> positions;
-    const QString key = AddressKey(address, &positions);
-    qsizetype full = 0, shortLength = 0;
-    std::vector<PostcodeArea> withPrefecture = LongestPrefix(key, byKey_, false, &full);
-    std::vector<PostcodeArea> withoutPrefecture = LongestPrefix(key, byShortKey_, true, &shortLength);
-    const bool useFull = full >= shortLength;
-    const qsizetype length = useFull ? full : shortLength;
-    if (matched && length > 0)
-        *matched = positions[static_cast<size_t>(length - 1)] + 1;
-    return useFull ? withPrefecture : withoutPrefecture;
+    FoldedAddress folded = FoldAddress(address);
+    qsizetype length = 0;
+    std::vector<quint32> hits = LongestMatch(folded, &length);
+    const auto townLevel = [&](const std::vector<quint32>& areas) {
+        return std::any_of(areas.begin(), areas.end(), [&](quint32 a) { return !StringAt(AreaWord(a, ABaseTown)).isEmpty(); });
+    };
+    // "大字" or "字" between the city and the town: the town is found without it.
+    if (!townLevel(hits)) {
+        for (QStringView word : {QStringView(u"大字"), QStringView(u"字")}) {
+            const qsizetype at = QStringView(folded.Key).indexOf(word, length);
+            if (at < 0 || at > length + longestKey_)
+                continue;
+            FoldedAddress without = folded;
+            without.Key.remove(at, word.size());
+            without.End.erase(without.End.begin() + at, without.End.begin() + at + word.size());
+            qsizetype longer = 0;
+            std::vector<quint32> towns = LongestMatch(without, &longer);
+            if (longer > at && townLevel(towns)) {
+                folded = std::move(without);
+                hits = std::move(towns);
+                length = longer;
+                break;
+            }
+        }
+    }
+    if (hits.empty())
+        return {};
+    if (matched)
+        *matched = folded.SourceLength(length);
+
+    // What decides among the areas (numbers, a building and its floor) comes soon after the
+    // town; the rest of a long address line is not read.
+    constexpr qsizetype kDecidingLength = 256;
+    const QStringView rest = QStringView(folded.Key).mid(length).left(kDecidingLength);
+    const AddressNumbers numbers = ReadAddressNumbers(rest);
+    QHash<quint32, qsizetype> buildingEnds;   // by the building's key in the pool
+    const auto buildingEnd = [&](quint32 area) {
+        const quint32 key = AreaWord(area, ABuildingKey);
+        auto it = buildingEnds.constFind(key);
+        if (it == buildingEnds.constEnd())
+            it = buildingEnds.insert(key, BuildingEnd(rest, StringAt(key)));
+        return *it;
+    };
+    bool otherBuilding = false;
+    for (quint32 a : hits)
+        if (((AreaWord(a, AConditionCountFlags) >> 16) & Building) && buildingEnd(a) >= 0)
+            otherBuilding = true;
+
+    struct Ranked {
+        quint32 Area;
+        double Score;
+    };
+    std::vector<Ranked> ranked;
+    ranked.reserve(hits.size());
+    std::vector<NoteCondition> conditions;
+    for (quint32 a : hits) {
+        const quint32 word = AreaWord(a, AConditionCountFlags);
+        const quint32 flags = word >> 16;
+        const quint32 first = AreaWord(a, AConditions);
+        const quint32 count = word & 0xFFFF;
+        conditions.clear();
+        if (static_cast<quint64>(first) + count <= conditions_) {
+            for (quint32 c = first; c < first + count; ++c) {
+                const unsigned char* p = conditionTable_ + static_cast<qsizetype>(c) * kConditionBytes;
+                NoteCondition n;
+                n.Unit = static_cast<NoteUnit>(std::min<int>(p[0], static_cast<int>(NoteUnit::Unknown)));
+                n.Exclude = p[1] != 0;
+                n.Low = ReadI32(p + 4);
+                n.High = ReadI32(p + 8);
+                n.SubLow = ReadI32(p + 12);
+                n.SubHigh = ReadI32(p + 16);
+                n.Name = StringAt(ReadU32(p + 20)).toString();
+                conditions.push_back(std::move(n));
+            }
+        }
+        double score = 0;
+        if (flags & Representative) {
+            score = 0.5;   // the city's code for what the others leave
+        } else {
+            const bool building = (flags & Building) != 0;
+            score = NoteScore(conditions, rest, numbers, building, building ? buildingEnd(a) : -1, otherBuilding);
+        }
+        ranked.push_back({a, score});
+    }
+    // The areas the address fits, best first; when it fits none, all of them, in code order.
+    const bool anyFits = std::any_of(ranked.begin(), ranked.end(), [](const Ranked& r) { return r.Score >= 0; });
+    if (anyFits)
+        ranked.erase(std::remove_if(ranked.begin(), ranked.end(), [](const Ranked& r) { return r.Score < 0; }), ranked.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Ranked& x, const Ranked& y) { return x.Score > y.Score; });
+
+    std::vector<PostcodeMatch> found;
+    QSet<QString> seen;
+    for (const Ranked& r : ranked) {
+        PostcodeArea area = AreaAt(r.Area);
+        const QString place = area.Code + u'\n' + area.Prefecture + u'\n' + area.City + u'\n' + area.Town;
+        if (seen.contains(place))
+            continue;
+        seen.insert(place);
+        found.push_back({std::move(area), r.Score});
+    }
+    return found;
+}
+
+std::vector<PostcodeOffice> PostcodeDictionary::Offices(QStringView code) const
+{
+    std::vector<PostcodeOffice> found;
+    const QString digits = NormalizePostcode(code);
+    if (digits.isEmpty() || offices_ == 0)
+        return found;
+    const quint32 wanted = digits.toUInt();
+    for (quint32 i = FirstOfficeOf(wanted); i < offices_ && OfficeWord(i, OCode) == wanted; ++i)
+        found.push_back(OfficeAt(i));
+    return found;
+}
+
+std::vector<PostcodeOffice> PostcodeDictionary::FindOffices(QStringView query, int limit, int* total, bool broader) const
+{
+    if (total)
+        *total = 0;
+    const QString key = AddressKey(query);
+    if (key.isEmpty() || offices_ == 0)
+        return {};
+    // 0 the name itself, 1 a name that begins with it, 2 one that holds it, 3 at the address,
+    // 4 within it.
+    std::vector<std::pair<int, quint32>> hits;
+    for (quint32 i = 0; i < offices_; ++i) {
+        const QStringView name = StringAt(OfficeWord(i, ONameKey));
+        int rank = -1;
+        if (name == key)
+            rank = 0;
+        else if (name.startsWith(key))
+            rank = 1;
+        else if (name.contains(key))
+            rank = 2;
+        else if (const QStringView where = StringAt(OfficeWord(i, OAddressKey)); !where.isEmpty()) {
+            if (QStringView(key).startsWith(where))
+                rank = 3;
+            else if (broader && where.startsWith(key))
+                rank = 4;
+        }
+        if (rank >= 0)
+            hits.emplace_back(rank, i);
+    }
+    if (total)
+        *total = static_cast<int>(hits.size());
+    std::stable_sort(hits.begin(), hits.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::vector<PostcodeOffice> found;
+    for (const auto& hit : hits) {
+        if (static_cast<int>(found.size()) >= limit)
+            break;
+        found.push_back(OfficeAt(hit.second));
+    }
+    return found;
+}
+
+std::vector<PostcodeAddressRow> PostcodeDictionary::AddressRows() const
+{
+    std::vector<PostcodeAddressRow> rows;
+    rows.reserve(areas_);
+    // The texts every row of a city repeats are one string each, as the pool keeps them.
+    QHash<quint32, QString> shared;
+    const auto sharedAt = [&](quint32 offset) {
+        auto it = shared.constFind(offset);
+        if (it == shared.constEnd())
+            it = shared.insert(offset, StringAt(offset).toString());
+        return *it;
+    };
+    for (quint32 i = 0; i < areas_; ++i) {
+        PostcodeAddressRow row;
+        row.Code = AreaWord(i, ACode);
+        row.PrefectureKana = sharedAt(AreaWord(i, APrefKana));
+        row.CityKana = sharedAt(AreaWord(i, ACityKana));
+        row.TownKana = StringAt(AreaWord(i, ARawTownKana)).toString();
+        row.Prefecture = sharedAt(AreaWord(i, APref));
+        row.City = sharedAt(AreaWord(i, ACity));
+        row.Town = StringAt(AreaWord(i, ARawTown)).toString();
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<PostcodeOfficeRow> PostcodeDictionary::OfficeRows() const
+{
+    std::vector<PostcodeOfficeRow> rows;
+    rows.reserve(offices_);
+    for (quint32 i = 0; i < offices_; ++i) {
+        const auto str = [&](int word) { return StringAt(OfficeWord(i, word)).toString(); };
+        PostcodeOfficeRow row;
+        row.Code = OfficeWord(i, OCode);
+        row.Jis = str(OJis);
+        row.NameKana = str(ONameKana);
+        row.Name = str(OName);
+        row.Prefecture = str(OPref);
+        row.City = str(OCity);
+        row.Town = str(OTown);
+        row.Block = str(OBlock);
+        row.OldCode = str(OOldCode);
+        row.Branch = str(OBranch);
+        const quint32 flags = OfficeWord(i, OFlags);
+        row.Kind = static_cast<int>(flags & 0xFF);
+        row.Several = static_cast<int>((flags >> 8) & 0xFF);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace kavrel

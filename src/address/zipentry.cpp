@@ -83,6 +83,7 @@ ZipMember ReadZipMember(const QByteArray& archive, const QString& suffix, qint64
             return Failed(broken);
         const quint16 flags = U16(archive, at + 8);
         const quint16 method = U16(archive, at + 10);
+        const quint16 date = U16(archive, at + 14);   // MS-DOS: day, month, year since 1980
         const quint32 crc = U32(archive, at + 16);
         const quint32 packed = U32(archive, at + 20);
         const quint32 size = U32(archive, at + 24);
@@ -112,6 +113,10 @@ ZipMember ReadZipMember(const QByteArray& archive, const QString& suffix, qint64
 
         ZipMember m;
         m.Name = name;
+        if (const int month = (date >> 5) & 0x0F; month >= 1 && month <= 12) {
+            m.Year = 1980 + (date >> 9);
+            m.Month = month;
+        }
         if (method == 0) {
             if (packed != size)
                 return Failed(broken);

@@ -12,6 +12,8 @@ struct ZipMember {
     QString Error;      // one line for the user
     QString Name;       // the member's name inside the archive
     QByteArray Bytes;   // its contents, checked against the archive's CRC
+    int Year = 0;       // the date the archive gives the member (0 when it gives none)
+    int Month = 0;
 };
 
 // True when bytes start like a zip archive.

@@ -37,6 +37,9 @@ struct SubCommand {
     int (*Run)(const QStringList& args);
     // What it does, for the usage table: Japanese, " / ", English.
     const char* Summary = nullptr;
+    // False for a command that neither draws nor measures text: it starts without the graphics
+    // side of Qt, as quickly as the program can start.
+    bool Draws = true;
 };
 
 } // namespace kavrel

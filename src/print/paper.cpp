@@ -39,23 +39,11 @@ bool SameSize(QSizeF named, float widthMm, float heightMm)
 
 } // namespace
 
-PaperChoice ChoosePaper(float widthMm, float heightMm, const QList<QPageSize>& offered)
-{
-    PaperChoice choice;
-    for (const TableEntry& entry : kPaperTable) {
-        const bool upright = widthMm == entry.Width && heightMm == entry.Height;
-        const bool onSide = widthMm == entry.Height && heightMm == entry.Width;
-        if (upright || onSide) {
-            choice.PaperCode = entry.Code;
-            choice.Size = QPageSize(entry.Id);
-            choice.Orientation = onSide ? QPageLayout::Landscape : QPageLayout::Portrait;
-            return choice;
-        }
-    }
+namespace {
 
-    choice.PaperCode = kPaperUserDefined;
-    choice.WidthTwips = RoundToInt(widthMm * kTwipsPerMm);
-    choice.HeightTwips = RoundToInt(heightMm * kTwipsPerMm);
+// A size the printer offers by name that measures widthMm x heightMm either way round.
+bool FindOffered(float widthMm, float heightMm, const QList<QPageSize>& offered, PaperChoice& choice)
+{
     for (const QPageSize& size : offered) {
         if (!size.isValid())
             continue;
@@ -69,14 +57,56 @@ PaperChoice ChoosePaper(float widthMm, float heightMm, const QList<QPageSize>& o
             choice.Orientation = mm.width() == mm.height() || SameSize(mm, widthMm, heightMm)
                 ? QPageLayout::Portrait
                 : QPageLayout::Landscape;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A size of our own. Given in millimetres, Qt would take 100 x 148 for its postcard and hand
+// the printer that name; in points the size stays anonymous (and as exact).
+QPageSize OwnSize(float widthMm, float heightMm)
+{
+    constexpr double pointsPerMm = 72 / 25.4;
+    return QPageSize(QSizeF(widthMm * pointsPerMm, heightMm * pointsPerMm), QPageSize::Point,
+        QStringLiteral("%1 x %2 mm").arg(widthMm).arg(heightMm), QPageSize::ExactMatch);
+}
+
+} // namespace
+
+PaperChoice ChoosePaper(float widthMm, float heightMm, const QList<QPageSize>& offered)
+{
+    PaperChoice choice;
+    for (const TableEntry& entry : kPaperTable) {
+        const bool upright = widthMm == entry.Width && heightMm == entry.Height;
+        const bool onSide = widthMm == entry.Height && heightMm == entry.Width;
+        if (upright || onSide) {
+            choice.PaperCode = entry.Code;
+            choice.Size = QPageSize(entry.Id);
+            choice.Orientation = onSide ? QPageLayout::Landscape : QPageLayout::Portrait;
+            if (offered.isEmpty())
+                return choice;
+            // A printer that does not list the size by name would put the page on its default
+            // paper (a 往復はがき on A4): then it is asked for as an exact size of its own.
+            bool listed = false;
+            for (const QPageSize& size : offered)
+                listed = listed || (size.isValid() && size.id() == entry.Id);
+            if (listed || FindOffered(widthMm, heightMm, offered, choice))
+                return choice;
+            choice.WidthTwips = RoundToInt(widthMm * kTwipsPerMm);
+            choice.HeightTwips = RoundToInt(heightMm * kTwipsPerMm);
+            choice.Size = OwnSize(widthMm, heightMm);
+            choice.Orientation = QPageLayout::Portrait;
             return choice;
         }
     }
-    // No name: a size of our own. Given in millimetres, Qt would take 100 x 148 for its postcard
-    // and hand the printer that name; in points the size stays anonymous (and as exact).
-    constexpr double pointsPerMm = 72 / 25.4;
-    choice.Size = QPageSize(QSizeF(widthMm * pointsPerMm, heightMm * pointsPerMm), QPageSize::Point,
-        QStringLiteral("%1 x %2 mm").arg(widthMm).arg(heightMm), QPageSize::ExactMatch);
+
+    choice.PaperCode = kPaperUserDefined;
+    choice.WidthTwips = RoundToInt(widthMm * kTwipsPerMm);
+    choice.HeightTwips = RoundToInt(heightMm * kTwipsPerMm);
+    if (FindOffered(widthMm, heightMm, offered, choice))
+        return choice;
+    choice.Size = OwnSize(widthMm, heightMm);
     return choice;
 }
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace kavrel {
@@ -34,7 +35,12 @@ int RunSubCommand(const SubCommand& command, char* program, const QStringList& w
     qInstallMessageHandler(QuietMessages);
     int argc = 1;
     char* argv[] = {program, nullptr};
-    QGuiApplication app(argc, argv);
+    // A command that does not draw starts without the graphics side of Qt.
+    std::unique_ptr<QCoreApplication> app;
+    if (command.Draws)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
     if (words == QStringList{QStringLiteral("--help")})
         return PrintCommandHelp(command);
     const int exit = command.Run(words);

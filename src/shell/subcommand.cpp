@@ -42,13 +42,18 @@ const SubCommand kSubCommands[] = {
                 "       kavrel address import FILE --group N [--data ROOT]   (CSV or vCard)\n"
                 "       kavrel address export --group N [--data ROOT] OUT.csv\n"
                 "       kavrel address history [--data ROOT] --group N [--year YYYY]\n"
-                "       kavrel address mark [--data ROOT] --group N --year YYYY (--sent|--received|--mourning) [--clear] RECORD...",
+                "       kavrel address mark [--data ROOT] --group N --year YYYY (--sent|--received|--mourning) [--clear] RECORD...\n"
+                "       kavrel address check [--data ROOT] [--group N] [--dict INDEX]   (postcodes against the data, duplicates)\n"
+                "       kavrel address merge --group N [--data ROOT] FILE FILE...   (the later records into the first)",
         RunAddressCommand,
-        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し、年賀状の記録 / the address book: its window, listing, CSV and vCard import, CSV export, the New Year card history"},
-    {"postcode", "postcode import FILE [--dict INDEX]   (KEN_ALL.CSV, the UTF-8 edition, or either zip)\n"
-                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, or an address)",
+        "住所録の画面、グループの一覧、CSV・vCard の読み込み、CSV への書き出し、年賀状の記録、郵便番号の点検と重複の統合 / the address book: its window, listing, CSV and vCard import, CSV export, the New Year card history, checking postcodes and merging duplicates"},
+    {"postcode", "postcode import FILE [--dict INDEX] [--month YYYY-MM]   (KEN_ALL.CSV, utf_ken_all.csv,\n"
+                 "         JIGYOSYO.CSV, the monthly ADD_/DEL_/JADD/JDEL files, plain or zipped)\n"
+                 "       kavrel postcode [--dict INDEX] QUERY   (seven digits, an address or an office's name)\n"
+                 "       kavrel postcode --status [--dict INDEX]",
         RunPostcodeCommand,
-        "郵便番号データの読み込みと、郵便番号・住所の検索 / imports Japan Post's postcode data and looks up a code or an address"},
+        "郵便番号データの読み込みと月ごとの更新、郵便番号・住所・事業所の検索 / imports Japan Post's postcode data and its monthly changes, looks up a code, an address or an office",
+        false},
     {"barcode", "barcode [--dict INDEX] POSTCODE ADDRESS   (the customer barcode's data and symbols)", RunBarcodeCommand,
         "住所のカスタマバーコードのデータとバーの並び / the customer barcode of an address: its data and symbols"},
 };

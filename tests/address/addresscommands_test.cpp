@@ -86,6 +86,89 @@ TEST_F(AddressCommands, PostcodeImportAndLookups)
     EXPECT_EQ(Kavrel({"postcode", "import", home_.filePath("none.zip")}).Exit, 1);
 }
 
+// A zip holding one stored member under name: the shape Japan Post's archives have.
+QByteArray StoredZip(const QByteArray& name, const QByteArray& data)
+{
+    quint32 crc = 0xFFFFFFFF;
+    for (const char byte : data) {
+        crc ^= static_cast<unsigned char>(byte);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    crc = ~crc;
+    const auto u16 = [](quint16 v) { return QByteArray(reinterpret_cast<const char*>(&v), 2); };
+    const auto u32 = [](quint32 v) { return QByteArray(reinterpret_cast<const char*>(&v), 4); };
+    const auto size = static_cast<quint32>(data.size());
+    // Flag 0x800: the name is UTF-8.
+    QByteArray local = u32(0x04034b50) + u16(20) + u16(0x800) + u16(0) + u16(0) + u16(0x5821) + u32(crc) + u32(size)
+        + u32(size) + u16(static_cast<quint16>(name.size())) + u16(0) + name + data;
+    const QByteArray central = u32(0x02014b50) + u16(20) + u16(20) + u16(0x800) + u16(0) + u16(0) + u16(0x5821) + u32(crc)
+        + u32(size) + u32(size) + u16(static_cast<quint16>(name.size())) + u16(0) + u16(0) + u16(0) + u16(0) + u32(0)
+        + u32(0) + name;
+    const QByteArray end = u32(0x06054b50) + u16(0) + u16(0) + u16(1) + u16(1) + u32(static_cast<quint32>(central.size()))
+        + u32(static_cast<quint32>(local.size())) + u16(0);
+    return local + central + end;
+}
+
+TEST_F(AddressCommands, PostcodeOfficesChangesAndStatus)
+{
+    ProgramRun r = Kavrel({"postcode", "import", Fixture("postcode/quirks_ken_all.csv"), "--month", "2024-01"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = Kavrel({"postcode", "import", Fixture("postcode/JIGYOSYO.CSV"), "--month", "2024-01"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("事業所3件")) << r.Out.toStdString();
+    EXPECT_TRUE(r.Err.contains("JIGYOSYO.CSV: 2行目: 項目が12個あります")) << r.Err.toStdString();
+    r = Kavrel({"postcode", "import", Fixture("postcode/ADD_2402.CSV")});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("2024年2月の追加: 2件を追加しました")) << r.Out.toStdString();
+
+    r = Kavrel({"postcode", "--status"});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.contains("住所の郵便番号: 20地域、郵便番号20件（Shift_JIS版）、2024年1月の更新まで（2024年2月の追加も反映）"))
+        << r.Out.toStdString();
+    EXPECT_TRUE(r.Out.contains("事業所の個別郵便番号: 3件、郵便番号3件、2024年1月の更新まで")) << r.Out.toStdString();
+
+    const struct {
+        QStringList query;
+        QString out;
+    } cases[] = {
+        {{"100-8799"}, "1008799 東京都千代田区霞が関３丁目２－５ 株式会社霞が関商事（事業所、取扱局 銀座）\n"},
+        {{"霞ヶ関商事"}, "1008799 東京都千代田区霞が関３丁目２－５ 株式会社霞が関商事（事業所、取扱局 銀座）\n"},
+        {{"山梨県北都留郡小菅村100番地"}, "4090211 山梨県北都留郡小菅村（小菅村の次に１～６６３番地がくる場合）\n"
+                                           "4090200 山梨県北都留郡小菅村\n"},
+        {{"東京都千代田区霞が関3-2-5", "霞が関ビル12階"}, "1006012 東京都千代田区霞が関霞が関ビル（１２階）\n"},
+    };
+    for (const auto& c : cases) {
+        r = Kavrel(QStringList{"postcode"} + c.query);
+        EXPECT_EQ(r.Out, c.out) << c.query.join(' ').toStdString() << r.Err.toStdString();
+    }
+
+    // The index never goes to standard output: refused, nothing written there.
+    r = Kavrel({"postcode", "import", Fixture("postcode/quirks_ken_all.csv"), "--dict", "-"});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_TRUE(r.Err.contains("標準出力")) << r.Err.toStdString();
+    EXPECT_EQ(Kavrel({"postcode", "import", Fixture("postcode/quirks_ken_all.csv"), "--month", "2024-13"}).Exit, 1);
+    EXPECT_EQ(Kavrel({"postcode", "--status", "1000001"}).Exit, 2);
+}
+
+// Names from a zip and words of a query reach the terminal with their controls escaped.
+TEST_F(AddressCommands, PostcodeNamesAndQueriesShownSafely)
+{
+    const QString zip = home_.filePath("ken_all.zip");
+    ASSERT_TRUE(test::WriteAll(zip,
+        StoredZip("\x1b]0;x\x07KEN\nALL\xe2\x80\xae.csv", test::ReadAll(Fixture("postcode/KEN_ALL.CSV")))));
+    ProgramRun r = Kavrel({"postcode", "import", zip});
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_TRUE(r.Out.startsWith("\\x1b]0;x\\x07KEN\\x0aALL\\u202e.csv KEN_ALL.CSV (Shift_JIS): ")) << r.Out.toStdString();
+    EXPECT_EQ(r.Out.count(u'\n'), 2) << r.Out.toStdString();
+
+    r = Kavrel({"postcode", QStringLiteral("東京都\u202E千代田区")});
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_TRUE(r.Err.contains("\\u202e")) << r.Err.toStdString();
+    EXPECT_FALSE(r.Err.contains(QChar(0x202E)));
+}
+
 // The sample excerpt knows the postcode of every sample address.
 TEST_F(AddressCommands, SampleDictionaryCoversTheSampleAddresses)
 {

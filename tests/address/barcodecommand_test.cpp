@@ -1,4 +1,5 @@
 #include "address/customerbarcode.h"
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "document/frametable.h"
 #include "document/templatefile.h"

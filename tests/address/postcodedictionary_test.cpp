@@ -1,3 +1,4 @@
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 
 #include "support/testsupport.h"
@@ -91,16 +92,17 @@ TEST(PostcodeDictionary, WholeCityRows)
     EXPECT_EQ(Lines(d.Lookup(u"5220317")), QStringList{"5220317 滋賀県犬上郡多賀町一円"});
 }
 
-// Every published form gives the same index.
+// Every published form gives the same index; only the header says which edition it was.
 TEST(PostcodeDictionary, EditionsAndZipsAgree)
 {
+    constexpr qsizetype kHeader = 128;
     PostcodeImportResult r;
     const QByteArray plain = BuildPostcodeIndex(ReadAll(Fixture("postcode/KEN_ALL.CSV")), r);
     ASSERT_TRUE(r.Ok);
     for (const char* other : {"ken_all.zip", "utf_ken_all.csv", "utf_ken_all.zip"}) {
         const QByteArray index = BuildPostcodeIndex(ReadAll(Fixture(QStringLiteral("postcode/") + other)), r);
         ASSERT_TRUE(r.Ok) << other << ": " << r.Error.toStdString();
-        EXPECT_EQ(index, plain) << other;
+        EXPECT_EQ(index.mid(kHeader), plain.mid(kHeader)) << other;
     }
     EXPECT_EQ(r.Format, "UTF-8");
     EXPECT_EQ(r.Member, "utf_ken_all.csv");
@@ -176,10 +178,13 @@ TEST(PostcodeDictionary, DamagedSourcesAndIndexesAreRefused)
     QString error;
     EXPECT_FALSE(d.LoadBytes(good.left(good.size() - 2), &error));
     EXPECT_TRUE(d.IsEmpty());
+    // An offset beyond the pool reads as nothing; the index is read in place and never left.
     QByteArray wild = good;
-    wild[32 + 4] = '\xFF';   // the first area's prefecture beyond the pool
-    wild[32 + 5] = '\xFF';
-    EXPECT_FALSE(d.LoadBytes(wild, &error));
+    wild[128 + 4] = '\xFF';   // the first area's prefecture
+    wild[128 + 5] = '\xFF';
+    ASSERT_TRUE(d.LoadBytes(wild, &error));
+    EXPECT_EQ(d.Lookup(u"0482400")[0].Prefecture, "");
+    EXPECT_EQ(d.Lookup(u"0482400")[0].City, "余市郡仁木町");
     EXPECT_TRUE(d.LoadBytes(good, &error));
 
     QTemporaryDir dir;

@@ -1,5 +1,6 @@
 #include "address/addressreader.h"
 #include "address/addressstore.h"
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "address/ui/addressbookwindow.h"
 #include "address/ui/recordlistmodel.h"

@@ -5,6 +5,7 @@
 #include "address/addressreader.h"
 #include "address/addresssession.h"
 #include "address/addressstore.h"
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "address/ui/addressbookwindow.h"
 #include "address/ui/grouplistpane.h"

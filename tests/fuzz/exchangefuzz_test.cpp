@@ -4,6 +4,7 @@
 // back, and an index it built can be opened and answers for every code in it.
 #include "address/addressexchange.h"
 #include "address/addressrecord.h"
+#include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "support/testsupport.h"
 

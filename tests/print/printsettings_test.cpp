@@ -152,6 +152,21 @@ TEST(Paper, SizesThePrinterOffersByNameAreHandedOverByName)
     EXPECT_FALSE(ChoosePaper(101, 148, offered).Named);
     // The table comes first, whatever the printer offers.
     EXPECT_EQ(ChoosePaper(210, 297, offered).PaperCode, kPaperA4);
+
+    // A table size the printer does not list would land on its default paper: it is asked for as
+    // an exact size of its own, keeping its paper code; a printer that lists it gets its name.
+    const QList<QPageSize> plain = {QPageSize(QPageSize::A4), QPageSize(QPageSize::Letter)};
+    for (const bool listed : {false, true}) {
+        QList<QPageSize> list = plain;
+        if (listed)
+            list << QPageSize(QPageSize::DoublePostcard);
+        const PaperChoice choice = ChoosePaper(200, 148, list);
+        EXPECT_EQ(choice.PaperCode, kPaperDoublePostcard);
+        EXPECT_EQ(choice.Size.id() == QPageSize::DoublePostcard, listed);
+        const QSizeF page = PageLayoutFor(choice).fullRect(QPageLayout::Millimeter).size();
+        EXPECT_NEAR(page.width(), 200, 0.5) << listed;
+        EXPECT_NEAR(page.height(), 148, 0.5) << listed;
+    }
 }
 
 class PrinterFile : public testing::Test {

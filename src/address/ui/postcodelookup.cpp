@@ -1,6 +1,7 @@
 #include "address/ui/postcodelookup.h"
 
 #include "address/addresssession.h"
+#include "address/postcodebuilder.h"
 #include "common/ui/messagebox.h"
 
 #include <QAction>
@@ -224,9 +225,9 @@ bool PostcodeLookup::ImportData(const QString& path)
     }
     Load();
     emit DataImported();
-    QString text = QStringLiteral("郵便番号データを読み込みました（郵便番号 %1件、地域 %2件）").arg(r.Codes).arg(r.Areas);
-    if (!r.Skipped.isEmpty())
-        text += QStringLiteral("\r\n読めなかった%1行は飛ばしました: %2").arg(r.Skipped.size()).arg(r.Skipped.mid(0, 5).join(QStringLiteral("、")));
+    QString text = PostcodeImportOutcome(r);
+    if (r.SkippedCount > 0)
+        text += QStringLiteral("\r\n読めなかった%1行は飛ばしました: %2").arg(r.SkippedCount).arg(r.Skipped.mid(0, 5).join(QStringLiteral("、")));
     Notify(text, false);
     return true;
 }
