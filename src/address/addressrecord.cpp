@@ -196,12 +196,13 @@ QByteArray EncodeAddressRecord(const AddressRecord& r)
         text(OneLine(r.Honorific1));
         text(OneLine(r.Honorific2));
     }
-    for (int i = trailingFrom; i < n; ++i)
-        if (!extraChanged || !IsExtraNameLine(r.Source[static_cast<size_t>(i)].Text))
-            kept(i);
+    // Changed joint names stand right after the honorifics, before any line we do not know.
     if (extraChanged)
         for (const QString& line : extraLines)
             text(OneLine(line));
+    for (int i = trailingFrom; i < n; ++i)
+        if (!extraChanged || !IsExtraNameLine(r.Source[static_cast<size_t>(i)].Text))
+            kept(i);
 
     // Kept CP932 bytes stay as they are unless a new line needs UTF-8; a UTF-8 file stays UTF-8.
     TextEncoding encoding = r.SourceEncoding;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -227,7 +228,8 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             header << decode(raw, k);
         // One column per name; a second column for the same thing is left unused.
         bool taken[kMergeFieldCount] = {};
-        bool roleTaken[8] = {};
+        // A role with a number (氏名3, 敬称4, ...) is taken per number.
+        QSet<std::pair<int, int>> roleTaken;
         for (const QString& name : header) {
             CsvColumn column;
             column.Header = name.trimmed();
@@ -239,9 +241,10 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
                 column.Used = !taken[column.Field];
                 taken[column.Field] = true;
             } else if (column.Role != CsvColumnRole::Unknown) {
-                const int r = static_cast<int>(column.Role);
-                column.Used = !roleTaken[r];
-                roleTaken[r] = true;
+                const bool numbered = column.Role == CsvColumnRole::MoreName || column.Role == CsvColumnRole::MoreHonorific;
+                const std::pair<int, int> key{static_cast<int>(column.Role), numbered ? column.Field : -1};
+                column.Used = !roleTaken.contains(key);
+                roleTaken.insert(key);
             } else {
                 column.Used = false;
             }
@@ -383,6 +386,9 @@ ExtraNames CsvExtraNames(const CsvAddressBook& book, size_t row, QStringList* be
     for (int k = 0; k < kCsvMoreNames; ++k) {
         const QString name = text(address.MoreNames[static_cast<size_t>(k)]);
         const QString honorific = text(address.MoreHonorifics[static_cast<size_t>(k)]);
+        // No name, no person: the honorific keeps its default.
+        if (name.isEmpty())
+            continue;
         if (k == 0) {
             extra.Name3 = name;
             extra.Honorific3 = honorific;

@@ -162,8 +162,9 @@ TEST(AddressRecord, JointNamesAfterTheHonorificLines)
                                                         : QStringList{"-", "-"};
         EXPECT_EQ(written.mid(end + 1, 2), honorifics);
         EXPECT_EQ(written.mid(end + 3, 4), (QStringList{"<氏名３>山田 一郎", "<敬称３>くん", "<氏名４>桃", "<敬称４>ちゃん"}));
-        if (tail.size() > 2)
+        if (tail.size() > 2) {
             EXPECT_TRUE(written.contains("after honorifics") && written.contains("more"));
+        }
 
         // As merge printing reads it: names 1 and 2 as before, all four for the joint layout.
         const MergeTexts merged = Merged(bytes);
