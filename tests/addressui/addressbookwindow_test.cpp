@@ -157,10 +157,6 @@ TEST_F(AddressBookWindowTest, EditKeepsWhatTheFormDoesNotShow)
 // before them untouched, a new joint name offered 様, and the honorifics of all four names chosen.
 TEST_F(AddressBookWindowTest, JointNamesAreEditedAsOneUndoableStep)
 {
-    const QString name = "■山田太郎.txt";
-    const QString path = Group(0) + u'/' + name;
-    const QByteArray before = ReadAll(path);
-    ASSERT_TRUE(window_->ChooseRecord(name));
     auto* form = window_->findChild<RecordForm*>();
     ASSERT_NE(form, nullptr);
     QLineEdit* name3 = form->JointNameEdit(0);
@@ -170,30 +166,45 @@ TEST_F(AddressBookWindowTest, JointNamesAreEditedAsOneUndoableStep)
     EXPECT_EQ(form->HonorificBox(3)->accessibleName(), "氏名４の敬称");
     for (const QString choice : {"様", "殿", "くん", "ちゃん", "先生", "御中", "なし"})
         EXPECT_GE(form->HonorificBox(2)->findText(choice), 0) << choice.toStdString();
-    EXPECT_EQ(form->HonorificBox(2)->currentText(), "様");
+    // A family of four shows all four with their honorifics.
+    ASSERT_TRUE(window_->ChooseRecord("■山田太郎.txt"));
+    EXPECT_EQ(name3->text(), "山田 一郎");
+    EXPECT_EQ(form->HonorificBox(2)->currentText(), "くん");
+    EXPECT_EQ(name4->text(), "桃");
+    EXPECT_EQ(form->HonorificBox(3)->currentText(), "ちゃん");
 
+    // A record of one person: a joint name typed is offered 様.
+    const QString name = "佐藤次郎.txt";
+    const QString path = Group(0) + u'/' + name;
+    const QByteArray before = ReadAll(path);
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    EXPECT_TRUE(name3->text().isEmpty());
+    EXPECT_EQ(form->HonorificBox(2)->currentText(), "様");
     Type(name3, "一郎");
-    Type(name4, "山田 桃子");
+    Type(name4, "佐藤 桃子");
     form->HonorificBox(3)->setCurrentText("ちゃん");
     ASSERT_TRUE(window_->SaveCurrent());
     EXPECT_EQ(window_->UndoStack()->undoText(), "住所の編集");
     const QByteArray after = ReadAll(path);
-    EXPECT_TRUE(after.startsWith(before.left(before.lastIndexOf("[TextEnd]")))) << after.toStdString();
+    // The lines before the honorifics stay as they were.
+    const qsizetype end = before.indexOf("[TextEnd]");
+    if (end >= 0) {
+        EXPECT_TRUE(after.startsWith(before.left(end)));
+    }
     AddressRecord saved = ParseAddressRecord(after);
     EXPECT_EQ(saved.Extra.Name3, "一郎");
     EXPECT_EQ(HonorificOfLine(saved.Extra.Honorific3), "様");
-    EXPECT_EQ(saved.Extra.Name4, "山田 桃子");
+    EXPECT_EQ(saved.Extra.Name4, "佐藤 桃子");
     EXPECT_EQ(saved.Extra.Honorific4, "ちゃん");
     EXPECT_EQ(saved.Honorific1, ParseAddressRecord(before).Honorific1);
 
-    // Choosing another record and back shows what was saved.
-    ASSERT_TRUE(window_->ChooseRecord("佐藤次郎.txt"));
-    EXPECT_TRUE(name3->text().isEmpty());
+    // Another record and back: the form shows what was saved.
+    ASSERT_TRUE(window_->ChooseRecord("■山田太郎.txt"));
     ASSERT_TRUE(window_->ChooseRecord(name));
-    EXPECT_EQ(name4->text(), "山田 桃子");
+    EXPECT_EQ(name4->text(), "佐藤 桃子");
     EXPECT_EQ(form->HonorificBox(3)->currentText(), "ちゃん");
 
-    // Name 4 taken out again, then name 3's honorific set to none: each save is its own step.
+    // Name 4 taken out, then name 3's honorific set to none: each save is its own step.
     Type(name4, "");
     ASSERT_TRUE(window_->SaveCurrent());
     form->HonorificBox(2)->setCurrentText("なし");

@@ -19,6 +19,7 @@
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
 #include "print/pdfreading.h"
+#include "print/printfixtures.h"
 #include "support/sessiontesting.h"
 #include "render/fonts.h"
 #include "support/dialogdriving.h"
