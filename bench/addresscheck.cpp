@@ -1,6 +1,7 @@
 // Checking an address book of 10 000 records against postcode data of the published size, half
-// of the records with a code their address does not have: in the process, and as the whole
-// `kavrel address check` run.
+// of the records with a code their address does not have: in the process, as the whole
+// `kavrel address check` run, and in the address book window, where the longest time the window
+// does not answer is what counts.
 
 #include "address/addresscheck.h"
 #include "address/addressreader.h"
@@ -8,13 +9,17 @@
 #include "address/addressstore.h"
 #include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
+#include "address/ui/addressbookwindow.h"
+#include "address/ui/addresscheckpane.h"
 #include "childprocess.h"
 #include "postcodesample.h"
+#include "window_main.h"
 
-#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -109,13 +114,37 @@ void BM_CheckCommand(benchmark::State& state)
 }
 BENCHMARK(BM_CheckCommand)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 住所録の点検… in the window, to the list filled; a timer ticking every 5 ms meanwhile measures
+// the longest stretch in which the window could not have answered.
+void BM_CheckPane(benchmark::State& state)
+{
+    Book& book = TheBook();
+    if (!book.Ok) {
+        state.SkipWithError("no book");
+        return;
+    }
+    AddressBookWindow window(book.Root);
+    window.SetLayoutFile(QString());
+    window.SetPostcodeIndexPath(book.Index);
+    window.show();
+    AddressCheckPane* pane = window.CheckPane();
+    qint64 longest = 0;
+    for (auto _ : state) {
+        QElapsedTimer since;
+        since.start();
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+        tick.start(5);
+        pane->Start();
+        while (!pane->IsUpToDate())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        longest = std::max(longest, since.elapsed());
+    }
+    state.counters["problems"] = static_cast<double>(pane->Result().Problems.size());
+    state.counters["longest_stall_ms"] = static_cast<double>(longest);
+}
+BENCHMARK(BM_CheckPane)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 } // namespace
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
+KAVREL_WINDOW_BENCHMARK_MAIN()

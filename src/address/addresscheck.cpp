@@ -290,4 +290,24 @@ AddressRecord MergeAddressRecords(const AddressRecord& first, const std::vector<
     return merged;
 }
 
+bool ApplyAddressSuggestion(const AddressProblem& problem, AddressRecord* record, QString* error)
+{
+    MergeTexts& f = record->Fields;
+    const QString address = (f[FieldAddress1] + u' ' + f[FieldAddress2]).trimmed();
+    if (f[FieldPostalCode] != problem.Postcode || address != problem.Address) {
+        *error = QStringLiteral("%1 は点検のあとで変更されています。点検し直してください").arg(problem.FileName);
+        return false;
+    }
+    if (!problem.SuggestedCode.isEmpty()) {
+        f[FieldPostalCode] = problem.SuggestedCode.left(3) + u'-' + problem.SuggestedCode.mid(3);
+        return true;
+    }
+    if (!problem.SuggestedAddress.isEmpty()) {
+        f[FieldAddress1] = problem.SuggestedAddress;
+        return true;
+    }
+    *error = QStringLiteral("%1 には直し方の提案がありません").arg(problem.FileName);
+    return false;
+}
+
 } // namespace kavrel

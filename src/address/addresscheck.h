@@ -60,4 +60,9 @@ AddressCheck CheckAddressGroup(const QString& folder, const PostcodeDictionary& 
 // memos and second memos are added to the memo unless it holds them already.
 AddressRecord MergeAddressRecords(const AddressRecord& first, const std::vector<AddressRecord>& others);
 
+// A suggestion put into the record it was made for: the postcode (as "123-4567") or line 1 of
+// the address. False with error when the record no longer has the postcode and address that
+// were checked (it was edited since), or when the problem suggests nothing.
+bool ApplyAddressSuggestion(const AddressProblem& problem, AddressRecord* record, QString* error);
+
 } // namespace kavrel

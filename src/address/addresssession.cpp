@@ -1,5 +1,6 @@
 #include "address/addresssession.h"
 
+#include "address/addresscheck.h"
 #include "address/addressexchange.h"
 #include "address/addressreader.h"
 #include "address/historyfile.h"
@@ -866,6 +867,99 @@ bool AddressSession::MoveRecordToGroup(const QString& fileName, int group)
     move.To = HistoryName(to);
     return PerformFiles(addressstep::kMove, {{folder, from, bytes, std::nullopt}, {target, to, std::nullopt, bytes}}, after,
         &write, {move});
+}
+
+bool AddressSession::ApplySuggestion(const AddressProblem& problem)
+{
+    if (group_ < 0 || !Settle() || !CheckGroupList())
+        return false;
+    const QString folder = CurrentFolder();
+    const RecordLoad load = LoadRecord(folder, problem.FileName);
+    if (!load.Ok) {
+        emit Problem(load.Error);
+        CheckDisk();
+        return false;
+    }
+    AddressRecord record = load.Record;
+    QString error;
+    if (!ApplyAddressSuggestion(problem, &record, &error)) {
+        emit Problem(error);
+        return false;
+    }
+    DataWrite write(root_, {folder});
+    if (!write.Ready()) {
+        emit Problem(write.Error());
+        return false;
+    }
+    QString name;
+    const ChangeSet changes = PlanRecordSave(write, folder, problem.FileName, record, IsMarkedRecord(problem.FileName), &name);
+    // The form shows the record put right.
+    return PerformFiles(problem.SuggestedCode.isEmpty() ? addressstep::kFixAddress : addressstep::kFixPostcode, changes,
+        {group_, name}, &write);
+}
+
+bool AddressSession::MergeDuplicates(const QStringList& fileNames)
+{
+    QStringList files = fileNames;
+    files.removeDuplicates();
+    if (group_ < 0 || files.size() < 2 || !Settle() || !CheckGroupList())
+        return false;
+    const QString folder = CurrentFolder();
+    std::vector<AddressRecord> records;
+    bool marked = false;
+    for (const QString& file : files) {
+        RecordLoad load = LoadRecord(folder, file);
+        if (!load.Ok) {
+            emit Problem(load.Error);
+            CheckDisk();
+            return false;
+        }
+        marked = marked || IsMarkedRecord(file);
+        records.push_back(std::move(load.Record));
+    }
+    const AddressRecord merged = MergeAddressRecords(records.front(), {records.begin() + 1, records.end()});
+    DataWrite write(root_, {folder});
+    if (!write.Ready()) {
+        emit Problem(write.Error());
+        return false;
+    }
+    QString name;
+    ChangeSet changes = PlanRecordSave(write, folder, files.front(), merged, marked, &name);
+    for (qsizetype i = 1; i < files.size(); ++i)
+        changes.push_back({folder, files[i], records[static_cast<size_t>(i)].SourceBytes, std::nullopt});
+    // The card history: the first keeps its rows (under its new name), and gets every mark the
+    // others had in each year; their rows go with them (and come back with an undo).
+    std::vector<HistoryEdit> edits;
+    const QString kept = HistoryName(name);
+    if (HistoryName(files.front()) != kept) {
+        HistoryEdit e;
+        e.Type = HistoryEdit::Kind::Rename;
+        e.Folder = folder;
+        e.Record = HistoryName(files.front());
+        e.To = kept;
+        edits.push_back(e);
+    }
+    for (qsizetype i = 1; i < files.size(); ++i) {
+        const QString other = HistoryName(files[i]);
+        for (const CardHistoryRow& row : cards_.History.RowsOf(other)) {
+            if (row.Marks == 0)
+                continue;
+            HistoryEdit e;
+            e.Type = HistoryEdit::Kind::SetMarks;
+            e.Folder = folder;
+            e.Record = kept;
+            e.Year = row.Year;
+            e.Marks = row.Marks;
+            e.On = true;
+            edits.push_back(e);
+        }
+        HistoryEdit gone;
+        gone.Type = HistoryEdit::Kind::Remove;
+        gone.Folder = folder;
+        gone.Record = other;
+        edits.push_back(gone);
+    }
+    return PerformFiles(addressstep::kMergeDuplicates, changes, {group_, name}, &write, std::move(edits));
 }
 
 SessionImport AddressSession::Import(const QString& path, const WriteProgress& progress)

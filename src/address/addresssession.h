@@ -20,6 +20,7 @@ class QTimer;
 namespace kavrel {
 
 class AddressStep;
+struct AddressProblem;
 
 inline const QString kAddressBookCaption = QStringLiteral("住所録");
 
@@ -40,6 +41,9 @@ inline const QString kSentMark = QStringLiteral("出の変更");
 inline const QString kReceivedMark = QStringLiteral("受の変更");
 inline const QString kMourningMark = QStringLiteral("喪の変更");
 inline const QString kRecordSent = QStringLiteral("出の記録");
+inline const QString kFixPostcode = QStringLiteral("郵便番号の修正");
+inline const QString kFixAddress = QStringLiteral("住所の修正");
+inline const QString kMergeDuplicates = QStringLiteral("重複の統合");
 } // namespace addressstep
 
 // What an import reports.
@@ -131,6 +135,13 @@ public:
     bool SetMarked(const QString& fileName, bool marked);
     bool MoveRecordToGroup(const QString& fileName, int group);
     SessionImport Import(const QString& path, const WriteProgress& progress = {});
+    // A suggestion of the book's check (a record of the group shown) put into its record, as
+    // 郵便番号の修正 or 住所の修正; refused when the record was changed since it was checked.
+    bool ApplySuggestion(const AddressProblem& problem);
+    // Records of the group shown that are one person, merged into the first (see
+    // MergeAddressRecords) and the others removed, as 重複の統合. The first is marked ■ when any
+    // of them was; the others' card marks go to it.
+    bool MergeDuplicates(const QStringList& fileNames);
 
     // ---- Steps on groups.
     bool AddGroup(const QString& name);

@@ -63,12 +63,15 @@ public:
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
+    // The sender's fields for every page (none: the frames keep their own texts).
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     const Document& doc_;
     MergeTextsCursor& texts_;
     std::vector<int> positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     QStringList drawnNotes_;
     int copies_;
     float offsetX_;
@@ -108,6 +111,7 @@ public:
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     int Labels() const;
@@ -116,6 +120,7 @@ private:
     MergeTextsCursor& texts_;
     std::vector<int> positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     LabelRun run_;
     QStringList drawnNotes_;
     float offsetX_;

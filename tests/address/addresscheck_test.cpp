@@ -1,6 +1,8 @@
 #include "address/addresscheck.h"
 #include "address/addressreader.h"
+#include "address/addresssession.h"
 #include "address/addressstore.h"
+#include "address/historyfile.h"
 #include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "common/textfile.h"
@@ -44,6 +46,18 @@ protected:
         const RecordSave save = SaveRecord(Folder(), QString(), r, false);
         EXPECT_EQ(save.Outcome, SaveOutcome::Saved) << save.Error.toStdString();
         return save.FileName;
+    }
+
+    // 山田 太郎 again, marked, with a telephone and a memo; the name of its file.
+    QString AddMarkedTwin(const QString& address1)
+    {
+        AddressRecord other;
+        other.Fields[FieldName1] = QStringLiteral("山田　太郎");
+        other.Fields[FieldAddress1] = address1;
+        other.Fields[FieldTel1] = QStringLiteral("03-1234-5678");
+        other.Fields[FieldMemo] = QStringLiteral("昔の住所録から");
+        EXPECT_EQ(SaveRecord(Folder(), QString(), other, true).Outcome, SaveOutcome::Saved);
+        return ListAddressRecords(Folder()).filter(u"■").value(0);
     }
 
     // Every file of the group with its contents.
@@ -161,6 +175,130 @@ TEST_F(AddressCheckTest, MergeKeepsEveryField)
     EXPECT_EQ(MergeAddressRecords(first, {first}).Fields, first.Fields);
 }
 
+// The check's suggestions and merges as steps of the address session.
+class AddressCheckSession : public AddressCheckTest {
+protected:
+    void SetUp() override
+    {
+        AddressCheckTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        aikawa_ = Add("相川 一", "424-0816", "静岡県清水市入船町１３－１５");
+        inoue_ = Add("井上 二", "100-0001", "東京都千代田区霞が関1-1");
+        Add("大野 五", "999-9999", "東京都千代田区千代田1-1");
+    }
+
+    void Open()
+    {
+        session_ = std::make_unique<AddressSession>(Root());
+        QObject::connect(session_.get(), &AddressSession::Problem, [this](const QString& t) { problems_ << t; });
+    }
+
+    const AddressProblem* Find(const AddressCheck& check, const QString& file) const
+    {
+        for (const AddressProblem& p : check.Problems)
+            if (p.FileName == file)
+                return &p;
+        return nullptr;
+    }
+
+    QString aikawa_, inoue_;
+    std::unique_ptr<AddressSession> session_;
+    QStringList problems_;
+};
+
+// A new code and a merged city's new name each go into their record as one named step; undo
+// brings back every byte, redo the fix; a record edited since the check is left alone.
+TEST_F(AddressCheckSession, ASuggestionIsOneStepUndoneToTheByte)
+{
+    const QMap<QString, QByteArray> before = Files();
+    Open();
+    const AddressCheck check = CheckAddressGroup(Folder(), dictionary_);
+    ASSERT_TRUE(Find(check, aikawa_) && Find(check, inoue_));
+
+    ASSERT_TRUE(session_->ApplySuggestion(*Find(check, inoue_))) << problems_.join(u'\n').toStdString();
+    ASSERT_TRUE(session_->ApplySuggestion(*Find(check, aikawa_))) << problems_.join(u'\n').toStdString();
+    EXPECT_EQ(session_->History().text(0), "郵便番号の修正");
+    EXPECT_EQ(session_->History().text(1), "住所の修正");
+    EXPECT_EQ(LoadRecord(Folder(), inoue_).Record.Fields[FieldPostalCode], "100-0013");
+    EXPECT_EQ(LoadRecord(Folder(), aikawa_).Record.Fields[FieldAddress1], "静岡県静岡市清水区入船町１３－１５");
+    EXPECT_EQ(session_->CurrentFile(), aikawa_) << "the form shows the record put right";
+    const AddressCheck again = CheckAddressGroup(Folder(), dictionary_);
+    EXPECT_FALSE(Find(again, aikawa_));
+    EXPECT_FALSE(Find(again, inoue_));
+    const QMap<QString, QByteArray> fixed = Files();
+
+    ASSERT_TRUE(session_->Undo());
+    ASSERT_TRUE(session_->Undo());
+    EXPECT_EQ(Files(), before);
+    ASSERT_TRUE(session_->Redo());
+    ASSERT_TRUE(session_->Redo());
+    EXPECT_EQ(Files(), fixed);
+
+    // Changed after the check: the old suggestion would undo that change.
+    ASSERT_TRUE(session_->Undo());
+    AddressRecord edited = LoadRecord(Folder(), aikawa_).Record;
+    edited.Fields[FieldAddress1] = QStringLiteral("静岡県静岡市清水区入船町１３－１６");
+    ASSERT_EQ(SaveRecord(Folder(), aikawa_, edited, false).Outcome, SaveOutcome::Saved);
+    const QMap<QString, QByteArray> changed = Files();
+    EXPECT_FALSE(session_->ApplySuggestion(*Find(check, aikawa_)));
+    EXPECT_TRUE(problems_.last().contains("点検し直して")) << problems_.last().toStdString();
+    EXPECT_EQ(Files(), changed);
+}
+
+// Two records of one person become one: every value kept, the mark and the card marks of both,
+// and one undo brings back both files and every card mark.
+TEST_F(AddressCheckSession, DuplicatesMergedAsOneStepAndBack)
+{
+    const QString a = Add("山田 太郎", "100-0001", "東京都千代田区千代田1-1");
+    const QString b = AddMarkedTwin("東京都 千代田区千代田１－１");
+    ASSERT_FALSE(b.isEmpty());
+    QString error;
+    ASSERT_TRUE(SetCardMarks(Root(), Folder(), {HistoryName(a)}, 2025, MarkSent, true, &error)) << error.toStdString();
+    ASSERT_TRUE(SetCardMarks(Root(), Folder(), {HistoryName(b)}, 2025, MarkReceived, true, &error)) << error.toStdString();
+    ASSERT_TRUE(SetCardMarks(Root(), Folder(), {HistoryName(b)}, 2024, MarkMourning, true, &error)) << error.toStdString();
+    const QMap<QString, QByteArray> before = Files();
+    Open();
+    const AddressCheck check = CheckAddressGroup(Folder(), dictionary_);
+    ASSERT_EQ(check.Duplicates.size(), 1u);
+    ASSERT_EQ(QSet<QString>(check.Duplicates[0].FileNames.begin(), check.Duplicates[0].FileNames.end()), (QSet<QString>{a, b}));
+
+    // Into the unmarked one, which is then marked as the other was.
+    ASSERT_TRUE(session_->MergeDuplicates({a, b})) << problems_.join(u'\n').toStdString();
+    EXPECT_EQ(session_->History().text(0), "重複の統合");
+    const QString kept = "■" + a;
+    EXPECT_FALSE(ListAddressRecords(Folder()).contains(b));
+    ASSERT_TRUE(ListAddressRecords(Folder()).contains(kept)) << ListAddressRecords(Folder()).join(u' ').toStdString();
+    EXPECT_EQ(session_->CurrentFile(), kept);
+    const AddressRecord merged = LoadRecord(Folder(), kept).Record;
+    EXPECT_EQ(merged.Fields[FieldPostalCode], "100-0001");
+    EXPECT_EQ(merged.Fields[FieldTel1], "03-1234-5678");
+    EXPECT_TRUE(merged.Fields[FieldMemo].contains("昔の住所録から"));
+    EXPECT_TRUE(merged.Fields[FieldMemo].contains("住所１行目: 東京都 千代田区千代田１－１"));
+    bool ok = false;
+    const CardHistory history = ReadCardHistory(Folder(), &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(history.Marks(HistoryName(kept), 2025), MarkSent | MarkReceived);
+    EXPECT_EQ(history.Marks(HistoryName(kept), 2024), MarkMourning);
+    EXPECT_TRUE(history.RowsOf(HistoryName(b)).empty());
+    EXPECT_TRUE(CheckAddressGroup(Folder(), dictionary_).Duplicates.empty());
+
+    // The records come back byte for byte; the card history (edited as the other history steps
+    // are, over what is on disk then) with every mark where it was.
+    ASSERT_TRUE(session_->Undo());
+    QMap<QString, QByteArray> records = Files(), recordsBefore = before;
+    records.remove(kCardHistoryFile);
+    recordsBefore.remove(kCardHistoryFile);
+    EXPECT_EQ(records, recordsBefore);
+    const CardHistory undone = ReadCardHistory(Folder(), &ok);
+    for (const QString& name : {a, b})
+        for (const int year : {2024, 2025})
+            EXPECT_EQ(undone.Marks(HistoryName(name), year), CardHistory::Parse(before.value(kCardHistoryFile)).Marks(HistoryName(name), year))
+                << name.toStdString() << year;
+    ASSERT_TRUE(session_->Redo());
+    EXPECT_EQ(ListAddressRecords(Folder()).filter(u"山田").size(), 1);
+}
+
 class AddressCheckCommand : public AddressCheckTest {
 protected:
     test::ProgramRun Kavrel(const QStringList& args) { return test::Kavrel(args, {.Home = dir_.path()}); }
@@ -199,13 +337,7 @@ TEST_F(AddressCheckCommand, TenThousandRecordsHalfWrong)
 TEST_F(AddressCheckCommand, MergeWritesTheFirstAndRemovesTheOthers)
 {
     const QString a = Add("山田 太郎", "100-0001", "東京都千代田区千代田1-1");
-    AddressRecord other;
-    other.Fields[FieldName1] = QStringLiteral("山田　太郎");
-    other.Fields[FieldAddress1] = QStringLiteral("東京都千代田区千代田１－１");
-    other.Fields[FieldTel1] = QStringLiteral("03-1234-5678");
-    other.Fields[FieldMemo] = QStringLiteral("昔の住所録から");
-    ASSERT_EQ(SaveRecord(Folder(), QString(), other, true).Outcome, SaveOutcome::Saved);
-    const QString b = ListAddressRecords(Folder()).filter(u"■").value(0);
+    const QString b = AddMarkedTwin("東京都千代田区千代田１－１");
     ASSERT_FALSE(b.isEmpty());
 
     test::ProgramRun r = Kavrel({"address", "merge", "--data", Root(), "--group", "0", a, b});

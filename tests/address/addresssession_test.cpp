@@ -385,7 +385,8 @@ TEST_F(AddressSessionTest, RecordsInReadingOrderKeptWhileEditing)
 {
     QString error;
     ASSERT_TRUE(AddGroup(root_, "順", &error));
-    const QString folder = Group(2);
+    const int group = static_cast<int>(LoadAddressGroups(root_).Names.size()) - 1;
+    const QString folder = Group(group);
     const struct {
         const char* name;
         const char* reading;
@@ -396,7 +397,7 @@ TEST_F(AddressSessionTest, RecordsInReadingOrderKeptWhileEditing)
         r.Fields[FieldIndex] = QString::fromUtf8(p.reading);
         ASSERT_EQ(SaveRecord(folder, QString(), r, false).Outcome, SaveOutcome::Saved);
     }
-    ASSERT_TRUE(session_->ChooseGroup(2));
+    ASSERT_TRUE(session_->ChooseGroup(group));
     QStringList order;
     for (const RecordSummary& s : session_->Records())
         order << s.Name1;

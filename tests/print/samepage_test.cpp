@@ -108,7 +108,12 @@ protected:
     // merge texts: merged, the page is the template's page.
     QString RecordOf(const Document& doc)
     {
-        const MergeTexts texts = ReadMergeTexts(doc.Frames);
+        MergeTexts texts = ReadMergeTexts(doc.Frames);
+        // A field whose frame is not on the page stays empty: the joint-name layout would set
+        // name 2 beside name 1 where the page alone shows only its own frame's text.
+        for (int field = 0; field < kMergeFieldCount; ++field)
+            if (!doc.Frames[kFirstMergeSlot + field].InUse)
+                texts[field].clear();
         QStringList lines;
         for (int field = 0; field < 12; ++field)
             lines << texts[field];

@@ -1,5 +1,6 @@
 #include "address/ui/addressbookwindow.h"
 
+#include "address/ui/addresscheckpane.h"
 #include "address/ui/addresstransfer.h"
 #include "address/ui/grouplistpane.h"
 #include "address/ui/recordform.h"
@@ -126,6 +127,8 @@ AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent)
     QPushButton* exportAddresses = tool(QStringLiteral("書き出し…"), "ExportAddresses", QStringLiteral("このグループを CSV ファイルに書き出します"));
     QPushButton* importPostcodes = tool(QStringLiteral("郵便番号データの読み込み…"), "ImportPostcodes",
         QStringLiteral("日本郵便の郵便番号データ（KEN_ALL.CSV かその zip）を読み込みます"));
+    QPushButton* checkBook = tool(QStringLiteral("住所録の点検…"), "CheckAddresses",
+        QStringLiteral("このグループの郵便番号と住所を郵便番号データと照らし合わせ、重複も探します"));
     tools->addStretch(1);
     auto* layout = new QVBoxLayout(central);
     layout->addLayout(tools);
@@ -134,6 +137,10 @@ AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent)
     connect(importAddresses, &QPushButton::clicked, transfer_, &AddressTransfer::AskImport);
     connect(exportAddresses, &QPushButton::clicked, transfer_, &AddressTransfer::AskExport);
     connect(importPostcodes, &QPushButton::clicked, form_->Lookup(), &PostcodeLookup::AskImport);
+    check_ = new AddressCheckPane(session_, form_->Lookup(), this);
+    addDockWidget(Qt::BottomDockWidgetArea, check_);
+    check_->hide();
+    connect(checkBook, &QPushButton::clicked, check_, &AddressCheckPane::Start);
     connect(session_, &AddressSession::Problem, this, [this](const QString& text) { Notify(text, true); });
     connect(session_, &AddressSession::Notice, this, [this](const QString& text) { statusBar()->showMessage(text, 8000); });
     connect(session_, &AddressSession::DataChanged, this, &AddressBookWindow::DataChanged);
@@ -188,6 +195,8 @@ void AddressBookWindow::BuildMenus()
     groups->addAction(QStringLiteral("削除…"), this, [this] { DeleteGroupAt(session_->CurrentGroup()); });
     groups->addAction(QStringLiteral("上へ"), this, [this] { session_->MoveGroup(session_->CurrentGroup(), -1); });
     groups->addAction(QStringLiteral("下へ"), this, [this] { session_->MoveGroup(session_->CurrentGroup(), 1); });
+    edit->addSeparator();
+    edit->addAction(QStringLiteral("住所録の点検…"), check_, &AddressCheckPane::Start);
     QMenu* view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
     QAction* sort = view->addAction(QStringLiteral("読みの順に並べ直す"), session_, &AddressSession::SortRecords);
     sort->setShortcut(QKeySequence::Refresh);

@@ -21,6 +21,7 @@ class QUndoStack;
 
 namespace kavrel {
 
+class AddressCheckPane;
 class AddressTransfer;
 class GroupListPane;
 class RecordForm;
@@ -46,6 +47,8 @@ public:
     RecordForm* Form() const { return form_; }
     PostcodeLookup* Lookup() const;
     AddressTransfer* Transfer() const { return transfer_; }
+    // 住所録の点検: hidden until the user asks for the check.
+    AddressCheckPane* CheckPane() const { return check_; }
     QAction* UndoAction() const { return undo_; }
     QAction* RedoAction() const { return redo_; }
     QSplitter* Splitter() const { return splitter_; }
@@ -107,6 +110,7 @@ private:
     RecordListPane* list_ = nullptr;
     RecordForm* form_ = nullptr;
     AddressTransfer* transfer_ = nullptr;
+    AddressCheckPane* check_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QAction* undo_ = nullptr;
     QAction* redo_ = nullptr;

@@ -57,6 +57,21 @@ PostcodeLookup::PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget*
     connect(postcode_, &QLineEdit::textEdited, this, &PostcodeLookup::PostcodeTyped);
     connect(address_, &QLineEdit::textEdited, this, &PostcodeLookup::AddressTyped);
     connect(offer_, &QPushButton::clicked, this, [this] {
+        if (offerKind_ == Offer::Office) {
+            const std::vector<PostcodeOffice> offices = offeredOffices_;
+            if (offices.empty())
+                return;
+            const std::optional<PostcodeOffice> office
+                = offices.size() == 1 ? std::optional<PostcodeOffice>(offices[0]) : officePicker_(offices);
+            if (!office)
+                return;
+            ApplyOffice(*office);
+            offer_->hide();
+            offeredOffices_.clear();
+            UpdateNote();
+            emit OfficeFilled();
+            return;
+        }
         const std::vector<PostcodeArea> areas = offered_;
         if (areas.empty())
             return;
@@ -79,6 +94,15 @@ PostcodeLookup::PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget*
         if (!chosen)
             return std::nullopt;
         return areas[static_cast<size_t>(chosen->data().toInt())];
+    };
+    officePicker_ = [this](const std::vector<PostcodeOffice>& offices) -> std::optional<PostcodeOffice> {
+        QMenu menu(parent_);
+        for (size_t i = 0; i < offices.size(); ++i)
+            menu.addAction(offices[i].Name + QStringLiteral("  ") + offices[i].Address())->setData(static_cast<int>(i));
+        QAction* chosen = menu.exec(address_->mapToGlobal(QPoint(0, address_->height())));
+        if (!chosen)
+            return std::nullopt;
+        return offices[static_cast<size_t>(chosen->data().toInt())];
     };
     Load();
 }
@@ -106,6 +130,7 @@ void PostcodeLookup::Refresh()
 {
     offer_->hide();
     offered_.clear();
+    offeredOffices_.clear();
     UpdateNote();
 }
 
@@ -113,7 +138,8 @@ void PostcodeLookup::UpdateNote()
 {
     // Only a whole code can be missing; a code being typed is not yet one.
     const QString digits = NormalizePostcode(postcode_->text());
-    const bool missing = !dictionary_.IsEmpty() && !digits.isEmpty() && dictionary_.Lookup(digits).empty();
+    const bool missing = !dictionary_.IsEmpty() && !digits.isEmpty() && dictionary_.Lookup(digits).empty()
+        && dictionary_.Offices(digits).empty();
     note_->setText(missing ? QStringLiteral("郵便番号データにありません") : QString());
     note_->setVisible(missing);
     postcode_->setAccessibleDescription(note_->text());
@@ -123,6 +149,7 @@ void PostcodeLookup::PostcodeTyped()
 {
     offer_->hide();
     offered_.clear();
+    offeredOffices_.clear();
     UpdateNote();
     if (dictionary_.IsEmpty())
         return;
@@ -130,8 +157,10 @@ void PostcodeLookup::PostcodeTyped()
     if (digits.isEmpty())
         return;
     const std::vector<PostcodeArea> areas = dictionary_.Lookup(digits);
-    if (areas.empty())
+    if (areas.empty()) {
+        OfferOffices(digits);
         return;
+    }
     const QString address = address_->text();
     if (address.trimmed().isEmpty()) {
         const std::optional<PostcodeArea> area = areas.size() == 1 ? std::optional<PostcodeArea>(areas[0]) : picker_(areas);
@@ -164,10 +193,39 @@ void PostcodeLookup::ApplyArea(const PostcodeArea& area)
         postcode_->setText(HyphenatedCode(area.Code));
 }
 
+// A large office's own code: its name and address are offered, unless the form says so already.
+void PostcodeLookup::OfferOffices(const QString& digits)
+{
+    if (!company_)
+        return;
+    const std::vector<PostcodeOffice> offices = dictionary_.Offices(digits);
+    for (const PostcodeOffice& o : offices)
+        if (AddressKey(company_->text()) == AddressKey(o.Name) && AddressKey(address_->text()).startsWith(AddressKey(o.Address())))
+            return;
+    if (offices.empty())
+        return;
+    offeredOffices_ = offices;
+    offerKind_ = Offer::Office;
+    offer_->setText(offices.size() == 1 ? QStringLiteral("事業所を入れる: %1（%2）").arg(offices[0].Name, offices[0].Address())
+                                        : QStringLiteral("事業所を選ぶ（%1件）…").arg(offices.size()));
+    offer_->setAccessibleName(offer_->text());
+    offer_->show();
+}
+
+void PostcodeLookup::ApplyOffice(const PostcodeOffice& office)
+{
+    // The name and the address together; the code typed stays as it is.
+    company_->setText(office.Name);
+    address_->setText(office.Address());
+    address_->setFocus();
+    address_->setCursorPosition(static_cast<int>(address_->text().size()));
+}
+
 void PostcodeLookup::AddressTyped()
 {
     offer_->hide();
     offered_.clear();
+    offeredOffices_.clear();
     if (dictionary_.IsEmpty())
         return;
     const std::vector<PostcodeArea> areas = dictionary_.LookupAddress(address_->text());

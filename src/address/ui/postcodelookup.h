@@ -16,7 +16,8 @@ class QWidget;
 namespace kavrel {
 
 // The postcode data at the form's side: a postcode typed fills the address (the user picks
-// among several areas), an address typed offers its postcode, a postcode that is not in the data
+// among several areas), a large office's own code offers the office's name and address, an
+// address typed offers its postcode, a postcode that is not in the data
 // says so beside the field, and 郵便番号データの読み込み… reads Japan Post's file with progress.
 class PostcodeLookup : public QObject {
     Q_OBJECT
@@ -26,6 +27,8 @@ public:
     PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget* parent);
 
     void SetIndexPath(const QString& path);
+    // The field an office's name goes into (会社名など).
+    void SetCompanyField(QLineEdit* company) { company_ = company; }
     const PostcodeDictionary& Dictionary() const { return dictionary_; }
 
     QPushButton* Offer() const { return offer_; }
@@ -36,6 +39,9 @@ public:
     // Several areas under one postcode: who picks one (a menu unless replaced, e.g. by a test).
     using AreaPicker = std::function<std::optional<PostcodeArea>(const std::vector<PostcodeArea>&)>;
     void SetAreaPicker(AreaPicker picker) { picker_ = std::move(picker); }
+    // Several offices under one code: the same for them.
+    using OfficePicker = std::function<std::optional<PostcodeOffice>(const std::vector<PostcodeOffice>&)>;
+    void SetOfficePicker(OfficePicker picker) { officePicker_ = std::move(picker); }
 
     // The form was filled with another record: no offer stands, the note follows the code.
     void Refresh();
@@ -47,6 +53,8 @@ public:
 signals:
     // The lookup changed a field, as typing would.
     void FieldsFilled();
+    // An office's name and address went into the form, to be saved at once as one step.
+    void OfficeFilled();
     // New postcode data was read in.
     void DataImported();
 
@@ -55,20 +63,25 @@ private:
     void PostcodeTyped();
     void AddressTyped();
     void ApplyArea(const PostcodeArea& area);
+    void OfferOffices(const QString& digits);
+    void ApplyOffice(const PostcodeOffice& office);
     void UpdateNote();
     void Notify(const QString& text, bool error);
 
     QWidget* parent_;
     QLineEdit* postcode_;
     QLineEdit* address_;
+    QLineEdit* company_ = nullptr;
     QString indexPath_;
     PostcodeDictionary dictionary_;
     QPushButton* offer_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* note_ = nullptr;
     std::vector<PostcodeArea> offered_;
-    enum class Offer { None, Address, Postcode } offerKind_ = Offer::None;
+    std::vector<PostcodeOffice> offeredOffices_;
+    enum class Offer { None, Address, Postcode, Office } offerKind_ = Offer::None;
     AreaPicker picker_;
+    OfficePicker officePicker_;
 };
 
 } // namespace kavrel

@@ -111,6 +111,7 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
     honorific2_ = honorificBox("Honorific2", QStringLiteral("氏名２の敬称"));
 
     lookup_ = new PostcodeLookup(edits_[FieldPostalCode], edits_[FieldAddress1], pane_);
+    lookup_->SetCompanyField(edits_[FieldCompany]);
     auto* postcodeRow = new QHBoxLayout;
     postcodeRow->addWidget(edits_[FieldPostalCode]);
     postcodeRow->addWidget(lookup_->Note(), 1);
@@ -165,6 +166,11 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
     for (QComboBox* box : {honorific1_, honorific2_})
         connect(box, &QComboBox::currentTextChanged, this, &RecordForm::Typed);
     connect(lookup_, &PostcodeLookup::FieldsFilled, this, &RecordForm::Typed);
+    // An office taken from the postcode is one step: one undo takes it out again.
+    connect(lookup_, &PostcodeLookup::OfficeFilled, this, [this] {
+        Typed();
+        session_->SaveDraft();
+    });
     connect(save_, &QPushButton::clicked, session_, &AddressSession::SaveDraft);
     connect(reload, &QPushButton::clicked, this, [this] {
         banner_->hide();
