@@ -11,6 +11,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QInputMethodEvent>
 #include <QDir>
@@ -220,6 +221,46 @@ TEST_F(AddressBookWindowTest, JointNamesAreEditedAsOneUndoableStep)
     window_->UndoStack()->undo();
     EXPECT_EQ(ReadAll(path), before);
     EXPECT_TRUE(name3->text().isEmpty());
+}
+
+// 御中 after the company is a box of the form: set and cleared as steps of their own, the
+// people of that record then print without 様, and undo gives the file back.
+TEST_F(AddressBookWindowTest, CompanyHonorificIsSetInTheForm)
+{
+    auto* form = window_->findChild<RecordForm*>();
+    ASSERT_NE(form, nullptr);
+    QCheckBox* box = form->CompanyHonorificBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->accessibleName().isEmpty());
+    const QString name = "■株式会社見本商事.txt";
+    const QString path = Group(0) + u'/' + name;
+    const QByteArray before = ReadAll(path);
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    ASSERT_FALSE(box->isChecked());
+    const MergeTexts plain = Merged(0, name);
+
+    box->click();
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(window_->UndoStack()->undoText(), "住所の編集");
+    EXPECT_EQ(ParseAddressRecord(ReadAll(path)).Extra.CompanyHonorific, "御中");
+    const MergeTexts company = Merged(0, name);
+    EXPECT_EQ(company[FieldCompany], plain[FieldCompany] + " 御中");
+    EXPECT_FALSE(company[FieldName1].endsWith("様")) << company[FieldName1].toStdString();
+    const QByteArray checked = ReadAll(path);
+
+    // Another record and back: the box shows what was saved; cleared, the tag goes.
+    ASSERT_TRUE(window_->ChooseRecord("佐藤次郎.txt"));
+    EXPECT_FALSE(box->isChecked());
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    EXPECT_TRUE(box->isChecked());
+    box->click();
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_TRUE(ParseAddressRecord(ReadAll(path)).Extra.CompanyHonorific.isEmpty());
+
+    window_->UndoStack()->undo();
+    EXPECT_EQ(ReadAll(path), checked);
+    window_->UndoStack()->undo();
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 TEST_F(AddressBookWindowTest, MarkRenameNewDuplicateDeleteAndUndo)

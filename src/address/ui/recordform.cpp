@@ -5,6 +5,7 @@
 #include "common/textfile.h"
 #include "document/frametable.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -158,6 +159,16 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
                     label->setBuddy(edit);
                     form->addRow(label, nameRow(edit, honorifics_[static_cast<size_t>(i + 2)]));
                 }
+        } else if (f == FieldCompany) {
+            // 御中 follows a company or department and takes the place of 様 on its people.
+            companyHonorific_ = new QCheckBox(QStringLiteral("御中"), pane_);
+            companyHonorific_->setObjectName(QStringLiteral("CompanyHonorific"));
+            companyHonorific_->setAccessibleName(QStringLiteral("会社名などに御中を付ける"));
+            companyHonorific_->setToolTip(QStringLiteral("会社名などのあとに御中を付け、氏名の敬称は付けません"));
+            auto* row = new QHBoxLayout;
+            row->addWidget(edits_[FieldCompany], 1);
+            row->addWidget(companyHonorific_);
+            addRow(f, row);
         } else {
             auto* label = new QLabel(Caption(f), pane_);
             label->setBuddy(edits_[static_cast<size_t>(f)]);
@@ -192,6 +203,7 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
     connect(memo_, &QPlainTextEdit::textChanged, this, &RecordForm::Typed);
     for (QComboBox* box : honorifics_)
         connect(box, &QComboBox::currentTextChanged, this, &RecordForm::Typed);
+    connect(companyHonorific_, &QCheckBox::toggled, this, &RecordForm::Typed);
     connect(lookup_, &PostcodeLookup::FieldsFilled, this, &RecordForm::Typed);
     // An office taken from the postcode is one step: one undo takes it out again.
     connect(lookup_, &PostcodeLookup::OfficeFilled, this, [this] {
@@ -244,6 +256,7 @@ void RecordForm::Fill()
         const QString line = has && !name.trimmed().isEmpty() ? *jointHonorific[i] : QString();
         honorifics_[static_cast<size_t>(i + 2)]->setCurrentText(HonorificShownInBox(line));
     }
+    companyHonorific_->setChecked(has && !r.Extra.CompanyHonorific.isEmpty());
     layoutNote_->setVisible(has && r.OlderLayout && !r.Source.empty());
     banner_->hide();
     save_->setEnabled(session_->HasUnsavedChanges());
@@ -272,6 +285,10 @@ AddressRecord RecordForm::FormRecord() const
     };
     joint(0, r.Extra.Name3, r.Extra.Honorific3, shown.Extra.Name3, shown.Extra.Honorific3);
     joint(1, r.Extra.Name4, r.Extra.Honorific4, shown.Extra.Name4, shown.Extra.Honorific4);
+    if (!companyHonorific_->isChecked())
+        r.Extra.CompanyHonorific.clear();
+    else if (r.Extra.CompanyHonorific.isEmpty())
+        r.Extra.CompanyHonorific = QStringLiteral("御中");
     return r;
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -29,7 +30,8 @@ public:
     QLineEdit* FieldEdit(int field) const;   // fields other than the memo
     QPlainTextEdit* MemoEdit() const { return memo_; }
     QComboBox* HonorificBox(int which) const;   // 0..3: names 1 to 4
-    QLineEdit* JointNameEdit(int which) const;   // 0: name 3, 1: name 4
+    QLineEdit* JointNameEdit(int which) const;
+    QCheckBox* CompanyHonorificBox() const { return companyHonorific_; }   // 0: name 3, 1: name 4
     QPushButton* SaveButton() const { return save_; }
     PostcodeLookup* Lookup() const { return lookup_; }
     // Shown while the record on disk was changed by another program and the form holds text.
@@ -50,6 +52,7 @@ private:
     QPlainTextEdit* memo_ = nullptr;
     std::array<QComboBox*, 4> honorifics_{};
     std::array<QLineEdit*, 2> jointNames_{};
+    QCheckBox* companyHonorific_ = nullptr;   // 御中 after the company, in place of 様 on its people
     QLabel* layoutNote_ = nullptr;
     QFrame* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;
