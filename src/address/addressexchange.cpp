@@ -594,6 +594,16 @@ AddressImport ImportCsvAddresses(const QByteArray& bytes)
         const CsvAddress& r = book.Rows[row];
         a.Record.Honorific1 = book.Store.mid(r.Honorific1.Start, r.Honorific1.Length);
         a.Record.Honorific2 = book.Store.mid(r.Honorific2.Start, r.Honorific2.Length);
+        // A card names at most four; the rest stay in the memo and are said.
+        QStringList beyond;
+        a.Record.Extra = CsvExtraNames(book, row, &beyond);
+        if (!beyond.isEmpty()) {
+            QString& memo = a.Record.Fields[FieldMemo];
+            memo += (memo.isEmpty() ? QString() : QStringLiteral("\r\n")) + QStringLiteral("連名: ") + beyond.join(QStringLiteral("、"));
+            result.Problems << QStringLiteral("%1行目: 連名が5人以上あります。5人目からはメモに残しました（%2）")
+                                   .arg(r.FileLine)
+                                   .arg(beyond.join(QStringLiteral("、")));
+        }
         a.Marked = r.Marked;
         a.CardMarks = r.CardMarks;
         result.Addresses.push_back(std::move(a));
@@ -701,7 +711,8 @@ QByteArray ExportGroupCsv(const QString& folder, int* count, QStringList* unread
     QStringList header{QStringLiteral("印刷")};
     for (const QString& caption : MergeFieldCaptions())
         header << caption.mid(1, caption.size() - 2);   // without the brackets
-    header << QStringLiteral("敬称") << QStringLiteral("敬称2");
+    header << QStringLiteral("敬称") << QStringLiteral("敬称2") << QStringLiteral("氏名3") << QStringLiteral("敬称3")
+           << QStringLiteral("氏名4") << QStringLiteral("敬称4");
     // The New Year card history, a column per year and mark, the newest year first.
     bool historyOk = false;
     const CardHistory history = ReadCardHistory(folder, &historyOk);
@@ -720,6 +731,10 @@ QByteArray ExportGroupCsv(const QString& folder, int* count, QStringList* unread
         for (const QString& value : load.Record.Fields)
             row << cell(value);
         row << cell(load.Record.Honorific1) << cell(load.Record.Honorific2);
+        const ExtraNames& extra = load.Record.Extra;
+        // An honorific line of a name not there is left empty, as for names 1 and 2.
+        row << cell(extra.Name3) << cell(extra.Name3.isEmpty() ? QString() : extra.Honorific3) << cell(extra.Name4)
+            << cell(extra.Name4.isEmpty() ? QString() : extra.Honorific4);
         for (const int year : years) {
             const int has = history.Marks(HistoryName(name), year);
             for (const CardMark m : marks)

@@ -277,6 +277,8 @@ void ReadAddressRecordLines(const QStringList& lines, bool honorific, MergeTexts
         QString second = texts[FieldData2];
         second.replace(u';', QStringLiteral("\r\n"));
         texts[FieldMemo] = texts[FieldData1] + QStringLiteral("\r\n") + second;
+        texts.Joint = MakeJointNames(texts[FieldName1], QStringLiteral("-"), texts[FieldName2], QStringLiteral("-"),
+            ExtraNames(), false);
         return;
     }
     for (int line = 13; line < 23; ++line)
@@ -296,11 +298,26 @@ void ReadAddressRecordLines(const QStringList& lines, bool honorific, MergeTexts
         }
         texts[FieldMemo] += QStringLiteral("\r\n") + FieldValue(line);
     }
-    if (next >= lines.size() || !honorific)
+    if (next >= lines.size()) {
+        texts.Joint = MakeJointNames(texts[FieldName1], QStringLiteral("-"), texts[FieldName2], QStringLiteral("-"),
+            ExtraNames(), false);
         return;
+    }
     // A file that ends after the first honorific line gives name 2 the default, as an empty line does.
-    texts[FieldName1] = WithHonorific(texts[FieldName1], LineAt(lines, next));
-    texts[FieldName2] = WithHonorific(texts[FieldName2], LineAt(lines, next + 1));
+    const ExtraNames extra = ReadExtraNames(lines.mid(next + 2));
+    texts.Joint = MakeJointNames(texts[FieldName1], LineAt(lines, next), texts[FieldName2], LineAt(lines, next + 1),
+        extra, honorific);
+    if (!honorific)
+        return;
+    // As printed: where the company takes 御中, its people take no 様.
+    const auto line = [&](int person) {
+        const QString& h = texts.Joint.People[static_cast<size_t>(person)].Honorific;
+        return h.isEmpty() ? QStringLiteral("-") : h;
+    };
+    texts[FieldName1] = WithHonorific(texts[FieldName1], line(0));
+    texts[FieldName2] = WithHonorific(texts[FieldName2], line(1));
+    if (!extra.CompanyHonorific.isEmpty() && !texts[FieldCompany].trimmed().isEmpty())
+        texts[FieldCompany] += u' ' + extra.CompanyHonorific;
 }
 
 void ReadAddressRecord(const QString& path, bool honorific, MergeTexts& texts)

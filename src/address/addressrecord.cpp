@@ -64,7 +64,7 @@ QString HonorificShown(const QString& line)
 bool AddressRecord::Changed() const
 {
     return SourceBytes.isEmpty() || Fields != SourceFields || Honorific1 != SourceHonorific1
-        || Honorific2 != SourceHonorific2;
+        || Honorific2 != SourceHonorific2 || Extra != SourceExtra;
 }
 
 AddressRecord ParseAddressRecord(const QByteArray& bytes)
@@ -119,8 +119,10 @@ AddressRecord ParseAddressRecord(const QByteArray& bytes)
                 // A missing second line reads as empty, which merge printing takes for 様.
                 r.SourceHonorific2 = r.HonorificLines == 2 ? texts[r.TextEnd + 2] : QString();
             }
+            r.SourceExtra = ReadExtraNames(texts.mid(r.TextEnd + 1 + r.HonorificLines));
         }
     }
+    r.Extra = r.SourceExtra;
     r.Honorific1 = r.SourceHonorific1;
     r.Honorific2 = r.SourceHonorific2;
     r.SourceFields = r.Fields;
@@ -181,16 +183,26 @@ QByteArray EncodeAddressRecord(const AddressRecord& r)
     else
         text(QStringLiteral("[TextEnd]"));
 
-    const bool trailing = trailingFrom < n;
-    if (current && r.HonorificLines > 0 && r.Honorific1 == r.SourceHonorific1 && r.Honorific2 == r.SourceHonorific2) {
+    // Names 3 and 4 follow the honorific lines; unchanged, their lines stay as they were.
+    const bool extraChanged = r.Extra != r.SourceExtra;
+    const QStringList extraLines = ExtraNameLines(r.Extra);
+    const bool trailing = trailingFrom < n || !extraLines.isEmpty();
+    // Tagged lines must not stand where a reader takes the second honorific.
+    if (current && r.HonorificLines > 0 && r.Honorific1 == r.SourceHonorific1 && r.Honorific2 == r.SourceHonorific2
+        && (r.HonorificLines == 2 || extraLines.isEmpty())) {
         for (int i = 0; i < r.HonorificLines; ++i)
             kept(r.TextEnd + 1 + i);
     } else if (trailing || r.HonorificLines > 0 || r.Honorific1 != u"-" || r.Honorific2 != u"-") {
         text(OneLine(r.Honorific1));
         text(OneLine(r.Honorific2));
     }
+    // Changed joint names stand right after the honorifics, before any line we do not know.
+    if (extraChanged)
+        for (const QString& line : extraLines)
+            text(OneLine(line));
     for (int i = trailingFrom; i < n; ++i)
-        kept(i);
+        if (!extraChanged || !IsExtraNameLine(r.Source[static_cast<size_t>(i)].Text))
+            kept(i);
 
     // Kept CP932 bytes stay as they are unless a new line needs UTF-8; a UTF-8 file stays UTF-8.
     TextEncoding encoding = r.SourceEncoding;

@@ -29,6 +29,7 @@ struct AddressRecord {
     QString Honorific1 = QString::fromUtf16(kHonorificNone);
     QString Honorific2 = QString::fromUtf16(kHonorificNone);
     bool OlderLayout = false;   // line 13 is not the header: only lines 1..12 carry fields
+    ExtraNames Extra;           // names 3 and 4, their honorifics, the company's honorific
 
     // The file as read (empty for a new record) and what was read from it.
     QByteArray SourceBytes;
@@ -37,6 +38,7 @@ struct AddressRecord {
     MergeTexts SourceFields;
     QString SourceHonorific1 = QString::fromUtf16(kHonorificNone);
     QString SourceHonorific2 = QString::fromUtf16(kHonorificNone);
+    ExtraNames SourceExtra;
     int MemoFirst = -1;          // line of the memo's first line (current layout)
     int SecondMemo = -1;         // line of "<ﾒﾓ2>", -1 when none
     int TextEnd = -1;            // line of "[TextEnd]", -1 when the file ends without one

@@ -3,6 +3,8 @@
 #include "common/textfile.h"
 
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <set>
 
 namespace kavrel {
@@ -12,20 +14,22 @@ namespace {
 const QString kColumnFile = QStringLiteral("ファイル");
 const QString kColumnYear = QStringLiteral("年");
 
-QString Escaped(const QString& text)
+void AppendEscaped(QString& out, const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
+    const auto special = [](QChar c) { return c == u'\\' || c == u'\t' || c == u'\r' || c == u'\n'; };
+    if (std::none_of(text.cbegin(), text.cend(), special)) {
+        out += text;
+        return;
+    }
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': out += QStringLiteral("\\\\"); break;
-        case u'\t': out += QStringLiteral("\\t"); break;
-        case u'\r': out += QStringLiteral("\\r"); break;
-        case u'\n': out += QStringLiteral("\\n"); break;
+        case u'\\': out += QLatin1StringView("\\\\"); break;
+        case u'\t': out += QLatin1StringView("\\t"); break;
+        case u'\r': out += QLatin1StringView("\\r"); break;
+        case u'\n': out += QLatin1StringView("\\n"); break;
         default: out += c;
         }
     }
-    return out;
 }
 
 QString Unescaped(const QString& text)
@@ -232,24 +236,47 @@ QByteArray CardHistory::Encode() const
     };
     if (kept_.isEmpty() && std::none_of(rows_.begin(), rows_.end(), worth))
         return {};
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(rows_.size()) + kept_.size() + 1);
+    // Written straight into one text: ten thousand records of ten years are 100 000 rows, and a
+    // string per cell would cost more than the conversion.
+    qsizetype size = 64;
+    for (const CardHistoryRow& row : rows_)
+        size += row.Record.size() + 16 + row.Extra.size();
+    for (const QString& line : kept_)
+        size += line.size() + 2;
+    QString whole;
+    whole.reserve(size);
     QStringList header{kColumnFile, kColumnYear, CardMarkLetter(MarkSent), CardMarkLetter(MarkReceived),
         CardMarkLetter(MarkMourning)};
     header += extraColumns_;
-    lines << header.join(u'\t');
+    whole += header.join(u'\t');
+    whole += QLatin1StringView("\r\n");
+    const QChar letters[3] = {QChar(u'出'), QChar(u'受'), QChar(u'喪')};
+    const qsizetype extras = extraColumns_.size();
     for (const CardHistoryRow& row : rows_) {
         if (!worth(row))
             continue;
-        QString line = Escaped(row.Record) + u'\t' + QString::number(row.Year);
-        for (const CardMark m : kMarks)
-            line += u'\t' + ((row.Marks & m) ? CardMarkLetter(m) : QString());
-        for (qsizetype c = 0; c < extraColumns_.size(); ++c)
-            line += u'\t' + row.Extra.value(c);
-        lines << line;
+        AppendEscaped(whole, row.Record);
+        whole += u'\t';
+        char digits[16];
+        const auto [end, ec] = std::to_chars(std::begin(digits), std::end(digits), row.Year);
+        whole += QLatin1StringView(digits, end - digits);
+        for (int m = 0; m < 3; ++m) {
+            whole += u'\t';
+            if (row.Marks & kMarks[m])
+                whole += letters[m];
+        }
+        for (qsizetype c = 0; c < extras; ++c) {
+            whole += u'\t';
+            if (c < row.Extra.size())
+                whole += row.Extra[c];
+        }
+        whole += QLatin1StringView("\r\n");
     }
-    lines += kept_;
-    return EncodeTextLines(lines);
+    for (const QString& line : kept_) {
+        whole += line;
+        whole += QLatin1StringView("\r\n");
+    }
+    return EncodeText(whole);
 }
 
 int CardHistory::Marks(const QString& record, int year) const

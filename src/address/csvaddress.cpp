@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -78,6 +79,13 @@ const QHash<QString, HeaderMeaning>& HeaderTable()
         t.insert(NormalHeader(QStringLiteral("敬称1")), {CsvColumnRole::Honorific1, -1});
         t.insert(NormalHeader(QStringLiteral("敬称2")), {CsvColumnRole::Honorific2, -1});
         t.insert(NormalHeader(QStringLiteral("連名敬称")), {CsvColumnRole::Honorific2, -1});
+        // Names 3 and on: 氏名3 or 連名2 (the second joint name), with 敬称3 or 連名敬称2.
+        for (int k = 0; k < kCsvMoreNames; ++k) {
+            t.insert(NormalHeader(QStringLiteral("氏名%1").arg(k + 3)), {CsvColumnRole::MoreName, k});
+            t.insert(NormalHeader(QStringLiteral("連名%1").arg(k + 2)), {CsvColumnRole::MoreName, k});
+            t.insert(NormalHeader(QStringLiteral("敬称%1").arg(k + 3)), {CsvColumnRole::MoreHonorific, k});
+            t.insert(NormalHeader(QStringLiteral("連名敬称%1").arg(k + 2)), {CsvColumnRole::MoreHonorific, k});
+        }
         t.insert(NormalHeader(QStringLiteral("印刷")), {CsvColumnRole::PrintMark, -1});
         t.insert(NormalHeader(QStringLiteral("宛名印刷")), {CsvColumnRole::PrintMark, -1});
         return t;
@@ -220,7 +228,8 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             header << decode(raw, k);
         // One column per name; a second column for the same thing is left unused.
         bool taken[kMergeFieldCount] = {};
-        bool roleTaken[8] = {};
+        // A role with a number (氏名3, 敬称4, ...) is taken per number.
+        QSet<std::pair<int, int>> roleTaken;
         for (const QString& name : header) {
             CsvColumn column;
             column.Header = name.trimmed();
@@ -232,9 +241,10 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
                 column.Used = !taken[column.Field];
                 taken[column.Field] = true;
             } else if (column.Role != CsvColumnRole::Unknown) {
-                const int r = static_cast<int>(column.Role);
-                column.Used = !roleTaken[r];
-                roleTaken[r] = true;
+                const bool numbered = column.Role == CsvColumnRole::MoreName || column.Role == CsvColumnRole::MoreHonorific;
+                const std::pair<int, int> key{static_cast<int>(column.Role), numbered ? column.Field : -1};
+                column.Used = !roleTaken.contains(key);
+                roleTaken.insert(key);
             } else {
                 column.Used = false;
             }
@@ -289,6 +299,8 @@ CsvAddressBook ParseCsvAddresses(QByteArrayView bytes, qsizetype fieldLimit)
             case CsvColumnRole::Honorific1: address.Honorific1 = span; break;
             case CsvColumnRole::Honorific2: address.Honorific2 = span; break;
             case CsvColumnRole::PrintMark: address.Marked = IsPrintMark(SpanText(book.Store, span)); break;
+            case CsvColumnRole::MoreName: address.MoreNames[static_cast<size_t>(column.Field)] = span; break;
+            case CsvColumnRole::MoreHonorific: address.MoreHonorifics[static_cast<size_t>(column.Field)] = span; break;
             case CsvColumnRole::CardMark:
                 if (!SpanText(book.Store, span).trimmed().isEmpty()) {
                     auto it = std::find_if(address.CardMarks.begin(), address.CardMarks.end(),
@@ -366,16 +378,44 @@ QString CsvFieldText(const CsvAddressBook& book, size_t row, int field)
     return family.isEmpty() || given.isEmpty() ? family + given : family + u' ' + given;
 }
 
+ExtraNames CsvExtraNames(const CsvAddressBook& book, size_t row, QStringList* beyond)
+{
+    const CsvAddress& address = book.Rows[row];
+    ExtraNames extra;
+    const auto text = [&](CsvSpan span) { return SpanText(book.Store, span).trimmed().toString(); };
+    for (int k = 0; k < kCsvMoreNames; ++k) {
+        const QString name = text(address.MoreNames[static_cast<size_t>(k)]);
+        const QString honorific = text(address.MoreHonorifics[static_cast<size_t>(k)]);
+        // No name, no person: the honorific keeps its default.
+        if (name.isEmpty())
+            continue;
+        if (k == 0) {
+            extra.Name3 = name;
+            extra.Honorific3 = honorific;
+        } else if (k == 1) {
+            extra.Name4 = name;
+            extra.Honorific4 = honorific;
+        } else if (beyond && !name.isEmpty()) {
+            const QString shown = HonorificOfLine(honorific);
+            *beyond << (shown.isEmpty() ? name : name + u' ' + shown);
+        }
+    }
+    return extra;
+}
+
 MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific)
 {
     MergeTexts texts;
     for (int field = 0; field < kMergeFieldCount; ++field)
         texts[field] = CsvFieldText(book, row, field);
     texts[FieldPostalCode] = ShownPostcode(texts[FieldPostalCode]);
+    const CsvAddress& address = book.Rows[row];
+    const QString line1 = SpanText(book.Store, address.Honorific1).trimmed().toString();
+    const QString line2 = SpanText(book.Store, address.Honorific2).trimmed().toString();
+    texts.Joint = MakeJointNames(texts[FieldName1], line1, texts[FieldName2], line2, CsvExtraNames(book, row), honorific);
     if (honorific) {
-        const CsvAddress& address = book.Rows[row];
-        texts[FieldName1] = WithHonorific(texts[FieldName1], SpanText(book.Store, address.Honorific1).trimmed().toString());
-        texts[FieldName2] = WithHonorific(texts[FieldName2], SpanText(book.Store, address.Honorific2).trimmed().toString());
+        texts[FieldName1] = WithHonorific(texts[FieldName1], line1);
+        texts[FieldName2] = WithHonorific(texts[FieldName2], line2);
     }
     return texts;
 }

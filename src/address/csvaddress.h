@@ -25,8 +25,14 @@ enum class CsvColumnRole {
     Honorific1,      // 敬称 of name 1
     Honorific2,      // 敬称 of name 2
     PrintMark,       // 印刷 / 宛名印刷
+    MoreName,        // 氏名3 ... : the joint names after name 2 (Field: 0 for name 3)
+    MoreHonorific,   // 敬称3 ...
     CardMark,        // "2027出", "2027受", "2027喪": a year of the New Year card history
 };
+
+// Joint names a CSV row may carry after name 2 (氏名3 .. 氏名8); those beyond name 4 are kept in
+// the memo on import.
+constexpr int kCsvMoreNames = 6;
 
 struct CsvColumn {
     QString Header;
@@ -50,6 +56,8 @@ struct CsvAddress {
     CsvSpan GivenName;
     CsvSpan Honorific1;      // honorific lines as the address book keeps them
     CsvSpan Honorific2;
+    std::array<CsvSpan, kCsvMoreNames> MoreNames;
+    std::array<CsvSpan, kCsvMoreNames> MoreHonorifics;
     bool Marked = true;
     int FileLine = 0;        // line of the file where the row starts (1 = the header)
     std::vector<std::pair<int, int>> CardMarks;   // {year, marks} of the history columns, when any
@@ -81,6 +89,9 @@ CsvAddressBook ReadCsvAddresses(const QString& path, qsizetype fieldLimit);
 // One field of row (0-based) without honorific; name 1 joins 姓 and 名 with a blank when the
 // file has no name column.
 QString CsvFieldText(const CsvAddressBook& book, size_t row, int field);
+
+// Names 3 and 4 of row; the names after them, with their honorifics, into beyond.
+ExtraNames CsvExtraNames(const CsvAddressBook& book, size_t row, QStringList* beyond = nullptr);
 
 // The row's 22 texts, with honorifics on the names when honorific is set.
 MergeTexts CsvMergeTexts(const CsvAddressBook& book, size_t row, bool honorific);

@@ -63,8 +63,9 @@ bool PlanHistoryEdits(std::vector<HistoryEdit>& edits, ChangeSet& changes, QHash
         const std::optional<QByteArray>& was = before.value(it.key());
         if (after != was)
             changes.push_back({it.key(), kCardHistoryFile, was, after});
+        // Moved, not copied: a history of many years is many rows.
         if (states)
-            states->insert(it.key(), {std::move(it.value()), after});
+            (*states)[it.key()] = HistoryState{std::move(it.value()), after};
     }
     return true;
 }

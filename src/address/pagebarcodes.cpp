@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <utility>
 
 namespace kavrel {
@@ -53,6 +54,18 @@ PageBarcode DictionaryBarcodes::Barcode(const FrameTable& frames) const
     if (!barcode.Ok())
         out.Symbols.clear();
     return out;
+}
+
+qsizetype DictionaryBarcodes::PlaceNameLength(const QString& postcode, const QString& address) const
+{
+    const QString code = NormalizePostcode(postcode);
+    if (code.size() != 7)
+        return -1;
+    const BarcodeAreas areas = BarcodeAreasOf(Dictionary(), code);
+    int longest = -1;
+    for (const AreaName& area : areas.Areas)
+        longest = std::max(longest, AreaNameLength(address, area));
+    return longest;
 }
 
 } // namespace kavrel

@@ -19,6 +19,7 @@ public:
     explicit DictionaryBarcodes(QString indexPath);
 
     PageBarcode Barcode(const FrameTable& frames) const override;
+    qsizetype PlaceNameLength(const QString& postcode, const QString& address) const override;
 
     // The dictionary, opened now if it was not yet.
     const PostcodeDictionary& Dictionary() const;

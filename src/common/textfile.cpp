@@ -159,6 +159,11 @@ QByteArray EncodeTextLines(const QStringList& lines, TextEncoding* used)
         whole += line;
         whole += QStringLiteral("\r\n");
     }
+    return EncodeText(whole, used);
+}
+
+QByteArray EncodeText(const QString& whole, TextEncoding* used)
+{
     bool ok = false;
     const QByteArray cp932 = EncodeCp932(whole, &ok);
     if (ok) {

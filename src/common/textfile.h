@@ -32,6 +32,8 @@ QString ReplaceLineBreaks(const QString& text, const QString& replacement);
 
 // Each line followed by CR LF; CP932 when every line fits, UTF-8 with a byte-order mark otherwise.
 QByteArray EncodeTextLines(const QStringList& lines, TextEncoding* used = nullptr);
+// The same for a text whose lines already end in CR LF.
+QByteArray EncodeText(const QString& whole, TextEncoding* used = nullptr);
 
 struct DecodedText {
     bool Ok = false;

@@ -10,7 +10,30 @@
 // puts on a page.
 namespace kavrel {
 
-using MergeTexts = std::array<QString, kMergeFieldCount>;
+// One person of a record's joint names (連名): the name as written (surname and given name
+// apart at a blank) and the honorific as printed ("" when none).
+struct JointName {
+    QString Name;
+    QString Honorific;
+    bool operator==(const JointName&) const = default;
+};
+
+// The most people one record names together: name 1, name 2 and two more.
+constexpr int kJointNameCount = 4;
+
+// The people of a record as the joint-name layout sets them. Known is false where the source
+// said nothing about them (a page without a record); the frame's own text is then set.
+struct JointNames {
+    bool Known = false;
+    std::array<JointName, kJointNameCount> People;
+    bool operator==(const JointNames&) const = default;
+};
+
+// The texts of the 22 merge frames, plus the people of the record apart from their frames.
+struct MergeTexts : std::array<QString, kMergeFieldCount> {
+    JointNames Joint;
+    bool operator==(const MergeTexts&) const = default;
+};
 
 // Field numbers (slot = kFirstMergeSlot + field).
 enum MergeField : int {

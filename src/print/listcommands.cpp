@@ -144,6 +144,11 @@ int RunFieldsCommand(const QStringList& args)
             target = captions[FieldName1] + QStringLiteral(" の敬称");
         else if (column.Role == CsvColumnRole::Honorific2)
             target = captions[FieldName2] + QStringLiteral(" の敬称");
+        else if (column.Role == CsvColumnRole::MoreName)
+            target = QStringLiteral("連名 氏名%1").arg(column.Field + 3)
+                + (column.Field < 2 ? QString() : QStringLiteral("（印刷しません。住所録に読み込むとメモに残します）"));
+        else if (column.Role == CsvColumnRole::MoreHonorific)
+            target = QStringLiteral("連名 氏名%1 の敬称").arg(column.Field + 3);
         else if (column.Role == CsvColumnRole::CardMark)
             target = QStringLiteral("年賀状の記録（住所録に読み込むとき）");
         else

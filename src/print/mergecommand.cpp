@@ -5,6 +5,7 @@
 #include "address/historyfile.h"
 #include "address/csvaddress.h"
 #include "address/pagebarcodes.h"
+#include "address/sender.h"
 #include "common/folders.h"
 #include "common/subcommand.h"
 #include "common/visibletext.h"
@@ -57,6 +58,7 @@ struct MergeOptions {
     QString Sheet;                  // a layout's name or "custom,..."
     std::optional<QString> Start;   // checked against the sheet once it is known
     bool Outline = false;
+    SenderOptions Sender;
     // 年賀状の一年: with a card year, which records the run takes and whether it records 出.
     int Year = 0;
     bool YearBad = false;
@@ -79,7 +81,7 @@ bool SpellOutRuns(const QStringList& args, QStringList& words)
 {
     static const QStringList valued = {QStringLiteral("--data"), QStringLiteral("--group"), QStringLiteral("--csv"),
         QStringLiteral("--pdf"), QStringLiteral("--printer"), QStringLiteral("--copies"), QStringLiteral("--sheet"),
-        QStringLiteral("--start"), QStringLiteral("--year")};
+        QStringLiteral("--start"), QStringLiteral("--year"), QStringLiteral("--sender-group"), QStringLiteral("--sender")};
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         words << a;
@@ -127,7 +129,8 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     const QCommandLineOption recordSent(QStringLiteral("record-sent"));
     parser.addOptions({data, group, csvFile, pdf, printer, copies, all, noHonorific, record, row, sheet, start, outline, year,
         unsent, reply, mourningOnly, includeMourning, recordSent});
-    if (!ParseSubCommandWords(parser, words))
+    o.Sender.AddTo(parser);
+    if (!ParseSubCommandWords(parser, words) || !o.Sender.Read(parser))
         return false;
 
     // An option given more than once: the last counts, each must be valid.
@@ -203,7 +206,9 @@ bool ParseMergeOptions(const QStringList& args, MergeOptions& o)
     o.Template = positional[0];
     const bool book = o.Group.has_value();
     const bool csv = !o.Csv.isEmpty();
-    if (book == csv || (csv && (!o.DataRoot.isEmpty() || !o.Records.isEmpty())) || (book && !o.Rows.empty()))
+    // With a CSV file, --data names only where the sender is.
+    if (book == csv || (csv && ((!o.DataRoot.isEmpty() && !o.Sender.Given()) || !o.Records.isEmpty()))
+        || (book && !o.Rows.empty()))
         return false;
     const bool picked = !o.Records.isEmpty() || !o.Rows.empty();
     return o.All != picked;
@@ -297,6 +302,10 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
             return UsageFailed(QStringLiteral("kavrel: ") + o.Sheet + QStringLiteral(": ") + *problem);
     }
 
+    MergeTexts sender;
+    if (QString error; !o.Sender.Load(o.DataRoot, sender, &error))
+        return Fail(error);
+
     std::unique_ptr<MergeSource> source;
     std::vector<int> entries;
     QString root;
@@ -382,6 +391,8 @@ int RunMergeCommand(const QStringList& args, const MergePrinters* printers)
     request.Honorific = o.Honorific;
     request.Copies = o.Copies;
     request.Title = QFileInfo(o.Template).completeBaseName();
+    if (o.Sender.Given())
+        request.Sender = sender;
     if (!o.Sheet.isEmpty()) {
         QString error;
         request.Labels = ResolveLabelRun(o, doc, &error);

@@ -84,13 +84,18 @@ const std::vector<int>& MergeJob::Skipped()
 
 std::unique_ptr<OutputPages> MergeJob::Pages(float offsetXMm, float offsetYMm, int copies)
 {
+    const MergeTexts* sender = request_.Sender ? &*request_.Sender : nullptr;
     if (request_.Labels) {
         LabelRun run = *request_.Labels;
         run.Copies = copies;
-        return std::make_unique<LabelSheetPages>(*request_.Doc, texts_, positions_, services_, run, offsetXMm,
+        auto sheets = std::make_unique<LabelSheetPages>(*request_.Doc, texts_, positions_, services_, run, offsetXMm,
             offsetYMm);
+        sheets->SetSender(sender);
+        return sheets;
     }
-    return std::make_unique<MergedPages>(*request_.Doc, texts_, positions_, services_, copies, offsetXMm, offsetYMm);
+    auto pages = std::make_unique<MergedPages>(*request_.Doc, texts_, positions_, services_, copies, offsetXMm, offsetYMm);
+    pages->SetSender(sender);
+    return pages;
 }
 
 MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, const MergeShown& shown)
@@ -150,7 +155,11 @@ MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, c
         const int recordsAfter = labels ? labels->RecordsThrough(part) : part + 1;
         if (shown) {
             const int lastRecord = std::max(first, recordsAfter - 1);
-            SetMergeTexts(frames, texts_.At(positions_[std::min(lastRecord, total - 1)]));
+            const MergeTexts& shownTexts = texts_.At(positions_[std::min(lastRecord, total - 1)]);
+            SetMergeTexts(frames, shownTexts);
+            SetJointNamesFrame(frames, shownTexts);
+            if (request_.Sender)
+                SetSenderTexts(frames, *request_.Sender);
             shown(frames);
         }
         // A title of its own per part: spoolers and PDF printers name their output by it.

@@ -33,7 +33,7 @@ struct MergeRequest {
     float OffsetXMm = 0;                  // printed pages: the print offsets (2 mm bias taken off)
     float OffsetYMm = 0;
     QString Title = QStringLiteral("kavrel");   // job titles start with it
-    // The sender's record joins here when there is one.
+    std::optional<MergeTexts> Sender;     // the sender's fields for every page
 };
 
 // Where a run's pages go. A run is made of parts: a record's pages (or a sheet) each; a printer

@@ -127,7 +127,7 @@ void MergedPages::Draw(int index, PageOutput& out, const PagePlacement& page)
     const int position = RecordOf(index);
     // The copies of a record are one composition.
     if (position != lastPosition_) {
-        last_ = ComposePage(doc_, PageRecords{&texts_.At(position)}, services_);
+        last_ = ComposePage(doc_, PageRecords{&texts_.At(position), sender_}, services_);
         lastPosition_ = position;
         if (composed_)
             composed_(position, last_);
@@ -215,7 +215,7 @@ void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page
             break;
         if (record != shown) {
             const int position = PositionOf(record);
-            composed = ComposePage(doc_, PageRecords{&texts_.At(position)}, services_);
+            composed = ComposePage(doc_, PageRecords{&texts_.At(position), sender_}, services_);
             shown = record;
             if (composed_)
                 composed_(position, composed);

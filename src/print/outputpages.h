@@ -99,6 +99,8 @@ public:
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
+    // The sender's fields for every page (none: the frames keep their own texts).
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     const Document& doc_;
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<MergePositions> own_;
     MergePositions* positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     QStringList drawnNotes_;
     int copies_;
     float offsetX_;
@@ -149,6 +152,7 @@ public:
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
+    void SetSender(const MergeTexts* sender) { sender_ = sender; }
 
 private:
     int Labels() const;
@@ -158,6 +162,7 @@ private:
     std::unique_ptr<MergePositions> own_;
     MergePositions* positions_;
     PageServices services_;
+    const MergeTexts* sender_ = nullptr;
     LabelRun run_;
     QStringList drawnNotes_;
     float offsetX_;

@@ -3,6 +3,7 @@
 #include "common/numbers.h"
 #include "document/frametable.h"
 #include "render/barcodelayout.h"
+#include "render/jointnames.h"
 #include "render/shapegeometry.h"
 #include "render/verticallayout.h"
 
@@ -37,7 +38,13 @@ void DrawFrame(PaintSink& sink, const FrameRecord& record, int slot, const Frame
     if (IsVerticalLayout(record.Style)) {
         const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;
         LayoutVerticalText(sink, record, target.BoxWidth, target.BoxHeight, target.DeviceFontSize,
-            {target.Left, target.Top, unit, target.DevicePerUnit});
+            {target.Left, target.Top, unit, target.DevicePerUnit, target.OnPage ? 25.4 / 72 : 96.0 / 72});
+        return;
+    }
+    if (IsJointNamesLayout(record.Style)) {
+        const double unit = target.OnPage ? 1.0 / target.CanvasScale : 1;
+        DrawJointNames(sink, record, target.BoxWidth, target.BoxHeight, target.MeasureSize, target.DeviceFontSize,
+            {target.Left, target.Top, unit, target.DevicePerUnit}, measurer);
         return;
     }
     LayoutMapping map;

@@ -3,7 +3,9 @@
 #include "common/numbers.h"
 #include "render/barcodelayout.h"
 #include "render/framefit.h"
+#include "render/jointnames.h"
 #include "render/textlayout.h"
+#include "render/verticallayout.h"
 
 #include <algorithm>
 #include <optional>
@@ -80,6 +82,67 @@ PageBarcode NoBarcodeSource()
 
 } // namespace
 
+void SetJointNamesFrame(FrameTable& frames, const MergeTexts& texts)
+{
+    const int slot = kFirstMergeSlot + FieldName1;
+    if (!texts.Joint.Known || !IsJointNamesLayout(frames[slot].Style))
+        return;
+    // A template that places name 2 in its own frame keeps it there.
+    const bool name2Apart = frames[kFirstMergeSlot + FieldName2].InUse;
+    std::vector<JointName> people;
+    for (int i = 0; i < kJointNameCount; ++i)
+        if (!(i == 1 && name2Apart))
+            people.push_back(texts.Joint.People[static_cast<size_t>(i)]);
+    frames[slot].Text = JointNamesText(people);
+}
+
+namespace {
+
+struct SenderField {
+    const char16_t* Caption;
+    int Field;   // -1: the people
+};
+
+constexpr SenderField kSenderFields[] = {
+    {u"(差出人郵便番号)", FieldPostalCode},
+    {u"(差出人住所１行目)", FieldAddress1},
+    {u"(差出人住所２行目)", FieldAddress2},
+    {u"(差出人氏名)", -1},
+    {u"(差出人会社名など)", FieldCompany},
+    {u"(差出人TEL)", FieldTel1},
+};
+
+} // namespace
+
+QStringList SenderCaptions()
+{
+    QStringList captions;
+    for (const SenderField& f : kSenderFields)
+        captions << QString::fromUtf16(f.Caption);
+    return captions;
+}
+
+void SetSenderTexts(FrameTable& frames, const MergeTexts& sender)
+{
+    std::vector<JointName> people;
+    if (sender.Joint.Known) {
+        for (const JointName& person : sender.Joint.People)
+            people.push_back({person.Name, QString()});
+    } else {
+        people.push_back({sender[FieldName1], QString()});
+        people.push_back({sender[FieldName2], QString()});
+    }
+    const QString names = JointNamesText(people);
+    for (int slot = kFirstSlot; slot <= kLastOrdinarySlot; ++slot) {
+        FrameRecord& r = frames[slot];
+        for (const SenderField& f : kSenderFields)
+            if (r.Text == QStringView(f.Caption)) {
+                r.Text = f.Field < 0 ? names : sender[f.Field];
+                break;
+            }
+    }
+}
+
 std::vector<int> PageDrawingOrder(const FrameTable& frames)
 {
     std::vector<int> order;
@@ -137,13 +200,31 @@ ComposedFrame ComposeFrame(const FrameTable& frames, int slot, QSizeF paperMm, c
             NoteUnmade(f, notes, PageNote::Kind::NothingToDraw, QStringLiteral("枠に幅か高さがないため文字を描けません"));
         return f;
     }
+    // An address in kanji numerals: only what follows the place name is read as numbers. The
+    // composed record carries the numerals themselves.
+    if (f.Record.Style == LayoutVerticalKanji) {
+        qsizetype head = -1;
+        if (slot == kFirstMergeSlot + FieldAddress1 && services.Barcodes)
+            head = services.Barcodes->PlaceNameLength(frames[kFirstMergeSlot + FieldPostalCode].Text, f.Record.Text);
+        else if (slot == kFirstMergeSlot + FieldAddress2)
+            head = 0;
+        const FrameOptions options = FrameOptionsOf(f.Record.FlagText);
+        QStringList lines = SplitTextLines(f.Record.Text);
+        for (QString& line : lines) {
+            line = KanjiAddress(line, options, head);
+            head = -1;
+        }
+        f.Record.Text = lines.join(QStringLiteral("\r\n"));
+        f.Record.Style = LayoutVertical;
+    }
     f.MeasureSize = CanvasFontSize(measurer, f.Record, kPageCanvasScale, f.BoxWidth, f.BoxHeight);
     f.PaperFontSize = f.Record.FontSize > 0 ? f.Record.FontSize : static_cast<float>(f.MeasureSize / kCanvasFontRatio);
     // An automatic size goes down to 1 point and no further; a text that still overflows says so.
     if (f.Record.FontSize == 0 && f.MeasureSize <= 1 && !f.Record.Text.isEmpty()
         && f.Record.Style >= LayoutLeft && f.Record.Style <= LayoutDistributed) {
         const QSizeF measured = MeasureText(measurer, f.Record.Text, f.Record, f.MeasureSize);
-        if (measured.width() > f.BoxWidth || measured.height() > f.BoxHeight)
+        const double narrowest = NarrowsLongLines(f.Record) && f.Record.Style <= LayoutRight ? kNarrowestLine : 1;
+        if (measured.width() * narrowest > f.BoxWidth || measured.height() > f.BoxHeight)
             Note(notes, slot, PageNote::Kind::TextTooLarge, QStringLiteral("文字が枠に入りきりません（一番小さい大きさでもはみ出します）"));
     }
     return f;
@@ -156,9 +237,14 @@ ComposedPage ComposePage(const Document& doc, const PageRecords& records, const 
     page.PaperHeightMm = doc.PaperHeightMm;
     const FrameTable* frames = &doc.Frames;
     FrameTable merged;
-    if (records.Merged) {
+    if (records.Merged || records.Sender) {
         merged = doc.Frames;
-        SetMergeTexts(merged, *records.Merged);
+        if (records.Merged) {
+            SetMergeTexts(merged, *records.Merged);
+            SetJointNamesFrame(merged, *records.Merged);
+        }
+        if (records.Sender)
+            SetSenderTexts(merged, *records.Sender);
         frames = &merged;
     }
     const std::vector<int> order = PageDrawingOrder(*frames);

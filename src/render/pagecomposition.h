@@ -31,6 +31,14 @@ public:
     virtual ~BarcodeSource() = default;
     // The barcode of the page's postal code (frame 31) and address (frames 32 and 33).
     virtual PageBarcode Barcode(const FrameTable& frames) const = 0;
+    // How many characters at the start of address name the place (prefecture, city, town) of
+    // postcode; -1 when the data does not say.
+    virtual qsizetype PlaceNameLength(const QString& postcode, const QString& address) const
+    {
+        Q_UNUSED(postcode);
+        Q_UNUSED(address);
+        return -1;
+    }
 };
 
 // What composing needs besides the document: the measurer of text and the barcode source (none:
@@ -45,8 +53,14 @@ struct PageServices {
 // The records a page is composed with.
 struct PageRecords {
     const MergeTexts* Merged = nullptr;   // into merge frames 31..52; none: the frames' own texts
-    // The sender's record joins here when there is one.
+    const MergeTexts* Sender = nullptr;   // into free frames that ask for the sender's fields
 };
+
+// Free frames (1..30) whose whole text is one of these receive the sender's fields.
+QStringList SenderCaptions();   // "(差出人郵便番号)", "(差出人住所１行目)", ...
+// Puts the sender's fields into the frames that ask for them; the name frame gets the sender's
+// people (without honorifics), one a line.
+void SetSenderTexts(FrameTable& frames, const MergeTexts& sender);
 
 // The canvas scale at which pages are measured and laid out: zoom 1's.
 constexpr int kPageCanvasScale = 3;
@@ -103,6 +117,10 @@ inline ComposedPage ComposePage(const Document& doc, const PageServices& service
 {
     return ComposePage(doc, PageRecords{}, services);
 }
+
+// Frame 35 in the joint-name layout takes the record's people (name 2 only when frame 36 is not in
+// use: a template that places name 2 elsewhere keeps it there).
+void SetJointNamesFrame(FrameTable& frames, const MergeTexts& texts);
 
 // Slots in use in the order a page draws them: ascending ZOrder 1..52, slot order within a rank.
 std::vector<int> PageDrawingOrder(const FrameTable& frames);

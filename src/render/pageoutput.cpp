@@ -3,6 +3,7 @@
 #include "common/numbers.h"
 #include "render/exportlimits.h"
 #include "render/pagerenderer.h"
+#include "render/paper.h"
 
 #include <QImage>
 #include <QPageLayout>
@@ -17,11 +18,10 @@ namespace kavrel {
 
 double DeviceDpiOf(const QPagedPaintDevice& device)
 {
-    // In points, the unit in which Qt lays out the device's pixels.
-    const float inches = static_cast<float>(device.pageLayout().paintRect(QPageLayout::Point).width() / 72);
-    const int pixels = device.width();
-    if (inches > 0 && pixels > 0)
-        return pixels / static_cast<double>(inches);
+    // Qt lays a paged device's pixels out at exactly its resolution. Measuring it as printable
+    // pixels over printable inches would take in the rounding of the page to whole points and of
+    // the width to whole pixels: a print into a PDF would come out a few hundredths of a
+    // millimetre larger or smaller than the same page exported.
     return device.logicalDpiX();
 }
 
@@ -31,8 +31,9 @@ bool SetUpPdfPage(QPdfWriter& writer, QSizeF paperMm)
         return false;
     writer.setCreator(QStringLiteral("kavrel"));
     writer.setResolution(1200);
-    const QPageSize size(paperMm, QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
-    return writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    // The size a print into a PDF gets: a PDF page is whole points, and both must round alike.
+    const PaperChoice choice = ChoosePaper(static_cast<float>(paperMm.width()), static_cast<float>(paperMm.height()));
+    return writer.setPageLayout(PageLayoutFor(choice));
 }
 
 PageOutput::PageOutput(QPaintDevice& device, double deviceDpi, TextMeasurer& measurer)

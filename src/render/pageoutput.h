@@ -22,8 +22,7 @@ class QPdfWriter;
 
 namespace kavrel {
 
-// DeviceDpi of a paged device: its printable width in device pixels over the same width in
-// inches (single precision), as the print job measures it.
+// DeviceDpi of a paged device: the resolution Qt lays its pixels out at.
 double DeviceDpiOf(const QPagedPaintDevice& device);
 
 // A PDF writer set up for pages of paperMm: 1200 dpi, the paper size exactly, no margins. False

@@ -47,13 +47,20 @@ double PainterSink::TextWidth(const QString& text, const FontSpec& font)
 
 void PainterSink::DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color)
 {
-    if (!(font.PointSize > 0) || text.isEmpty())
+    DrawTextNarrowed(topLeft, text, font, color, 1);
+}
+
+void PainterSink::DrawTextNarrowed(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color,
+    double xScale)
+{
+    if (!(font.PointSize > 0) || text.isEmpty() || !(xScale > 0))
         return;
     const DeviceFont& f = Font(font);
     painter_.save();
     // The reference font drawn through a scale gives the exact fractional size.
     painter_.translate(topLeft);
-    painter_.scale(f.Scale, f.Scale);
+    // A narrowed line is the same text through a narrower scale.
+    painter_.scale(f.Scale * xScale, f.Scale);
     const QPointF baseline(0, f.Metrics.ascent());
     if (f.SyntheticItalic) {
         // Leaning about the baseline, so that lines stay where they are.
@@ -78,6 +85,23 @@ void PainterSink::DrawText(QPointF topLeft, const QString& text, const FontSpec&
                               f.Metrics.horizontalAdvance(text), thickness),
             QColor(color));
     }
+    painter_.restore();
+}
+
+void PainterSink::DrawColumnNarrowed(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+    const QRectF& clip, double yScale)
+{
+    if (yScale == 1) {
+        DrawColumn(topCentre, column, font, color, clip);
+        return;
+    }
+    if (!(font.PointSize > 0) || column.isEmpty() || clip.isEmpty() || !(yScale > 0))
+        return;
+    painter_.save();
+    painter_.setClipRect(clip, Qt::IntersectClip);
+    painter_.translate(topCentre);
+    painter_.scale(1, yScale);
+    DrawShapedColumn(painter_, Font(font), QPointF(0, 0), column, color);
     painter_.restore();
 }
 

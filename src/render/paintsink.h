@@ -41,6 +41,19 @@ public:
     // nothing of it shows outside clip.
     virtual void DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
         const QRectF& clip) = 0;
+    // The same narrowed along the line (長体: xScale of the width, the height unchanged; 平体 for a
+    // column: yScale of its length). A sink that cannot narrow draws the text as it is.
+    virtual void DrawTextNarrowed(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color, double xScale)
+    {
+        Q_UNUSED(xScale);
+        DrawText(topLeft, text, font, color);
+    }
+    virtual void DrawColumnNarrowed(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+        const QRectF& clip, double yScale)
+    {
+        Q_UNUSED(yScale);
+        DrawColumn(topCentre, column, font, color, clip);
+    }
     // A box between two corners; the pen is centred on the outline.
     virtual void DrawBox(QPointF from, QPointF to, const ShapePen& pen) = 0;
     // A rounded box; right and bottom lie just outside it, as the platform's RoundRect has them.
@@ -65,6 +78,9 @@ public:
     void DrawText(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color) override;
     void DrawColumn(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
         const QRectF& clip) override;
+    void DrawTextNarrowed(QPointF topLeft, const QString& text, const FontSpec& font, QRgb color, double xScale) override;
+    void DrawColumnNarrowed(QPointF topCentre, const QString& column, const FontSpec& font, QRgb color,
+        const QRectF& clip, double yScale) override;
     void DrawBox(QPointF from, QPointF to, const ShapePen& pen) override;
     void DrawRoundBox(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
         const ShapePen& pen) override;

@@ -2,6 +2,9 @@
 
 #include "common/numbers.h"
 #include "common/widthkana.h"
+#include "render/frameoptions.h"
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -49,6 +52,18 @@ void TextSurface::PrintLine(const QString& line)
     sink_.DrawText(QPointF(X * devicePerUnit_, Y * devicePerUnit_), line, font_, color_);
     X = 0;
     Y += sink_.LineHeight(font_) / devicePerUnit_;
+}
+
+void TextSurface::PrintLineNarrowed(const QString& line, double xScale)
+{
+    sink_.DrawTextNarrowed(QPointF(X * devicePerUnit_, Y * devicePerUnit_), line, font_, color_, xScale);
+    X = 0;
+    Y += sink_.LineHeight(font_) / devicePerUnit_;
+}
+
+bool NarrowsLongLines(const FrameRecord& record)
+{
+    return record.FontSize == 0 && !FrameOptionsOf(record.FlagText).NoSqueeze;
 }
 
 void TextSurface::PrintStay(const QString& text)
@@ -110,10 +125,21 @@ void LayoutFrameText(const FrameRecord& record, int boxWidth, int boxHeight, dou
     const double w = boxWidth;
     const double h = boxHeight;
     const double unit = map.UnitsPerCanvasPixel;
+    const bool narrows = NarrowsLongLines(record);
+    // A line wider than the frame is narrowed to its width and starts at the left edge.
+    const auto narrowed = [&](const QString& line, double lw) {
+        if (!narrows || !(lw > w) || !(w > 0))
+            return false;
+        surface.X = map.Left;
+        surface.PrintLineNarrowed(line, std::max(kNarrowestLine, w / lw));
+        return true;
+    };
     switch (record.Style) {
     case LayoutLeft:
         surface.Y = map.Top;
         for (const QString& line : SplitTextLines(record.Text)) {
+            if (narrows && narrowed(line, MeasureText(measurer, line, record, measureSize).width()))
+                continue;
             surface.X = map.Left;
             surface.PrintLine(line);
         }
@@ -123,6 +149,8 @@ void LayoutFrameText(const FrameRecord& record, int boxWidth, int boxHeight, dou
         surface.Y = map.Top;
         for (const QString& line : SplitTextLines(record.Text)) {
             const double lw = MeasureText(measurer, line, record, measureSize).width();
+            if (narrowed(line, lw))
+                continue;
             double x;
             if (record.Style == LayoutRight)
                 x = w - lw;

@@ -20,6 +20,8 @@ enum LayoutCode : int {
     LayoutVertical = 5,       // columns right to left
     LayoutVerticalKanji = 6,  // the same with kanji numerals
     LayoutCustomerBarcode = 7,  // the postal barcode of the page's address, whatever the text
+    LayoutJointNames = 8,       // the people of an address together, one a line
+    LayoutJointNamesVertical = 9,  // the same, one a column right to left
 };
 
 // The lines of a text, split at every "\r\n"; an empty text has none.
@@ -48,6 +50,8 @@ public:
 
     // Draws the line at the current position, then goes to the start of the next line.
     void PrintLine(const QString& line);
+    // The same narrowed to xScale of its width.
+    void PrintLineNarrowed(const QString& line, double xScale);
     // Draws the string at the current position and moves right by its width.
     void PrintStay(const QString& text);
 
@@ -67,6 +71,12 @@ struct LayoutMapping {
     double PostalWidth = 0;         // frame width in surface units for the postal-code boxes
     bool WholePixelCentre = true;   // frame surfaces centre on whole pixels, pages do not
 };
+
+// The narrowest a too-long line of a fitted frame is set before its font is made smaller.
+constexpr double kNarrowestLine = 0.5;
+
+// Whether a frame's too-long lines are narrowed (an automatic size, and not turned off for it).
+bool NarrowsLongLines(const FrameRecord& record);
 
 // Places the frame's Text by its Style into the layout box W x H (canvas pixels), measuring lines
 // at measureSize. Styles outside 0..4 place nothing.

@@ -1,6 +1,8 @@
 #include "render/textmeasure.h"
 
 #include "common/numbers.h"
+#include "render/jointnames.h"
+#include "render/textlayout.h"
 #include "render/measurecache.h"
 #include "render/verticallayout.h"
 
@@ -165,8 +167,14 @@ float CanvasFontSize(TextMeasurer& measurer, const FrameRecord& record, int canv
 {
     if (record.FontSize > 0)
         return FixedCanvasFontSize(record, canvasScale);
+    // Lines may be narrowed to half their width before the size goes down.
+    const double room = NarrowsLongLines(record) ? 1 / kNarrowestLine : 1;
     if (IsVerticalLayout(record.Style))
-        return ComputeVerticalAutoFontSize(record, surfaceWidth, surfaceHeight);
+        return ComputeVerticalAutoFontSize(record, surfaceWidth, static_cast<int>(surfaceHeight * room));
+    if (IsJointNamesLayout(record.Style))
+        return ComputeJointNamesAutoFontSize(measurer, record, surfaceWidth, surfaceHeight);
+    if (record.Style >= LayoutLeft && record.Style <= LayoutRight)
+        return ComputeAutoFontSize(measurer, record, static_cast<int>(surfaceWidth * room), surfaceHeight);
     return ComputeAutoFontSize(measurer, record, surfaceWidth, surfaceHeight);
 }
 

@@ -6,6 +6,7 @@
 #include "render/vertshaper.h"
 
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -72,17 +73,97 @@ QString KanjiNumerals(const QString& text)
     return out;
 }
 
-QStringList VerticalColumns(const QString& text, int style)
+QString KanjiNumber(const QString& digits, bool asValue)
+{
+    static const char16_t numerals[] = u"〇一二三四五六七八九";
+    QString out;
+    if (!asValue || digits.size() > 4 || (digits.size() > 1 && digits[0] == u'0')) {
+        for (QChar c : digits)
+            out += QChar(numerals[DigitValue(c)]);
+        return out;
+    }
+    static const char16_t places[] = u"千百十";
+    const qsizetype n = digits.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const int d = DigitValue(digits[i]);
+        const qsizetype place = n - 1 - i;   // 3 thousands .. 0 ones
+        if (place == 0) {
+            if (d != 0 || n == 1)
+                out += QChar(numerals[d]);
+        } else if (d != 0) {
+            if (d != 1)
+                out += QChar(numerals[d]);
+            out += QChar(places[3 - place]);
+        }
+    }
+    return out;
+}
+
+QString KanjiAddress(const QString& text, const FrameOptions& options, qsizetype head)
+{
+    const qsizetype n = text.size();
+    if (head < 0) {
+        head = 0;
+        while (head < n && DigitValue(text[head]) < 0)
+            ++head;
+    }
+    head = std::min(head, n);
+    // Units a number may already carry: it keeps them and takes none of ours.
+    static const QStringList units = {QStringLiteral("丁目"), QStringLiteral("番地"), QStringLiteral("番"),
+        QStringLiteral("号"), QStringLiteral("階"), QStringLiteral("棟"), QStringLiteral("条"),
+        QStringLiteral("丁"), QStringLiteral("F"), QStringLiteral("Ｆ")};
+    const auto digitsAt = [&](qsizetype& i) {
+        QString run;
+        while (i < n && DigitValue(text[i]) >= 0)
+            run += QChar(u'0' + DigitValue(text[i++]));
+        return run;
+    };
+    QString out;
+    qsizetype i = 0;
+    while (i < n) {
+        if (DigitValue(text[i]) < 0) {
+            out += text[i++];
+            continue;
+        }
+        // A run of numbers joined by single dashes.
+        QStringList runs{digitsAt(i)};
+        while (i + 1 < n && IsHyphenLike(text[i]) && DigitValue(text[i + 1]) >= 0) {
+            ++i;
+            runs << digitsAt(i);
+        }
+        const bool afterTown = i - runs.join(QString()).size() - (runs.size() - 1) >= head;
+        const QStringView rest = QStringView(text).mid(i);
+        const bool ownUnit = std::any_of(units.begin(), units.end(), [&](const QString& u) { return rest.startsWith(u); });
+        QStringList suffixes = {QStringLiteral("丁目"), QStringLiteral("番"), QStringLiteral("号")};
+        if (out.endsWith(QStringLiteral("丁目")))
+            suffixes.removeFirst();
+        const bool named = options.ChomeBanGo && afterTown && runs.size() >= 2 && runs.size() <= suffixes.size();
+        // A room number is a name, never a value: 503号室 is 五〇三号室.
+        const bool room = rest.startsWith(QStringLiteral("号室"));
+        for (qsizetype k = 0; k < runs.size(); ++k) {
+            const bool last = k + 1 == runs.size();
+            out += KanjiNumber(runs[k], options.NumbersAsValues && !(last && room));
+            if (named && !(last && ownUnit))
+                out += suffixes[k];
+            else if (!last)
+                out += QChar(0x2015);
+        }
+    }
+    return out;
+}
+
+QStringList VerticalColumns(const QString& text, int style, const QString& flagText)
 {
     // The width conversion goes through ICU; a redraw should not pay for it again.
     static QHash<QString, QStringList> cache;
-    const QString key = QString::number(style) + QLatin1Char('|') + text;
+    const QString key = QString::number(style) + QLatin1Char('|') + flagText + QLatin1Char('|') + text;
     auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return *it;
+    const FrameOptions options = FrameOptionsOf(flagText);
     QStringList columns = SplitTextLines(text);
     for (QString& column : columns)
-        column = ToFullWidth(style == kLayoutVerticalKanji ? KanjiNumerals(column) : column);
+        column = ToFullWidth(style == kLayoutVerticalKanji ? KanjiAddress(column, options) : column);
     if (cache.size() > 4096)
         cache.clear();
     cache.insert(key, columns);
@@ -92,7 +173,7 @@ QStringList VerticalColumns(const QString& text, int style)
 float ComputeVerticalAutoFontSize(const FrameRecord& record, int surfaceWidth, int surfaceHeight)
 {
     constexpr double estimateSize = 48;
-    const QStringList columns = VerticalColumns(record.Text, record.Style);
+    const QStringList columns = VerticalColumns(record.Text, record.Style, record.FlagText);
     if (columns.isEmpty())
         return static_cast<float>(estimateSize);
     const FontSpec font = FrameFont(record, estimateSize);
@@ -127,7 +208,7 @@ float ComputeVerticalAutoFontSize(const FrameRecord& record, int surfaceWidth, i
 void LayoutVerticalText(PaintSink& sink, const FrameRecord& record, int boxWidth, int boxHeight, double pointSize,
     const VerticalPlacement& at)
 {
-    const QStringList columns = VerticalColumns(record.Text, record.Style);
+    const QStringList columns = VerticalColumns(record.Text, record.Style, record.FlagText);
     if (columns.isEmpty() || !(pointSize > 0))
         return;
     const double unit = at.UnitsPerCanvasPixel;
@@ -136,11 +217,21 @@ void LayoutVerticalText(PaintSink& sink, const FrameRecord& record, int boxWidth
     const FontSpec font = FrameFont(record, pointSize);
     const QRgb color = RgbFromColorValue(record.Color);
     const double share = static_cast<double>(boxWidth) / columns.size();
+    const bool narrows = NarrowsLongLines(record);
     for (qsizetype i = 0; i < columns.size(); ++i) {
         if (columns[i].isEmpty())
             continue;
         const double centre = boxWidth - share * (static_cast<double>(i) + 0.5);
-        sink.DrawColumn(QPointF((at.Left + centre * unit) * k, at.Top * k), columns[i], font, color, clip);
+        const QPointF top((at.Left + centre * unit) * k, at.Top * k);
+        // A column longer than the frame is narrowed along its length (平体) before the size goes down.
+        double scale = 1;
+        if (narrows) {
+            const double length = ColumnAdvanceEm(columns[i], font) * pointSize * at.UnitsPerPoint;
+            const double room = boxHeight * unit;
+            if (length > room && room > 0)
+                scale = std::max(kNarrowestLine, room / length);
+        }
+        sink.DrawColumnNarrowed(top, columns[i], font, color, clip, scale);
     }
 }
 

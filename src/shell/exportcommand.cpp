@@ -1,6 +1,7 @@
 #include "shell/subcommand.h"
 
 #include "address/pagebarcodes.h"
+#include "address/sender.h"
 #include "common/outputfile.h"
 #include "common/visibletext.h"
 #include "document/templatefile.h"
@@ -20,7 +21,7 @@ int Fail(const QString& message)
 
 } // namespace
 
-// `kavrel export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]`: the template page as a bitmap
+// `kavrel export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp] [--data ROOT] [--sender-group N --sender RECORD]`: the template page as a bitmap
 // or a PDF. OUT "-" is standard output.
 int RunExportCommand(const QStringList& args)
 {
@@ -29,7 +30,14 @@ int RunExportCommand(const QStringList& args)
     const QCommandLineOption formatOption(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
     parser.addOption(dpiOption);
     parser.addOption(formatOption);
-    if (!ParseSubCommandWords(parser, args))
+    const QCommandLineOption dataOption(QStringLiteral("data"), QString(), QStringLiteral("ROOT"));
+    parser.addOption(dataOption);
+    SenderOptions sender;
+    sender.AddTo(parser);
+    if (!ParseSubCommandWords(parser, args) || !sender.Read(parser))
+        return kExitUsage;
+    // --data says only where the sender is.
+    if (parser.isSet(dataOption) && !sender.Given())
         return kExitUsage;
     double dpi = 96;
     ExportFormat format = ExportFormat::Unknown;
@@ -65,9 +73,13 @@ int RunExportCommand(const QStringList& args)
     // A page without one of its pictures is not the page.
     if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
         return Fail(unread.join(QStringLiteral("、")));
+    MergeTexts senderTexts;
+    if (QString error; !sender.Load(parser.value(dataOption), senderTexts, &error))
+        return Fail(error);
     // Barcode frames draw what the postcode dictionary makes of the page's address.
     const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
-    const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
+    const ComposedPage page = ComposePage(
+        doc, PageRecords{nullptr, sender.Given() ? &senderTexts : nullptr}, {&SharedTextMeasurer(), &barcodes});
     QString error;
     if (!ExportPage(page, out, format, dpi, &error))
         return Fail(error);

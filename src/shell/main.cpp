@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return kavrel::RunAddressBook(argc, argv);
     // What needs the printing library: printing, and merges that may go to a printer.
     static const kavrel::SubCommand printing[] = {
-        {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM]",
+        {"print", "print TEMPLATE [--printer NAME] [--copies N] [--offset-left MM] [--offset-top MM] [SENDER]",
             kavrel::RunPrintCommand, "印刷（既定のプリンタ、テンプレートの印刷位置、1 部） / prints the page"},
         {"calibration", "calibration [--paper はがき|長形3号|A4] (OUT.pdf | --printer NAME)\n"
                         "       kavrel calibration --printer NAME --paper NAME --set DX,DY[,SCALE%]\n"

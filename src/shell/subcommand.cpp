@@ -20,14 +20,16 @@ const SubCommand kSubCommands[] = {
     {"dump", "dump TEMPLATE", RunDumpCommand, "テンプレートを JSON で出力 / writes the template as JSON"},
     {"build", "build JSON TEMPLATE   (JSON may be - for standard input)", RunBuildCommand,
         "JSON からテンプレートを作成 / writes a template from JSON"},
-    {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
+    {"export", "export TEMPLATE OUT [--dpi N] [--format pdf|png|bmp] [SENDER]   (OUT ending in .bmp, .png or .pdf; - for standard output)",
         RunExportCommand, "用紙を画像（.bmp, .png）または PDF に出力 / draws the page into a bitmap or a PDF"},
     {"merge", "merge TEMPLATE [--data ROOT] --group N (--all | --record NAME...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE [--data ROOT] --group N --year YYYY (--all | --unsent | --reply | --mourning-only | --record NAME...)\n"
               "         [--include-mourning] [--record-sent] [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "       kavrel merge TEMPLATE --csv FILE (--all | --row N...) [--no-honorific] [--copies N] (--pdf OUT | --printer NAME)\n"
               "         either with [--sheet NAME [--start N] [--outline]]   (NAME from kavrel sheets, or\n"
-              "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)",
+              "         custom,PAPERW,PAPERH,COLS,ROWS,LEFT,TOP,PITCHX,PITCHY in mm; the label is the template's page)\n"
+              "         and [SENDER]\n"
+              "       SENDER (export, print, merge): [--data ROOT] --sender-group N --sender RECORD   (RECORD as kavrel address list shows it)",
         [](const QStringList& args) { return RunMergeCommand(args, nullptr); },
         "住所録または CSV ファイルから差し込み印刷（ラベル用紙にも） / merge-prints addresses into a PDF or on a printer, also on label sheets"},
     {"fields", "fields FILE", RunFieldsCommand,

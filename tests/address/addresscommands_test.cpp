@@ -201,7 +201,7 @@ TEST_F(AddressCommands, ListImportExport)
 
     ProgramRun r = Kavrel({"address", "list", "--data", root});
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-    EXPECT_EQ(r.Out, "0\t友人\t5件\n1\t仕事\t3件\n");
+    EXPECT_EQ(r.Out, "0\t友人\t5件\n1\t仕事\t3件\n2\t自分\t1件\n");
     r = Kavrel({"address", "list", "--data", root, "--group", "1"});
     EXPECT_EQ(r.Out, "■\t■山﨑四郎.txt\t山﨑 四郎\t060-0001\n"
                      "■\t■渡邊五郎.txt\t渡邊 五郎\t900-0015\n"

@@ -168,6 +168,27 @@ TEST(AddressExchange, CardsWithoutTheirEndAreKept)
     EXPECT_EQ(endless.Problems.back(), "ほか99900件の問題がありました");
 }
 
+TEST(AddressExchange, CsvJointNamesBeyondFourGoToTheMemo)
+{
+    const QByteArray csv = QStringLiteral(
+        "氏名,連名,連名2,連名敬称2,氏名4,氏名5,敬称5,氏名6,メモ\r\n"
+        "山田 太郎,山田 花子,一郎,くん,桃,梅,ちゃん,竹,見本\r\n"
+        "鈴木 次郎,,,,,,,,\r\n")
+                               .toUtf8();
+    const AddressImport imported = ImportCsvAddresses(csv);
+    ASSERT_TRUE(imported.Ok) << imported.Error.toStdString();
+    ASSERT_EQ(imported.Addresses.size(), 2u);
+    const AddressRecord& family = imported.Addresses[0].Record;
+    EXPECT_EQ(family.Extra.Name3, "一郎");
+    EXPECT_EQ(family.Extra.Honorific3, "くん");
+    EXPECT_EQ(family.Extra.Name4, "桃");
+    EXPECT_EQ(family.Extra.Honorific4, "");   // 様
+    EXPECT_EQ(family.Fields[FieldMemo], "見本\r\n連名: 梅 ちゃん、竹 様");
+    ASSERT_EQ(imported.Problems.size(), 1u);
+    EXPECT_TRUE(imported.Problems[0].startsWith("2行目: 連名が5人以上あります")) << imported.Problems[0].toStdString();
+    EXPECT_EQ(imported.Addresses[1].Record.Extra, ExtraNames());
+}
+
 TEST(AddressExchange, ExportedCsvMapsBackExactly)
 {
     QTemporaryDir dir;

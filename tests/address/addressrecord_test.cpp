@@ -134,3 +134,66 @@ TEST(AddressRecord, CharactersOutsideTheCodePageMakeTheFileUtf8)
 
 } // namespace
 } // namespace kavrel
+
+namespace kavrel {
+namespace {
+
+// Names 3 and 4 live in tagged lines after the honorific lines: a reader of two names reads the
+// same record as before, the lines it does not know stay, and the joint names come back.
+TEST(AddressRecord, JointNamesAfterTheHonorificLines)
+{
+    for (const QStringList& tail : {QStringList{"", "-", "after honorifics", "more"}, QStringList{"先生"}, QStringList{}}) {
+        QStringList lines = CurrentLines("山田 太郎");
+        lines = lines.mid(0, lines.indexOf("[TextEnd]") + 1) + tail;
+        lines[5] = "山田 花子";
+        AddressRecord r = ParseAddressRecord(Cp932Lines(lines));
+        r.Extra.Name3 = "山田 一郎";
+        r.Extra.Honorific3 = "くん";
+        r.Extra.Name4 = "桃";
+        r.Extra.Honorific4 = "ちゃん";
+        const QByteArray bytes = EncodeAddressRecord(r);
+        SCOPED_TRACE(DecodeCp932Lenient(bytes).toStdString());
+        const QStringList written = DecodeAddressLines(bytes);
+        const qsizetype end = written.indexOf("[TextEnd]");
+        ASSERT_GE(end, 0);
+        // Two honorific lines always stand before the tagged ones.
+        const QStringList honorifics = tail.size() >= 2 ? tail.mid(0, 2)
+            : tail.size() == 1                          ? QStringList{tail[0], ""}
+                                                        : QStringList{"-", "-"};
+        EXPECT_EQ(written.mid(end + 1, 2), honorifics);
+        EXPECT_EQ(written.mid(end + 3, 4), (QStringList{"<氏名３>山田 一郎", "<敬称３>くん", "<氏名４>桃", "<敬称４>ちゃん"}));
+        if (tail.size() > 2) {
+            EXPECT_TRUE(written.contains("after honorifics") && written.contains("more"));
+        }
+
+        // As merge printing reads it: names 1 and 2 as before, all four for the joint layout.
+        const MergeTexts merged = Merged(bytes);
+        EXPECT_EQ(merged[FieldName1], WithHonorific("山田 太郎", honorifics[0]));
+        EXPECT_TRUE(merged.Joint.Known);
+        EXPECT_EQ(merged.Joint.People[2], (JointName{"山田 一郎", "くん"}));
+        EXPECT_EQ(merged.Joint.People[3], (JointName{"桃", "ちゃん"}));
+        EXPECT_EQ(Merged(bytes, false).Joint.People[3], (JointName{"桃", ""}));
+
+        // Read back, the record has them; removing one rewrites only the tagged lines.
+        AddressRecord again = ParseAddressRecord(bytes);
+        EXPECT_EQ(again.Extra, r.Extra);
+        EXPECT_FALSE(again.Changed());
+        again.Extra.Name4.clear();
+        const QStringList fewer = DecodeAddressLines(EncodeAddressRecord(again));
+        EXPECT_FALSE(fewer.contains("<氏名４>桃"));
+        EXPECT_TRUE(fewer.contains("<氏名３>山田 一郎"));
+    }
+}
+
+TEST(AddressRecord, CompanyHonorificTakesThePlaceOfSama)
+{
+    QStringList lines = CurrentLines("総務部 山田");
+    lines = lines.mid(0, lines.indexOf("[TextEnd]") + 1) + QStringList{"", "-", "<会社敬称>御中"};
+    const MergeTexts merged = Merged(Cp932Lines(lines));
+    EXPECT_EQ(merged[FieldCompany], "見本,商事 御中");
+    EXPECT_EQ(merged[FieldName1], "総務部 山田");
+    EXPECT_EQ(merged.Joint.People[0].Honorific, "");
+}
+
+} // namespace
+} // namespace kavrel

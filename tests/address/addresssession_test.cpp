@@ -3,6 +3,7 @@
 #include "address/addressstore.h"
 #include "common/textfile.h"
 
+#include "support/specialfiles.h"
 #include "support/testsupport.h"
 
 #include <QDir>
@@ -290,13 +291,102 @@ TEST_F(AddressSessionTest, FailedSavesKeepTheFormAndSayWhy)
     EXPECT_EQ(session_->Draft().Fields[FieldTel1], "0570");
 }
 
+// Two windows on one book, each with its own session: edits of different records both land,
+// the same record edited in both asks the second and loses neither, and an undo in the first
+// does not write over what the second saved since.
+TEST_F(AddressSessionTest, TwoWindowsOnOneBookLoseNoEdit)
+{
+    AddressSession other(root_);
+    std::deque<MessageAnswer> otherAnswers;
+    QStringList otherProblems;
+    other.SetAsker([&](const Message&) {
+        if (otherAnswers.empty())
+            return MessageAnswer::Cancel;
+        const MessageAnswer a = otherAnswers.front();
+        otherAnswers.pop_front();
+        return a;
+    });
+    QObject::connect(&other, &AddressSession::Problem, [&](const QString& t) { otherProblems << t; });
+    const auto typeOther = [&](int field, const QString& text) {
+        AddressRecord draft = other.Draft();
+        draft.Fields[static_cast<size_t>(field)] = text;
+        other.UpdateDraft(draft);
+    };
+
+    ASSERT_TRUE(session_->ChooseRecord("■山田太郎.txt"));
+    ASSERT_TRUE(other.ChooseRecord("佐藤次郎.txt"));
+    Type(FieldTel1, "mine");
+    typeOther(FieldCompany, "theirs");
+    ASSERT_TRUE(session_->SaveDraft());
+    ASSERT_TRUE(other.SaveDraft());
+    EXPECT_EQ(Merged(0, "■山田太郎.txt")[FieldTel1], "mine");
+    EXPECT_EQ(Merged(0, "■山田太郎.txt")[FieldCompany], "");
+    EXPECT_EQ(Merged(0, "佐藤次郎.txt")[FieldCompany], "theirs");
+    EXPECT_NE(Merged(0, "佐藤次郎.txt")[FieldTel1], "mine");
+
+    // Both on the same record: the first to save wins the file, the second is asked and "no"
+    // keeps its form as a record of its own.
+    ASSERT_TRUE(other.ChooseRecord("■山田太郎.txt"));
+    Type(FieldMail, "first@example.jp");
+    typeOther(FieldTel2, "second");
+    ASSERT_TRUE(session_->SaveDraft());
+    otherAnswers = {MessageAnswer::No};
+    ASSERT_TRUE(other.SaveDraft()) << otherProblems.join(u'\n').toStdString();
+    EXPECT_EQ(Merged(0, "■山田太郎.txt")[FieldMail], "first@example.jp");
+    EXPECT_EQ(Merged(0, "■山田太郎.txt")[FieldTel2], "");
+    ASSERT_NE(other.CurrentFile(), "■山田太郎.txt");
+    EXPECT_EQ(Merged(0, other.CurrentFile())[FieldTel2], "second");
+
+    // The second now overwrites the record on purpose; the first's undo would throw that away:
+    // it is refused and says so, and the file stays as the second wrote it.
+    ASSERT_TRUE(other.ChooseRecord("■山田太郎.txt"));
+    typeOther(FieldTel2, "second again");
+    ASSERT_TRUE(other.SaveDraft());
+    const QByteArray theirs = ReadAll(Group(0) + QStringLiteral("/■山田太郎.txt"));
+    problems_.clear();
+    EXPECT_FALSE(session_->Undo());
+    EXPECT_FALSE(problems_.isEmpty());
+    EXPECT_EQ(ReadAll(Group(0) + QStringLiteral("/■山田太郎.txt")), theirs);
+}
+
+// A full disk during a save: the reason is said, the form keeps the edit, the file and the
+// history are as they were.
+TEST_F(AddressSessionTest, AFullDiskKeepsTheEditAndTheFile)
+{
+    test::SmallDisk disk(1024);
+    ASSERT_TRUE(disk.Ok());
+    const QString root = disk.Folder() + u'/';
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "Add_Data");
+    AddressSession session(root);
+    QStringList problems;
+    QObject::connect(&session, &AddressSession::Problem, [&](const QString& t) { problems << t; });
+    session.SetAsker([](const Message&) { return MessageAnswer::Cancel; });
+    ASSERT_TRUE(session.ChooseRecord("佐藤次郎.txt"));
+    ASSERT_TRUE(disk.Fill());
+    const Tree before = Snapshot(root);
+
+    AddressRecord draft = session.Draft();
+    draft.Fields[FieldMemo] = QStringLiteral("長いメモ").repeated(2000);
+    session.UpdateDraft(draft);
+    bool saved = true;
+    disk.Run([&] { saved = session.SaveDraft(); });
+    EXPECT_FALSE(saved);
+    ASSERT_FALSE(problems.isEmpty());
+    EXPECT_TRUE(problems.back().contains(disk.Reason())) << problems.back().toStdString();
+    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(session.History().count(), 0);
+    EXPECT_TRUE(session.HasUnsavedChanges());
+    EXPECT_EQ(session.Draft().Fields[FieldMemo], draft.Fields[FieldMemo]);
+}
+
 // The list in Japanese reading order: by the reading where there is one, else ICU's Japanese
 // collation of the name. A record saved stays where it is until the list is sorted again.
 TEST_F(AddressSessionTest, RecordsInReadingOrderKeptWhileEditing)
 {
     QString error;
     ASSERT_TRUE(AddGroup(root_, "順", &error));
-    const QString folder = Group(2);
+    const int group = static_cast<int>(LoadAddressGroups(root_).Names.size()) - 1;
+    const QString folder = Group(group);
     const struct {
         const char* name;
         const char* reading;
@@ -307,7 +397,7 @@ TEST_F(AddressSessionTest, RecordsInReadingOrderKeptWhileEditing)
         r.Fields[FieldIndex] = QString::fromUtf8(p.reading);
         ASSERT_EQ(SaveRecord(folder, QString(), r, false).Outcome, SaveOutcome::Saved);
     }
-    ASSERT_TRUE(session_->ChooseGroup(2));
+    ASSERT_TRUE(session_->ChooseGroup(group));
     QStringList order;
     for (const RecordSummary& s : session_->Records())
         order << s.Name1;

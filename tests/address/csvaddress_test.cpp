@@ -145,6 +145,7 @@ TEST(CsvAddresses, TheSamplesInBothEncodingsReadAlike)
         MergeTexts a = CsvMergeTexts(utf8, i, true);
         const MergeTexts b = CsvMergeTexts(cp932, i, true);
         a[FieldName1].replace("𠮷", "吉");   // the CP932 copy cannot hold it
+        a.Joint.People[0].Name.replace("𠮷", "吉");
         EXPECT_EQ(a, b) << i;
         EXPECT_EQ(utf8.Rows[i].Marked, cp932.Rows[i].Marked);
     }

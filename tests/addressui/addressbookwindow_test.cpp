@@ -200,23 +200,27 @@ TEST_F(AddressBookWindowTest, MarkRenameNewDuplicateDeleteAndUndo)
 
 TEST_F(AddressBookWindowTest, GroupsAddRenameMoveDelete)
 {
+    const QStringList before = LoadAddressGroups(root_).Names;
+    ASSERT_GE(before.size(), 2);
+    const int added = static_cast<int>(before.size());
     ASSERT_TRUE(window_->AddGroupNamed("親戚"));
-    EXPECT_EQ(window_->CurrentGroup(), 2);
+    EXPECT_EQ(window_->CurrentGroup(), added);
     window_->NewRecord();
     Type(window_->FieldEdit(FieldName1), "伯父");
     ASSERT_TRUE(window_->RenameGroupTo(0, "友だち"));
-    ASSERT_TRUE(window_->MoveGroupBy(2, -2));   // the form is written before the groups move
-    EXPECT_EQ(LoadAddressGroups(root_).Names, (QStringList{"親戚", "友だち", "仕事"}));
+    ASSERT_TRUE(window_->MoveGroupBy(added, -added));   // the form is written before the groups move
+    const QStringList others = before.mid(1);
+    EXPECT_EQ(LoadAddressGroups(root_).Names, QStringList({"親戚", "友だち"}) + others);
     EXPECT_EQ(ListAddressRecords(Group(0)), QStringList{"伯父.txt"});
     EXPECT_EQ(ListAddressRecords(Group(1)).size(), 5);
 
     messages_.Answers = {MessageAnswer::Yes};
     ASSERT_TRUE(window_->DeleteGroupAt(1));
     EXPECT_TRUE(messages_.Messages.back().Text.contains("5 件")) << messages_.Messages.back().Text.toStdString();
-    EXPECT_EQ(LoadAddressGroups(root_).Names, (QStringList{"親戚", "仕事"}));
+    EXPECT_EQ(LoadAddressGroups(root_).Names, QStringList{"親戚"} + others);
     EXPECT_EQ(ListAddressRecords(Group(1)).size(), 3);
-    EXPECT_FALSE(QDir(Group(2)).exists());
-    EXPECT_EQ(window_->GroupNames(), (QStringList{"親戚", "仕事"}));
+    EXPECT_FALSE(QDir(Group(added)).exists());
+    EXPECT_EQ(window_->GroupNames(), QStringList{"親戚"} + others);
 }
 
 TEST_F(AddressBookWindowTest, SearchFiltersAsYouType)

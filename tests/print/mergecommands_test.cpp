@@ -5,7 +5,9 @@
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 
+#include "address/addresssession.h"
 #include "address/cardhistory.h"
+#include "address/ui/addressbookwindow.h"
 #include "address/historyfile.h"
 #include "common/outputfile.h"
 #include "common/textfile.h"
@@ -16,6 +18,7 @@
 #include "print/mergefixtures.h"
 #include "print/pdfreading.h"
 #include "support/sessiontesting.h"
+#include "support/specialfiles.h"
 #include "render/fonts.h"
 #include "support/dialogdriving.h"
 #include "support/messagerecorder.h"
@@ -298,6 +301,130 @@ TEST_F(MergePrintTest, ACardYearRunLeavesMourningOutAndRecordsSent)
     // Without the card year the run is the ■ records, as before, and marks nothing.
     Merge().SetCardYearRun(std::nullopt);
     EXPECT_EQ(Merge().Entries(kMergeResultAll).size(), 2u);
+}
+
+// A card year run into a PDF from the print dialog: the file holds every record, and 出 is only
+// recorded when the user says so, as the step "出の記録" of the address book open on the group,
+// which its undo takes back byte for byte.
+TEST_F(MergePrintTest, ACardYearRunIntoAPdfAsksBeforeRecordingSentAndTheBookUndoesIt)
+{
+    const QString folder = GroupFolder(root, 0);
+    const QString historyPath = folder + u'/' + kCardHistoryFile;
+    CardHistory history;
+    history.SetMarks(HistoryName(token + "c.txt"), 2027, MarkReceived);
+    ASSERT_TRUE(WriteOutputFile(historyPath, history.Encode()));
+    const QByteArray before = test::ReadAll(historyPath);
+    MakeWindow();
+    AddressBookWindow book(root);
+    book.show();
+    ASSERT_EQ(book.Session()->CurrentFolder(), folder);
+    const QString pdf = dir.filePath("nenga.pdf");
+    const auto runIntoPdf = [&] {
+        PressPelno(
+            [&] {
+                Merge().SetCardYearRun(MergePrintDialog::CardRun{2027, CardChoice::Marked, false});
+                Press(&Merge(), "Command1_1");
+            },
+            [&] {
+                auto* save = Child<QPushButton>(&window->Printing(), "CommandPdf");
+                EXPECT_TRUE(save->isVisible());
+                test::FileDialogAnswer answer(pdf);
+                QTest::mouseClick(save, Qt::LeftButton);
+            });
+    };
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        SCOPED_TRACE(answer == MessageAnswer::Yes ? "yes" : "no");
+        QFile::remove(pdf);
+        MessageRecorder messages;
+        messages.Answers = {answer};
+        runIntoPdf();
+        // Into the file, not onto the printer: both ■ records, without the print offsets' jobs.
+        EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 2);
+        const QString text = test::RunTool("pdftotext", {pdf, "-"});
+        EXPECT_TRUE(text.contains("山田 太郎 様") && text.contains("髙橋 一郎 様")) << text.toStdString();
+        ASSERT_GE(messages.Messages.size(), 1u);
+        const Message& asked = messages.Messages[0];
+        EXPECT_EQ(asked.Buttons, MessageButtons::YesNo);
+        EXPECT_EQ(asked.Default, MessageAnswer::No);
+        EXPECT_EQ(asked.Text, "PDFに保存した2件を、2027年の年賀状を出したものとして記録しますか？");
+        EXPECT_TRUE(Child<QPushButton>(&window->Printing(), "CommandPdf")->isHidden()) << "offered for merge runs only";
+        if (answer == MessageAnswer::No) {
+            EXPECT_EQ(test::ReadAll(historyPath), before);
+            EXPECT_EQ(messages.Messages.size(), 1u);
+            EXPECT_FALSE(book.UndoStack()->canUndo());
+            continue;
+        }
+        ASSERT_EQ(messages.Messages.size(), 2u);
+        EXPECT_TRUE(messages.Messages[1].Text.contains("2027年の出を2件記録しました")) << messages.Messages[1].Text.toStdString();
+        bool ok = false;
+        const CardHistory after = ReadCardHistory(folder, &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(after.Marks(HistoryName(token + "a.txt"), 2027), MarkSent);
+        EXPECT_EQ(after.Marks(HistoryName(token + "b.txt"), 2027), MarkSent);
+        EXPECT_EQ(after.Marks(HistoryName(token + "c.txt"), 2027), MarkReceived);
+        // The book shows the marks and offers the step back.
+        EXPECT_EQ(book.Session()->CountsText(), "出 2 ／ 受 1 ／ 喪 0");
+        EXPECT_EQ(book.UndoAction()->text(), "元に戻す: 出の記録");
+        book.UndoAction()->trigger();
+        EXPECT_EQ(test::ReadAll(historyPath), before);
+        EXPECT_EQ(book.Session()->CountsText(), "出 0 ／ 受 1 ／ 喪 0");
+    }
+}
+
+// The marks meet a full disk after the run: the history file stays exactly as it was with nothing
+// beside it, and the result says why and names the records printed, so none is marked twice or
+// forgotten; with the address book open, no step is left to undo.
+TEST_F(MergePrintTest, SentMarksOnAFullDiskKeepTheHistoryAndNameTheRecordsPrinted)
+{
+    test::SmallDisk disk(256 * 1024);
+    ASSERT_TRUE(disk.Ok());
+    root = test::WriteAddressBook(disk.FilePath("book"), 0, {"友人"},
+        {{0, "■" + token + "a.txt", "山田 太郎"}, {0, "■" + token + "b.txt", "髙橋 一郎"}, {0, token + "c.txt", "佐藤 次郎"}});
+    const QString folder = GroupFolder(root, 0);
+    const QString historyPath = folder + u'/' + kCardHistoryFile;
+    // Larger than the room left: rewritten whole, it cannot fit.
+    CardHistory history;
+    for (int i = 0; i < 20000; ++i)
+        history.SetMarks(QStringLiteral("昔の宛先%1.txt").arg(i), 2000 + i % 27, MarkSent | MarkReceived);
+    ASSERT_TRUE(WriteOutputFile(historyPath, history.Encode()));
+    const QByteArray before = test::ReadAll(historyPath);
+    ASSERT_GT(before.size(), 512 * 1024);
+    ASSERT_TRUE(disk.Fill());
+    const QStringList listing = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    MakeWindow();
+    const QString pdf = dir.filePath("full.pdf");
+    for (const bool bookOpen : {false, true}) {
+        SCOPED_TRACE(bookOpen ? "book open" : "no book");
+        std::unique_ptr<AddressBookWindow> book;
+        if (bookOpen)
+            book = std::make_unique<AddressBookWindow>(root);
+        QFile::remove(pdf);
+        MessageRecorder messages;
+        messages.Answers = {MessageAnswer::Yes};
+        disk.Run([&] {
+            PressPelno(
+                [&] {
+                    Merge().SetCardYearRun(MergePrintDialog::CardRun{2027, CardChoice::Marked, false});
+                    Press(&Merge(), "Command1_1");
+                },
+                [&] {
+                    test::FileDialogAnswer answer(pdf);
+                    Press(&window->Printing(), "CommandPdf");
+                });
+        });
+        EXPECT_EQ(test::ReadPdfFacts(pdf).Pages, 2);
+        ASSERT_FALSE(messages.Messages.empty());
+        const Message& result = messages.Messages.back();
+        EXPECT_EQ(result.Icon, MessageIcon::Warning);
+        EXPECT_TRUE(result.Text.contains("2027年の出を記録できませんでした")) << result.Text.toStdString();
+        EXPECT_TRUE(result.Text.contains(disk.Reason())) << result.Text.toStdString();
+        EXPECT_TRUE(result.Text.contains("印刷した2件: ■" + token + "a.txt、■" + token + "b.txt")) << result.Text.toStdString();
+        EXPECT_EQ(test::ReadAll(historyPath), before);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), listing);
+        if (book) {
+            EXPECT_FALSE(book->UndoStack()->canUndo());
+        }
+    }
 }
 
 TEST_F(MergePrintTest, ThePreviewPagesThroughTheMergedPagesDrawingOnlyThoseShown)

@@ -305,23 +305,22 @@ TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_TRUE(r.Out.contains("4件 4ページ")) << r.Out.toStdString();
     ASSERT_EQ(PdfPages(Out("group0.pdf")), 4);
-    // The postcard's frames: name 1 at (15, 66) 72 x 10 mm, name 2 at (15, 80), address at (14, 30) 78 x 7,
+    // The postcard's frames: the people together at (12, 64) 78 x 32 mm, address at (14, 30) 78 x 7,
     // company at (20, 48) 72 x 6.
     const struct {
         int page;
-        QString name1, name2, address1, company;
+        QString names, address1, company;
     } pages[] = {
-        {1, "山田 太郎 様", "山田 花子 様", "東京都千代田区千代田１－１", ""},
-        {2, "総務部 御中", "", "愛知県名古屋市中区栄２－２－２", "株式会社見本商事"},
-        {3, "髙橋 一郎 先生", "", "大阪府大阪市北区梅田３－４－５", "見本大学 文学部,国文学科"},
+        {1, "山田 太郎 様 花子 様 一郎 くん 桃 ちゃん", "東京都千代田区千代田１－１", ""},
+        {2, "総務部 御中", "愛知県名古屋市中区栄２－２－２", "株式会社見本商事"},
+        {3, "髙橋 一郎 先生", "大阪府大阪市北区梅田３－４－５", "見本大学 文学部,国文学科"},
         // Qt writes no text mapping for characters beyond U+FFFF, so 𠮷 is drawn but not extracted;
         // that it is drawn from the fallback font is checked below.
-        {4, "田 三郎 様", "", "福岡県福岡市博多区博多駅前１－１", ""},
+        {4, "田 三郎 様", "福岡県福岡市博多区博多駅前１－１", ""},
     };
     const QString pdf = Out("group0.pdf");
     for (const auto& p : pages) {
-        EXPECT_EQ(TextIn(pdf, p.page, 15, 66, 72, 10), p.name1) << p.page;
-        EXPECT_EQ(TextIn(pdf, p.page, 15, 80, 72, 10), p.name2) << p.page;
+        EXPECT_EQ(TextIn(pdf, p.page, 12, 64, 78, 32), p.names) << p.page;
         EXPECT_EQ(TextIn(pdf, p.page, 14, 30, 78, 7), p.address1) << p.page;
         EXPECT_EQ(TextIn(pdf, p.page, 20, 48, 72, 6), p.company) << p.page;
     }
@@ -333,8 +332,8 @@ TEST_F(MergeCommand, SampleGroupGivesAPagePerMarkedRecordWithNamesInTheirFrames)
         "佐藤次郎.txt", "■山田太郎.txt", "--no-honorific", "--copies", "2", "--pdf", Out("chosen.pdf")});
     ASSERT_EQ(chosen.Exit, 0) << chosen.Err.toStdString();
     ASSERT_EQ(PdfPages(Out("chosen.pdf")), 4);
-    EXPECT_EQ(TextIn(Out("chosen.pdf"), 2, 15, 66, 72, 10), "佐藤 次郎");
-    EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 15, 66, 72, 10), "山田 太郎");
+    EXPECT_EQ(TextIn(Out("chosen.pdf"), 2, 12, 64, 78, 32), "佐藤 次郎");
+    EXPECT_EQ(TextIn(Out("chosen.pdf"), 3, 12, 64, 78, 32), "山田 太郎 花子 一郎 桃");
 }
 
 // 年賀状の一年: with a card year each choice takes exactly its records, 喪 left out unless asked
@@ -354,14 +353,15 @@ TEST_F(MergeCommand, CardYearChoosesTheRecordsAndRecordsWhatWasSent)
     const QString history = GroupFolder(root + u'/', 0) + "/.kavrel-nenga.txt";
     const QByteArray marks = test::ReadAll(history);
 
-    // Name 1 of each page, in list order (𠮷 is drawn but not extracted).
+    // The people of each page, in list order (𠮷 is drawn but not extracted).
     const struct {
         QStringList choice;
         QStringList names;
         bool mourningLeftOut;
     } cases[] = {
-        {{"--all"}, {"山田 太郎 様", "総務部 御中", "髙橋 一郎 先生"}, true},
-        {{"--all", "--include-mourning"}, {"山田 太郎 様", "総務部 御中", "髙橋 一郎 先生", "田 三郎 様"}, false},
+        {{"--all"}, {"山田 太郎 様 花子 様 一郎 くん 桃 ちゃん", "総務部 御中", "髙橋 一郎 先生"}, true},
+        {{"--all", "--include-mourning"},
+            {"山田 太郎 様 花子 様 一郎 くん 桃 ちゃん", "総務部 御中", "髙橋 一郎 先生", "田 三郎 様"}, false},
         {{"--unsent"}, {"総務部 御中", "髙橋 一郎 先生", "佐藤 次郎 様"}, true},
         {{"--reply"}, {"髙橋 一郎 先生", "佐藤 次郎 様"}, false},
         {{"--mourning-only"}, {"田 三郎 様"}, false},
@@ -375,7 +375,7 @@ TEST_F(MergeCommand, CardYearChoosesTheRecordsAndRecordsWhatWasSent)
         ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
         ASSERT_EQ(PdfPages(pdf), c.names.size());
         for (int page = 0; page < c.names.size(); ++page)
-            EXPECT_EQ(TextIn(pdf, page + 1, 15, 66, 72, 10), c.names[page]) << page;
+            EXPECT_EQ(TextIn(pdf, page + 1, 12, 64, 78, 32), c.names[page]) << page;
         EXPECT_EQ(r.Err.contains("喪中のため1件を除きました"), c.mourningLeftOut) << r.Err.toStdString();
     }
     EXPECT_EQ(test::ReadAll(history), marks) << "a run without --record-sent marks nothing";
@@ -419,7 +419,7 @@ TEST_F(MergeCommand, CsvAndAddressBookPrintTheSamePages)
     const ProgramRun row = Kavrel({"merge", kPostcard, "--csv", kSamples + "address/sample-cp932.csv", "--row", "5", "--pdf",
         Out("row.pdf")});
     ASSERT_EQ(row.Exit, 0) << row.Err.toStdString();
-    EXPECT_EQ(TextIn(Out("row.pdf"), 1, 15, 66, 72, 10), "佐藤 次郎 様");
+    EXPECT_EQ(TextIn(Out("row.pdf"), 1, 12, 64, 78, 32), "佐藤 次郎 様");
 }
 
 TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
@@ -475,7 +475,7 @@ TEST_F(MergeCommand, FailuresExitWithOneLineAndLeaveNoFile)
     const ProgramRun viaQvpath = Kavrel({"merge", kPostcard, "--group", "1", "--all", "--pdf", Out("g1.pdf")});
     ASSERT_EQ(viaQvpath.Exit, 0) << viaQvpath.Err.toStdString();
     EXPECT_EQ(PdfPages(Out("g1.pdf")), 2);
-    EXPECT_EQ(TextIn(Out("g1.pdf"), 1, 15, 66, 72, 10), "山﨑 四郎");
+    EXPECT_EQ(TextIn(Out("g1.pdf"), 1, 12, 64, 78, 32), "山﨑 四郎");
 }
 
 TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
@@ -496,7 +496,7 @@ TEST_F(MergeCommand, FieldsShowsHowTheHeaderIsMapped)
     const ProgramRun merge = Kavrel({"merge", kPostcard, "--csv", csv, "--all", "--pdf", scratch.filePath("a.pdf")});
     ASSERT_EQ(merge.Exit, 0) << merge.Err.toStdString();
     EXPECT_EQ(merge.Err.count("使わない列: 趣味"), 1) << merge.Err.toStdString();
-    EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 15, 66, 72, 10), "山田 太郎 様");
+    EXPECT_EQ(TextIn(scratch.filePath("a.pdf"), 1, 12, 64, 78, 32), "山田 太郎 様");
 }
 
 TEST_F(MergeCommand, ColumnNamesReachTheTerminalWithTheirControlsShown)

@@ -57,27 +57,6 @@ int DifferentPixels(const QImage& a, const QImage& b)
     return different;
 }
 
-// Printers set a page up their own way (the paper by name, the printable area, the spooler's
-// filters re-encode the PDF): there the words of the page must stand where the reference has
-// them, give or take a hair, once the printable area's corner is allowed for.
-void ExpectSameWords(const QString& printed, const QString& reference, const char* path)
-{
-    const std::vector<test::PdfWord> a = test::ReadPdfWords(printed);
-    const std::vector<test::PdfWord> b = test::ReadPdfWords(reference);
-    ASSERT_EQ(a.size(), b.size()) << path;
-    if (a.empty())
-        return;
-    const double dx = a[0].XMinMm - b[0].XMinMm;
-    const double dy = a[0].YMinMm - b[0].YMinMm;
-    EXPECT_LT(std::abs(dx), 6) << path << ": the printable area's corner";
-    EXPECT_LT(std::abs(dy), 6) << path;
-    for (size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].Text, b[i].Text) << path;
-        EXPECT_NEAR(a[i].XMinMm - dx, b[i].XMinMm, 0.3) << path << " " << b[i].Text.toStdString();
-        EXPECT_NEAR(a[i].YMinMm - dy, b[i].YMinMm, 0.3) << path << " " << b[i].Text.toStdString();
-    }
-}
-
 int InkPixels(const QImage& page)
 {
     int ink = 0;
@@ -129,7 +108,12 @@ protected:
     // merge texts: merged, the page is the template's page.
     QString RecordOf(const Document& doc)
     {
-        const MergeTexts texts = ReadMergeTexts(doc.Frames);
+        MergeTexts texts = ReadMergeTexts(doc.Frames);
+        // A field whose frame is not on the page stays empty: the joint-name layout would set
+        // name 2 beside name 1 where the page alone shows only its own frame's text.
+        for (int field = 0; field < kMergeFieldCount; ++field)
+            if (!doc.Frames[kFirstMergeSlot + field].InUse)
+                texts[field].clear();
         QStringList lines;
         for (int field = 0; field < 12; ++field)
             lines << texts[field];
@@ -223,10 +207,7 @@ TEST_F(SamePage, EverySampleAndOverflowingFramesGiveTheSamePixelsFromEveryPath)
         ASSERT_FALSE(reference.isNull());
 
         WindowPrint(window, Out(tag + "-window-print.pdf"));
-        // (A frame running off the paper is cut by the printer's page differently: the overflowing
-        // page is compared through the paths above.)
-        if (n + 1 < templates.size())
-            ExpectSameWords(Out(tag + "-window-print.pdf"), Out(tag + "-cli.pdf"), "the window's print");
+        EXPECT_EQ(DifferentPixels(Raster(Out(tag + "-window-print.pdf")), reference), 0) << "the window's print";
         window.ZoomSlider()->setValue(1);
 
         if (queue) {
@@ -260,11 +241,9 @@ TEST_F(SamePage, EverySampleAndOverflowingFramesGiveTheSamePixelsFromEveryPath)
                           &err),
                 0)
                 << err.toStdString();
-            // The label cuts at its edges, which are the paper's: the pixels on them may differ.
             const QImage label = Raster(Out(tag + "-label.pdf"));
             ASSERT_EQ(label.size(), reference.size());
-            const QRect inside = reference.rect().adjusted(1, 1, -1, -1);
-            EXPECT_EQ(DifferentPixels(label.copy(inside), reference.copy(inside)), 0) << "a sheet of one label";
+            EXPECT_EQ(DifferentPixels(label, reference), 0) << "a sheet of one label";
         }
     }
     EXPECT_GE(merged, 2) << "the address samples and the overflowing page merge";

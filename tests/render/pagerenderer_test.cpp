@@ -1,4 +1,5 @@
 #include "document/frametable.h"
+#include "render/frameoptions.h"
 #include "render/pagerenderer.h"
 #include "render/textlayout.h"
 
@@ -117,6 +118,7 @@ TEST(PageRenderer, FontSizesOnPaper)
         return size == 48 ? QSizeF(4800, 10) : QSizeF(size * 100, 1);
     };
     r.FontSize = 0;
+    r.FlagText = WithFrameOptions(QString(), {false, false, true});   // shrinks rather than narrows
     r.WidthMm = 529;   // 1587 pixels: 48 x 1587 / 4800 = 15.87
     s = OnPage(r, 600, m);
     ASSERT_EQ(s.Texts.size(), 1u);

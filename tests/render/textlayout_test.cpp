@@ -232,13 +232,13 @@ TEST(TextLayout, PostalCodeBoxPositions)
 TEST(TextLayout, UnknownStylesAndEmptyTextDrawNothing)
 {
     FakeMeasurer m;
-    for (int style : {8, -1, 99}) {
+    for (int style : {10, -1, 99}) {
         const RecordingSink s = OnSurface(TextFrame("text", style), m);
         EXPECT_TRUE(s.Texts.empty() && s.Columns.empty()) << style;
     }
     for (int style : {LayoutLeft, LayoutCenter, LayoutRight, LayoutDistributed})
         EXPECT_TRUE(OnSurface(TextFrame(QString(), style), m).VisibleTexts().empty()) << style;
-    EXPECT_TRUE(OnPage(TextFrame("text", 8), m).Texts.empty());
+    EXPECT_TRUE(OnPage(TextFrame("text", 10), m).Texts.empty());
 }
 
 } // namespace

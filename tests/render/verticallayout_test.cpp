@@ -1,5 +1,6 @@
 #include "document/frametable.h"
 #include "editor/framesurface.h"
+#include "render/frameoptions.h"
 #include "render/framerenderer.h"
 #include "render/pageexport.h"
 #include "render/pageoutput.h"
@@ -139,8 +140,11 @@ TEST(VerticalLayout, AutomaticSizeFitsTheLongestColumnAndTheShares)
         {u"12345", 27.0f},
     };
     for (const auto& c : cases) {
-        const FrameRecord r = Vertical(QString::fromUtf16(c.text), LayoutVertical, 0, 30, 60);
+        FrameRecord r = Vertical(QString::fromUtf16(c.text), LayoutVertical, 0, 30, 60);
         EXPECT_FLOAT_EQ(ComputeVerticalAutoFontSize(r, 90, 180), c.size) << QString::fromUtf16(c.text).toStdString();
+        // A frame that narrows its long columns lets them be twice the height first.
+        EXPECT_FLOAT_EQ(CanvasFontSize(SharedTextMeasurer(), r, 3, 90, 180), ComputeVerticalAutoFontSize(r, 90, 360));
+        r.FlagText = WithFrameOptions(QString(), {false, false, true});
         EXPECT_FLOAT_EQ(CanvasFontSize(SharedTextMeasurer(), r, 3, 90, 180), c.size);
     }
     // An estimate just above a fit is stepped down by 0.1: 7 characters in 180 pixels give

@@ -94,6 +94,22 @@ QIcon LayoutIcon(int code)
             for (int k = 0; k < 8; ++k)
                 p.drawRect(QRectF(2 + k * 2.75, tops[k], 1.5, bottoms[k] - tops[k]));
         });
+    case 8:
+        return Drawn([](QPainter& p) {
+            // Joint names: a full line, a given name under the given name, honorifics in one line.
+            p.drawLine(2, 7, 15, 7);
+            p.drawLine(9, 15, 15, 15);
+            p.drawLine(19, 7, 21, 7);
+            p.drawLine(19, 15, 21, 15);
+        });
+    case 9:
+        return Drawn([](QPainter& p) {
+            // The same in columns from the right, honorifics on one bottom.
+            p.drawLine(16, 2, 16, 15);
+            p.drawLine(8, 9, 8, 15);
+            p.drawLine(16, 19, 16, 21);
+            p.drawLine(8, 19, 8, 21);
+        });
     case 3:
         return Drawn([](QPainter& p) {
             p.setPen(Qt::NoPen);

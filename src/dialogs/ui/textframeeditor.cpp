@@ -4,8 +4,11 @@
 #include "dialogs/ui/colorbutton.h"
 #include "dialogs/ui/editoricons.h"
 #include "render/fonts.h"
+#include "render/frameoptions.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QMenu>
 #include <QComboBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -82,13 +85,32 @@ TextFrameEditor::TextFrameEditor(QWidget* mainWindow, const QString& mainWindowF
     layoutGroup_->setExclusive(true);
     const QString layoutTips[] = {QStringLiteral("左揃え"), QStringLiteral("中央揃え"), QStringLiteral("右揃え"),
         QStringLiteral("均等割付"), QStringLiteral("郵便番号枠"), QStringLiteral("縦書き"),
-        QStringLiteral("縦書き（漢数字）"), QStringLiteral("カスタマバーコード")};
+        QStringLiteral("縦書き（漢数字）"), QStringLiteral("カスタマバーコード"), QStringLiteral("連名（横書き）"),
+        QStringLiteral("連名（縦書き）")};
     static_assert(std::size(layoutTips) == std::tuple_size_v<decltype(optionLayout_)>);
     for (int k = 0; k < static_cast<int>(optionLayout_.size()); ++k) {
         optionLayout_[k] = ToggleButton(this, QStringLiteral("OptionLayout_%1").arg(k), LayoutIcon(k), 176 + 32 * k, 72);
         optionLayout_[k]->setToolTip(layoutTips[k]);
         layoutGroup_->addButton(optionLayout_[k], k);
     }
+
+    // The choices of the kanji-numeral and fitted layouts.
+    commandOptions_ = new QToolButton(this);
+    commandOptions_->setObjectName(QStringLiteral("CommandOptions"));
+    commandOptions_->setText(QStringLiteral("詳細"));
+    commandOptions_->setToolTip(QStringLiteral("漢数字・番地の書き方、長い行の長体"));
+    commandOptions_->setGeometry(504, 72, 65, 33);
+    commandOptions_->setPopupMode(QToolButton::InstantPopup);
+    auto* options = new QMenu(commandOptions_);
+    const auto option = [&](const QString& text) {
+        QAction* a = options->addAction(text);
+        a->setCheckable(true);
+        return a;
+    };
+    numbersAsValues_ = option(QStringLiteral("漢数字を位取りで書く（百三）"));
+    chomeBanGo_ = option(QStringLiteral("番地を丁目・番・号で書く（一丁目二番三号）"));
+    noNarrowing_ = option(QStringLiteral("長い行を長体にせず文字を小さくする"));
+    commandOptions_->setMenu(options);
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -155,6 +177,10 @@ void TextFrameEditor::SetValues(const TextFrameEditorValues& v)
     check1_[1]->setChecked(v.Italic);
     check1_[2]->setChecked(v.Underline);
     textFlag_->setText(v.FlagText);
+    const FrameOptions o = FrameOptionsOf(v.FlagText);
+    numbersAsValues_->setChecked(o.NumbersAsValues);
+    chomeBanGo_->setChecked(o.ChomeBanGo);
+    noNarrowing_->setChecked(o.NoSqueeze);
     SetPlacement(v.Placement);
 }
 
@@ -172,7 +198,9 @@ TextFrameEditorValues TextFrameEditor::Values() const
     v.Bold = check1_[0]->isChecked();
     v.Italic = check1_[1]->isChecked();
     v.Underline = check1_[2]->isChecked();
-    v.FlagText = textFlag_->text();
+    // The flag text as it came when the choices are as they came.
+    const FrameOptions chosen{numbersAsValues_->isChecked(), chomeBanGo_->isChecked(), noNarrowing_->isChecked()};
+    v.FlagText = FrameOptionsOf(textFlag_->text()) == chosen ? textFlag_->text() : WithFrameOptions(textFlag_->text(), chosen);
     v.Placement = Placement();
     return v;
 }

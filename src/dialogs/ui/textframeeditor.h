@@ -7,6 +7,7 @@
 
 #include <array>
 
+class QAction;
 class QButtonGroup;
 class QComboBox;
 class QLineEdit;
@@ -44,10 +45,14 @@ private:
     QComboBox* comboFontSize_;
     ColorButton* commandColor_;
     std::array<QToolButton*, 3> check1_{};
-    std::array<QToolButton*, 8> optionLayout_{};
+    std::array<QToolButton*, 10> optionLayout_{};
     QButtonGroup* layoutGroup_;
     QPlainTextEdit* text1_;
     QLineEdit* textFlag_;
+    QToolButton* commandOptions_;   // the frame's own choices, kept in FlagText
+    QAction* numbersAsValues_;
+    QAction* chomeBanGo_;
+    QAction* noNarrowing_;
     QStringList systemFonts_;
     QHash<QString, QString> japaneseNames_;   // fontconfig's Japanese family names
     QString foreignFont_;   // a font name from a template that the system does not offer

@@ -103,15 +103,27 @@ MergeRequest RequestOf(const Document& doc, int mode, const MergePrintDialog& me
 
 // After a run by card year: 出 for every record whose job was taken, as one step of the open
 // address book when it shows that group (so it can be undone), else straight into the group's
-// history. The line the user is told; a failure names the records printed, so none is marked
-// twice or forgotten.
-QString RecordSent(const MergePrintDialog& merge, int mode, const MergeOutcome& outcome, bool* failed)
+// history. A PDF is not yet a card sent: the user is asked first, and only for a file written
+// whole. The line the user is told; a failure names the records printed, so none is marked twice
+// or forgotten.
+QString RecordSent(QWidget* window, const MergePrintDialog& merge, int mode, const MergeOutcome& outcome, bool toPdf,
+    bool* failed)
 {
     *failed = false;
     const auto run = merge.CardYearRun();
     const auto* group = dynamic_cast<const AddressGroupSource*>(merge.Source());
     if (mode != kMergeResultAll || !run || !group || outcome.Printed.empty())
         return QString();
+    if (toPdf) {
+        if (!outcome.Ok)
+            return QString();
+        const QString question = QStringLiteral("PDFに保存した%1件を、%2年の年賀状を出したものとして記録しますか？")
+                                     .arg(outcome.Printed.size())
+                                     .arg(run->Year);
+        if (ShowMessage(window, Question(MessageIcon::Question, kMainWindowCaption, question, MessageAnswer::No))
+            != MessageAnswer::Yes)
+            return QString();
+    }
     QStringList names;
     names.reserve(static_cast<qsizetype>(outcome.Printed.size()));
     for (const int entry : outcome.Printed)
@@ -121,8 +133,12 @@ QString RecordSent(const MergePrintDialog& merge, int mode, const MergeOutcome& 
     bool ok = false;
     AddressSession* book = AddressSession::ForRoot(root);
     if (book && book->CurrentFolder() == group->Folder()) {
+        // The book says why it could not write; the run's result says it too.
+        const QMetaObject::Connection why =
+            QObject::connect(book, &AddressSession::Problem, [&error](const QString& text) { error = text; });
         ok = book->SetCardMark(names, MarkSent, true, run->Year, addressstep::kRecordSent);
-        if (!ok)
+        QObject::disconnect(why);
+        if (!ok && error.isEmpty())
             error = QStringLiteral("住所録に書き込めません");
     } else {
         ok = SetCardMarks(root, group->Folder(), names, run->Year, MarkSent, true, &error);
@@ -191,11 +207,14 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
         return preview->Pages(asked.OffsetXMm, asked.OffsetYMm, asked.Copies);
     });
     Document doc;
+    printing.OfferPdf(true);
     const QString printingResult = RunPrintDialog(*w.Session, printing, false, doc);
+    printing.OfferPdf(false);
     printing.SetPreviewPages({});
     if (printingResult == kPrintResultCancel)
         return;
-    if (const auto problem = DialogPrinterProblem(printing)) {
+    const bool toPdf = !printing.PdfFile().isEmpty();
+    if (const auto problem = toPdf ? std::nullopt : DialogPrinterProblem(printing)) {
         ShowMessage(w.Window, PrintFailure(*problem));
         return;
     }
@@ -203,12 +222,16 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const QString leftOut = mode == kMergeResultAll ? LeftOutText(merge.CardSelectionNow()) : QString();
     const MergeOutcome outcome = MergePrint(w, doc, mode, merge, printing);
     bool marksFailed = false;
-    const QString sent = RecordSent(merge, mode, outcome, &marksFailed);
+    const QString sent = RecordSent(w.Window, merge, mode, outcome, toPdf, &marksFailed);
     QStringList said = outcome.Warnings();
     for (const QString& line : {leftOut, sent})
         if (!line.isEmpty())
             said << line;
-    if (outcome.FailedParts > 0 || (outcome.Records == 0 && !outcome.Error.isEmpty() && !outcome.Stopped)) {
+    // A PDF is one file: unless it was finished there is nothing to show for the run.
+    if (toPdf && outcome.Stopped && outcome.Records > 0)
+        said << QStringLiteral("中止したため、PDFは保存していません");
+    if (outcome.FailedParts > 0 || (outcome.Records == 0 && !outcome.Error.isEmpty() && !outcome.Stopped)
+        || (toPdf && !outcome.Ok && !outcome.Stopped)) {
         QString reason = outcome.Error;
         if (outcome.Parts > 0)
             reason += outcome.FailedShare(merge.Labels().has_value());
@@ -230,22 +253,30 @@ MergeOutcome MergePrint(const MergeWindow& w, const Document& doc, int mode, con
     }
     MergeRequest request = RequestOf(doc, mode, merge, printing.Settings());
     request.Title = QStringLiteral("kavrel");
+    // Into a PDF the pages go as designed: the offsets make up for a printer, and there is none.
+    std::unique_ptr<MergeTarget> target;
+    if (const QString pdf = printing.PdfFile(); !pdf.isEmpty()) {
+        request.OffsetXMm = 0;
+        request.OffsetYMm = 0;
+        target = std::make_unique<PdfMergeTarget>(pdf, w.Services.Measure());
+    } else {
+        target = std::make_unique<PrinterMergeTarget>(printing.CurrentPrinterDevice());
+    }
     MergeJob job(std::move(request), w.Services);
     const std::vector<int> printed = job.PrintedEntries();
     if (!printed.empty()) {
         MergeProgressWindow progress(w.Window);
         progress.Update(0, static_cast<int>(printed.size()), merge.Source()->DisplayName(printed.front()));
         progress.show();
-        PrinterMergeTarget target(printing.CurrentPrinterDevice());
         // The records print from the job's pages; the window only shows each one.
         const MergeShown show = [&](const FrameTable& frames) {
             if (w.ShowRecord)
                 w.ShowRecord(&frames);
         };
-        outcome = job.Run(target, [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
+        outcome = job.Run(*target, [&](int done, int total, const QString& name) { return progress.Update(done, total, name); }, show);
         progress.hide();
     } else {
-        outcome = job.Run(*std::make_unique<PrinterMergeTarget>(printing.CurrentPrinterDevice()));
+        outcome = job.Run(*target);
     }
     if (w.ShowRecord)
         w.ShowRecord(nullptr);

@@ -40,14 +40,14 @@ struct MergeWindow {
 MergePrintDialog& MergeDialogFor(QWidget* window, const QString& addressDataRoot);
 
 // The toolbar's Pelno command: the address data and the merge frames checked, the merge print
-// dialog, the print dialog without the copy count (its preview shows the run's pages), then
-// MergePrint. The document is not touched (only the print dialog's offsets are taken, as printing
+// dialog, the print dialog without the copy count (its preview shows the run's pages, and
+// "PDFに保存…" sends the run into one PDF file), then MergePrint. The document is not touched (only the print dialog's offsets are taken, as printing
 // takes them). Failures and what could not be printed as asked are reported after the run.
 void MergePrintCommand(const MergeWindow& w, PrintDialog& printing);
 
-// The run on the print dialog's printer of doc (with the dialog's offsets): mode kMergeResultOne
-// prints the selected entry, kMergeResultAll every marked one in list order; one job per record,
-// or per sheet of labels. The window shows each record while it prints; a small modal window
+// The run on the print dialog's printer of doc (with the dialog's offsets), or into the PDF file
+// chosen there (without them): mode kMergeResultOne prints the selected entry, kMergeResultAll
+// every marked one in list order; one job per record, or per sheet of labels. The window shows each record while it prints; a small modal window
 // shows the progress and can stop the run after the part in print.
 MergeOutcome MergePrint(const MergeWindow& w, const Document& doc, int mode, const MergePrintDialog& merge,
     PrintDialog& printing);

@@ -1,6 +1,7 @@
 #include "print/ui/printcommand.h"
 
 #include "address/pagebarcodes.h"
+#include "address/sender.h"
 #include "document/templatefile.h"
 #include "print/printsettings.h"
 #include "print/ui/printjob.h"
@@ -41,7 +42,12 @@ int RunPrintCommand(const QStringList& args)
     const QCommandLineOption leftOption(QStringLiteral("offset-left"), QString(), QStringLiteral("MM"));
     const QCommandLineOption topOption(QStringLiteral("offset-top"), QString(), QStringLiteral("MM"));
     parser.addOptions({printerOption, copiesOption, leftOption, topOption});
-    if (!ParseSubCommandWords(parser, args) || parser.positionalArguments().size() != 1)
+    const QCommandLineOption dataOption(QStringLiteral("data"), QString(), QStringLiteral("ROOT"));
+    parser.addOption(dataOption);
+    SenderOptions sender;
+    sender.AddTo(parser);
+    if (!ParseSubCommandWords(parser, args) || parser.positionalArguments().size() != 1 || !sender.Read(parser)
+        || (parser.isSet(dataOption) && !sender.Given()))
         return Usage();
     // Each option at most once; an option left out falls back to the default or the template.
     const auto once = [&](const QCommandLineOption& option, std::optional<QString>& value) {
@@ -74,6 +80,10 @@ int RunPrintCommand(const QStringList& args)
     if (const QStringList unread = UnreadPictureLines(doc); !unread.isEmpty())
         return Fail(unread.join(QStringLiteral("、")));
 
+    MergeTexts senderTexts;
+    if (QString error; !sender.Load(parser.value(dataOption), senderTexts, &error))
+        return CommandFailed(QStringLiteral("kavrel: ") + error);
+
     const QString name = printerName.value_or(QPrinterInfo::defaultPrinterName());
     if (name.isEmpty() && !printerName)
         return Fail(QStringLiteral("既定のプリンタがありません"));
@@ -90,7 +100,8 @@ int RunPrintCommand(const QStringList& args)
     printer.setDocName(QFileInfo(templatePath).completeBaseName());
     // Barcode frames draw what the postcode dictionary makes of the page's address.
     const DictionaryBarcodes barcodes(DefaultPostcodeIndexPath());
-    const ComposedPage page = ComposePage(doc, {&SharedTextMeasurer(), &barcodes});
+    const ComposedPage page = ComposePage(
+        doc, PageRecords{nullptr, sender.Given() ? &senderTexts : nullptr}, {&SharedTextMeasurer(), &barcodes});
     QString error;
     if (!PrintPage(page, printer, settings, &error))
         return Fail(error);

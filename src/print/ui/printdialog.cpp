@@ -1,14 +1,17 @@
 #include "print/ui/printdialog.h"
 
+#include "common/recentfolders.h"
 #include "common/ui/messagebox.h"
 #include "print/outputpages.h"
 #include "print/printerfile.h"
 #include "print/ui/calibrationdialog.h"
 #include "print/ui/pagepreview.h"
+#include "render/pageexport.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -148,6 +151,10 @@ void PrintDialog::Build()
     preview_ = new QPushButton(QStringLiteral("プレビュー"), this);
     preview_->setObjectName(QStringLiteral("CommandPreview"));
     preview_->setAutoDefault(false);
+    pdf_ = new QPushButton(QStringLiteral("PDFに保存…"), this);
+    pdf_->setObjectName(QStringLiteral("CommandPdf"));
+    pdf_->setAutoDefault(false);
+    pdf_->hide();
     result_ = new QLabel(kPrintResultCancel, this);
     result_->setObjectName(QStringLiteral("LabelBool"));
     result_->hide();
@@ -155,6 +162,7 @@ void PrintDialog::Build()
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(preview_);
     buttons->addStretch();
+    buttons->addWidget(pdf_);
     buttons->addWidget(start_);
     buttons->addWidget(cancel_);
 
@@ -174,6 +182,7 @@ void PrintDialog::Build()
     connect(start_, &QPushButton::clicked, this, [this] { Finish(kPrintResultStart); });
     connect(cancel_, &QPushButton::clicked, this, [this] { Finish(kPrintResultCancel); });
     connect(preview_, &QPushButton::clicked, this, &PrintDialog::ShowPreview);
+    connect(pdf_, &QPushButton::clicked, this, &PrintDialog::SaveAsPdf);
 }
 
 QString PrintDialog::Run(Document& doc, bool copiesEnabled)
@@ -183,6 +192,7 @@ QString PrintDialog::Run(Document& doc, bool copiesEnabled)
     offsetLeft_->setCurrentText(doc.PrintOffsetLeft);
     offsetTop_->setCurrentText(doc.PrintOffsetTop);
     result_->setText(kPrintResultCancel);
+    pdfFile_.clear();
     ShowStoredCalibration();
     exec();
     // The offsets travel with the template.
@@ -264,6 +274,25 @@ void PrintDialog::ShowCalibration()
     CalibrationDialog dialog(this, printer, Device(printer), calibrationStorePath_, PaperMm());
     dialog.exec();
     ShowStoredCalibration();
+}
+
+void PrintDialog::OfferPdf(bool offered)
+{
+    pdf_->setVisible(offered);
+}
+
+void PrintDialog::SaveAsPdf()
+{
+    QFileDialog dialog(this, QStringLiteral("PDFに保存"), RecentFolder(FileDialogPlace::Export), QStringLiteral("PDF (*.pdf)"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = WithExportExtension(dialog.selectedFiles().first(), ExportFormat::Pdf);
+    RememberFolder(FileDialogPlace::Export, path);
+    pdfFile_ = path;
+    Finish(kPrintResultStart);
 }
 
 void PrintDialog::Finish(const QString& result)

@@ -55,6 +55,14 @@ public:
     // composed without postcode data, copies times.
     void SetPreviewPages(PreviewPagesSource source) { previewSource_ = std::move(source); }
 
+    // Whether the dialog offers "PDFに保存…" beside "印刷開始" from the next showing on (merge
+    // runs, which can go into one PDF file instead of a printer).
+    void OfferPdf(bool offered);
+    // The PDF file chosen at the last showing; empty when the run goes to the printer.
+    QString PdfFile() const { return pdfFile_; }
+    // "PDFに保存…": asks for the file, and the dialog ends as "印刷開始" does.
+    void SaveAsPdf();
+
     // Shows the pages as the job would print them with the dialog's present texts. Its print
     // button ends this dialog as "印刷開始" does, so the caller prints the very same job.
     void ShowPreview();
@@ -100,6 +108,8 @@ private:
     QPushButton* start_ = nullptr;       // CommandPrt(0)
     QPushButton* cancel_ = nullptr;      // CommandPrt(1)
     QPushButton* preview_ = nullptr;
+    QPushButton* pdf_ = nullptr;         // PDFに保存…
+    QString pdfFile_;
     QLabel* result_ = nullptr;           // LabelBool
 };
 

@@ -4,7 +4,7 @@
 #include "document/frametable.h"
 #include "print/calibration.h"
 #include "render/pageoutput.h"
-#include "print/paper.h"
+#include "render/paper.h"
 #include "print/printsettings.h"
 #include "render/textmeasure.h"
 

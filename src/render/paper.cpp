@@ -1,4 +1,4 @@
-#include "print/paper.h"
+#include "render/paper.h"
 
 #include "common/numbers.h"
 
