@@ -3,6 +3,7 @@
 #include "address/addressreader.h"
 #include "address/addressstore.h"
 #include "address/historyfile.h"
+#include "address/mergefields.h"
 #include "common/regularfile.h"
 #include "common/textfile.h"
 #include "document/frametable.h"
@@ -11,6 +12,8 @@
 #include <QStringDecoder>
 
 #include <cctype>
+
+#include <map>
 
 namespace kavrel {
 
@@ -306,8 +309,30 @@ struct Card {
     ImportedAddress Address = Fresh();
     QString FormattedName, Family, Given, PhoneticFamily, PhoneticGiven;
     QStringList Phones, Mails, Urls, Extra;
+    // The people after the first, as this program writes them: "X-KAVREL-NAME2" and on, each with
+    // "X-KAVREL-HONORIFICn" (様 when there is none; "X-KAVREL-HONORIFIC1" is the first person's).
+    std::map<int, QString> Names, Honorifics;
     bool HaveName = false, HaveAddress = false;
 };
+
+// The property's person number: "X-KAVREL-NAME3" gives 3 for the prefix "X-KAVREL-NAME".
+int PersonNumber(const QByteArray& name, const QByteArray& prefix)
+{
+    if (!name.startsWith(prefix))
+        return 0;
+    bool ok = false;
+    const int n = name.mid(prefix.size()).toInt(&ok);
+    return ok && n >= 1 && n <= 99 ? n : 0;
+}
+
+// An honorific as a vCard gives it, to the record's line: 様 is the empty line, none is "-".
+QString HonorificLineOf(const QString& shown)
+{
+    const QString h = shown.trimmed();
+    if (h.isEmpty() || h == u"なし" || h == u"-")
+        return QStringLiteral("-");
+    return h == u"様" ? QString() : h;
+}
 
 void AppendMemo(QString& memo, const QString& line)
 {
@@ -316,9 +341,37 @@ void AppendMemo(QString& memo, const QString& line)
     memo += line;
 }
 
-void FinishCard(Card& card, std::vector<ImportedAddress>& out)
+// Returns the people beyond the four a record holds, as the memo keeps them.
+QStringList FinishCard(Card& card, std::vector<ImportedAddress>& out)
 {
     MergeTexts& f = card.Address.Record.Fields;
+    AddressRecord& record = card.Address.Record;
+    QStringList beyond;
+    const auto honorific = [&](int n) {
+        const auto h = card.Honorifics.find(n);
+        return h == card.Honorifics.end() ? QString() : HonorificLineOf(h->second);
+    };
+    if (card.Honorifics.count(1))
+        record.Honorific1 = honorific(1);
+    for (const auto& [n, name] : card.Names) {
+        if (name.trimmed().isEmpty())
+            continue;
+        if (n == 2) {
+            f[FieldName2] = name;
+            record.Honorific2 = honorific(2);
+        } else if (n == 3) {
+            record.Extra.Name3 = name;
+            record.Extra.Honorific3 = honorific(3);
+        } else if (n == 4) {
+            record.Extra.Name4 = name;
+            record.Extra.Honorific4 = honorific(4);
+        } else if (n > 4) {
+            const QString shown = HonorificOfLine(honorific(n));
+            beyond << (shown.isEmpty() ? name : name + u' ' + shown);
+        }
+    }
+    if (!beyond.isEmpty())
+        card.Extra << QStringLiteral("連名: ") + beyond.join(QStringLiteral("、"));
     // The formatted name is the name as the phone shows it; older phones give only the parts.
     f[FieldName1] = card.FormattedName.trimmed();
     if (f[FieldName1].isEmpty() && card.HaveName)
@@ -342,6 +395,7 @@ void FinishCard(Card& card, std::vector<ImportedAddress>& out)
     for (const QString& line : card.Extra)
         AppendMemo(f[FieldMemo], line);
     out.push_back(std::move(card.Address));
+    return beyond;
 }
 
 QString AddressLine1(const QStringList& parts)
@@ -470,14 +524,21 @@ private:
                 open_.back().Data.Extra << QStringLiteral("代理人: ") + line;
             return;
         }
-        FinishCard(card.Data, result_.Addresses);
+        const QStringList beyond = FinishCard(card.Data, result_.Addresses);
+        if (!beyond.isEmpty())
+            AddProblem(result_, unlisted_,
+                QStringLiteral("%1件目: 連名が5人以上あります。5人目からはメモに残しました（%2）")
+                    .arg(card.Number)
+                    .arg(beyond.join(QStringLiteral("、"))));
     }
 
     void Read(const Property& p, OpenCard& open)
     {
         static const QList<QByteArray> wanted = {"FN", "N", "ADR", "TEL", "EMAIL", "ORG", "URL", "NOTE",
             "X-PHONETIC-FIRST-NAME", "X-PHONETIC-LAST-NAME", "SOUND"};
-        if (!wanted.contains(p.Name))
+        const int person = PersonNumber(p.Name, "X-KAVREL-NAME");
+        const int honorific = PersonNumber(p.Name, "X-KAVREL-HONORIFIC");
+        if (!wanted.contains(p.Name) && person < 2 && honorific == 0)
             return;
         if (p.Name == "SOUND" && !HasParam(p, "X-IRMC-N"))
             return;
@@ -489,7 +550,11 @@ private:
         }
         Card& card = open.Data;
         MergeTexts& f = card.Address.Record.Fields;
-        if (p.Name == "FN") {
+        if (person >= 2) {
+            card.Names[person] = Unescaped(value).trimmed();
+        } else if (honorific > 0) {
+            card.Honorifics[honorific] = Unescaped(value);
+        } else if (p.Name == "FN") {
             card.FormattedName = Unescaped(value);
         } else if (p.Name == "N") {
             const QStringList parts = Components(value);

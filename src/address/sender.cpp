@@ -2,6 +2,7 @@
 
 #include "address/addressreader.h"
 #include "common/folders.h"
+#include "common/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,6 +22,53 @@ bool ReadSender(const SenderChoice& choice, MergeTexts& texts, QString* error)
     }
     texts = MergeTexts();
     ReadAddressRecord(folder + u'/' + choice.Record, false, texts);
+    return true;
+}
+
+QString DefaultSenderMemoryPath()
+{
+    return CurrentEnvironment().DataHome + QStringLiteral("/kavrel/sender.txt");
+}
+
+SenderChoice RememberedSender(const QString& memoryPath, const QString& root)
+{
+    SenderChoice choice;
+    choice.Root = root;
+    const TextFileResult read = ReadTextFile(memoryPath);
+    if (!read.Ok || read.Lines.size() < 2)
+        return choice;
+    bool ok = false;
+    const int group = read.Lines[0].trimmed().toInt(&ok);
+    if (ok && group >= 0 && !read.Lines[1].isEmpty()) {
+        choice.Group = group;
+        choice.Record = read.Lines[1];
+    }
+    return choice;
+}
+
+bool RememberSender(const QString& memoryPath, const SenderChoice& choice, QString* error)
+{
+    QDir().mkpath(QFileInfo(memoryPath).absolutePath());
+    const QStringList lines = choice.IsSet() ? QStringList{QString::number(choice.Group), choice.Record} : QStringList();
+    return WriteTextFile(memoryPath, lines, error);
+}
+
+bool LoadRememberedSender(const QString& memoryPath, const QString& root, std::optional<MergeTexts>& texts,
+    QString* error)
+{
+    texts.reset();
+    const SenderChoice choice = RememberedSender(memoryPath, root);
+    if (!choice.IsSet())
+        return true;
+    if (root.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("差出人のデータ「%1」が見つかりません。住所録のデータがありません").arg(choice.Record);
+        return false;
+    }
+    MergeTexts sender;
+    if (!ReadSender(choice, sender, error))
+        return false;
+    texts = sender;
     return true;
 }
 

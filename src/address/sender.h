@@ -25,6 +25,19 @@ struct SenderChoice {
 // there any more (deleted or renamed) or the group has gone.
 bool ReadSender(const SenderChoice& choice, MergeTexts& texts, QString* error);
 
+// The sender chosen last in the merge and print dialogs, which the window's export and preview use
+// as well. Kept in a small text file of the user's ("sender.txt"): the group number and the
+// record's file name, one a line; no file or an empty one is no sender. The data root is not kept:
+// it is the one in use.
+QString DefaultSenderMemoryPath();
+SenderChoice RememberedSender(const QString& memoryPath, const QString& root);
+bool RememberSender(const QString& memoryPath, const SenderChoice& choice, QString* error = nullptr);
+
+// The remembered sender's fields, when one is remembered and still there. A remembered record
+// that is gone gives false and says so in error; none remembered gives true and no texts.
+bool LoadRememberedSender(const QString& memoryPath, const QString& root, std::optional<MergeTexts>& texts,
+    QString* error);
+
 // The command line's "--sender-group N --sender RECORD" (with "--data ROOT" or the user's data
 // root), added to a parser and read back.
 class SenderOptions {

@@ -168,7 +168,7 @@ QString JointNamesText(const std::vector<JointName>& people)
 }
 
 JointLayout PlaceJointNames(const FrameRecord& record, double size, double boxWidth, double boxHeight,
-    TextMeasurer& measurer)
+    TextMeasurer& measurer, double squeeze)
 {
     JointLayout layout;
     const bool vertical = IsVerticalJointNames(record.Style);
@@ -195,24 +195,26 @@ JointLayout PlaceJointNames(const FrameRecord& record, double size, double boxWi
         widestHonorific = std::max(widestHonorific, len.Of(p.Honorific));
     }
     const double honorificEdge = widestHonorific > 0 ? end + gap + widestHonorific : end;
+    // Narrowed, every length along the line shrinks alike: the starts and the edge stay aligned.
+    const double along = honorificEdge * squeeze;
 
     // Across: lines one line height apart, or columns one pitch apart from the right.
     const double n = static_cast<double>(people.size());
     const double across = vertical ? len.Em() * (1 + kColumnPitchEm * (n - 1)) : len.LineHeight() * n;
-    layout.Width = vertical ? across : honorificEdge;
-    layout.Height = vertical ? honorificEdge : across;
+    layout.Width = vertical ? across : along;
+    layout.Height = vertical ? along : across;
     const double left = (boxWidth - layout.Width) / 2;
     const double top = (boxHeight - layout.Height) / 2;
 
-    const auto place = [&](int person, JointPiece::Part what, const QString& text, double along) {
+    const auto place = [&](int person, JointPiece::Part what, const QString& text, double at) {
         if (text.isEmpty())
             return;
         JointPiece piece{person, what, text, 0, 0};
         if (vertical) {
             piece.X = left + layout.Width - len.Em() / 2 - person * kColumnPitchEm * len.Em();
-            piece.Y = top + along;
+            piece.Y = top + at * squeeze;
         } else {
-            piece.X = left + along;
+            piece.X = left + at * squeeze;
             piece.Y = top + person * len.LineHeight();
         }
         layout.Pieces.push_back(piece);
@@ -227,17 +229,34 @@ JointLayout PlaceJointNames(const FrameRecord& record, double size, double boxWi
     return layout;
 }
 
+double JointNamesSqueeze(const FrameRecord& record, double size, double boxWidth, double boxHeight,
+    TextMeasurer& measurer)
+{
+    if (!NarrowsLongLines(record))
+        return 1;
+    const JointLayout whole = PlaceJointNames(record, size, boxWidth, boxHeight, measurer);
+    const bool vertical = IsVerticalJointNames(record.Style);
+    const double along = vertical ? whole.Height : whole.Width;
+    const double room = vertical ? boxHeight : boxWidth;
+    return along > room && along > 0 ? std::max(kNarrowestLine, room / along) : 1;
+}
+
 float ComputeJointNamesAutoFontSize(TextMeasurer& measurer, const FrameRecord& record, int boxWidth, int boxHeight)
 {
     constexpr double estimateSize = 48;
     const JointLayout at48 = PlaceJointNames(record, estimateSize, boxWidth, boxHeight, measurer);
     if (!(at48.Width > 0) || !(at48.Height > 0))
         return static_cast<float>(estimateSize);
+    // Names too long for the line are narrowed to half their length before the size goes down.
+    const bool vertical = IsVerticalJointNames(record.Style);
+    const double room = NarrowsLongLines(record) ? 1 / kNarrowestLine : 1;
+    const double roomWidth = boxWidth * (vertical ? 1 : room);
+    const double roomHeight = boxHeight * (vertical ? room : 1);
     const auto fits = [&](double size) {
         const JointLayout l = PlaceJointNames(record, size, boxWidth, boxHeight, measurer);
-        return l.Width <= boxWidth && l.Height <= boxHeight;
+        return l.Width <= roomWidth && l.Height <= roomHeight;
     };
-    float s = static_cast<float>(estimateSize * std::min(boxWidth / at48.Width, boxHeight / at48.Height));
+    float s = static_cast<float>(estimateSize * std::min(roomWidth / at48.Width, roomHeight / at48.Height));
     // The block grows with the size, so the estimate is close: the steps take up what rounding leaves.
     while (!fits(s)) {
         const float next = static_cast<float>(static_cast<double>(s) - 0.1);
@@ -253,7 +272,8 @@ void DrawJointNames(PaintSink& sink, const FrameRecord& record, int boxWidth, in
 {
     if (!(pointSize > 0) || !(measureSize > 0))
         return;
-    const JointLayout layout = PlaceJointNames(record, measureSize, boxWidth, boxHeight, measurer);
+    const double squeeze = JointNamesSqueeze(record, measureSize, boxWidth, boxHeight, measurer);
+    const JointLayout layout = PlaceJointNames(record, measureSize, boxWidth, boxHeight, measurer, squeeze);
     const FontSpec font = FrameFont(record, pointSize);
     const QRgb color = RgbFromColorValue(record.Color);
     const double unit = at.UnitsPerCanvasPixel;
@@ -262,10 +282,16 @@ void DrawJointNames(PaintSink& sink, const FrameRecord& record, int boxWidth, in
     const QRectF clip(at.Left * k, at.Top * k, boxWidth * unit * k, boxHeight * unit * k);
     for (const JointPiece& piece : layout.Pieces) {
         const QPointF p((at.Left + piece.X * unit) * k, (at.Top + piece.Y * unit) * k);
-        if (vertical)
+        if (squeeze < 1) {
+            if (vertical)
+                sink.DrawColumnNarrowed(p, piece.Text, font, color, clip, squeeze);
+            else
+                sink.DrawTextNarrowed(p, piece.Text, font, color, squeeze);
+        } else if (vertical) {
             sink.DrawColumn(p, piece.Text, font, color, clip);
-        else
+        } else {
             sink.DrawText(p, piece.Text, font, color);
+        }
     }
 }
 

@@ -52,12 +52,18 @@ struct JointLayout {
     double Height = 0;
 };
 
-// The pieces of the frame's text at size (canvas points) centred in a box of boxWidth x boxHeight.
+// The pieces of the frame's text at size (canvas points) centred in a box of boxWidth x boxHeight,
+// every length along the line (horizontal) or column (vertical) times squeeze.
 JointLayout PlaceJointNames(const FrameRecord& record, double size, double boxWidth, double boxHeight,
+    TextMeasurer& measurer, double squeeze = 1);
+
+// How far the block is narrowed along its lines at size to fit the box: 1 when it fits or the
+// frame does not narrow, never below kNarrowestLine.
+double JointNamesSqueeze(const FrameRecord& record, double size, double boxWidth, double boxHeight,
     TextMeasurer& measurer);
 
 // The largest size, in 0.1-point steps down from an estimate and not below 1, at which the block
-// fits the box.
+// fits the box, narrowed to half its length where the frame narrows long lines.
 float ComputeJointNamesAutoFontSize(TextMeasurer& measurer, const FrameRecord& record, int boxWidth, int boxHeight);
 
 // Where the pieces go on the target: frame origin in its units, its units per canvas pixel and the

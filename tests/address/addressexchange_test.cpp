@@ -189,6 +189,39 @@ TEST(AddressExchange, CsvJointNamesBeyondFourGoToTheMemo)
     EXPECT_EQ(imported.Addresses[1].Record.Extra, ExtraNames());
 }
 
+// A card's further people come as X-KAVREL-NAMEn with X-KAVREL-HONORIFICn (other readers ignore
+// X- properties): name 2 and the joint names 3 and 4 are kept in their places, the rest in the
+// memo, and said; a card without them is read as before.
+TEST(AddressExchange, VCardJointNamesBeyondFourGoToTheMemo)
+{
+    const QByteArray vcf = QStringLiteral(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:山田 太郎\r\nX-KAVREL-HONORIFIC1:先生\r\n"
+        "X-KAVREL-NAME2:山田 花子\r\nX-KAVREL-NAME3:一郎\r\nX-KAVREL-HONORIFIC3:くん\r\n"
+        "X-KAVREL-NAME4:桃\r\nX-KAVREL-HONORIFIC4:なし\r\nX-KAVREL-NAME5:梅\r\nX-KAVREL-HONORIFIC5:ちゃん\r\n"
+        "X-KAVREL-NAME6:竹\r\nNOTE:見本\r\nEND:VCARD\r\n"
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:鈴木 次郎\r\nEND:VCARD\r\n")
+                              .toUtf8();
+    const AddressImport imported = ImportAddresses(vcf);
+    ASSERT_TRUE(imported.Ok) << imported.Error.toStdString();
+    ASSERT_EQ(imported.Addresses.size(), 2u);
+    const AddressRecord& family = imported.Addresses[0].Record;
+    EXPECT_EQ(family.Fields[FieldName1], "山田 太郎");
+    EXPECT_EQ(family.Honorific1, "先生");
+    EXPECT_EQ(family.Fields[FieldName2], "山田 花子");
+    EXPECT_EQ(family.Honorific2, "");   // 様
+    EXPECT_EQ(family.Extra.Name3, "一郎");
+    EXPECT_EQ(family.Extra.Honorific3, "くん");
+    EXPECT_EQ(family.Extra.Name4, "桃");
+    EXPECT_EQ(family.Extra.Honorific4, "-");
+    EXPECT_EQ(family.Fields[FieldMemo], "見本\r\n連名: 梅 ちゃん、竹 様");
+    ASSERT_EQ(imported.Problems.size(), 1u);
+    EXPECT_TRUE(imported.Problems[0].startsWith("1件目: 連名が5人以上あります")) << imported.Problems[0].toStdString();
+    const AddressRecord& single = imported.Addresses[1].Record;
+    EXPECT_EQ(single.Extra, ExtraNames());
+    EXPECT_TRUE(single.Fields[FieldName2].isEmpty());
+    EXPECT_EQ(single.Honorific1, "");
+}
+
 TEST(AddressExchange, ExportedCsvMapsBackExactly)
 {
     QTemporaryDir dir;

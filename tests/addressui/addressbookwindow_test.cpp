@@ -1,4 +1,6 @@
 #include "address/addressreader.h"
+#include "address/addressrecord.h"
+#include "address/mergefields.h"
 #include "address/addressstore.h"
 #include "address/pagebarcodes.h"
 #include "address/postcodebuilder.h"
@@ -150,6 +152,75 @@ TEST_F(AddressBookWindowTest, EditKeepsWhatTheFormDoesNotShow)
     EXPECT_EQ(merged[FieldTel2], "090-1234-5678");
     EXPECT_EQ(merged[FieldName2], "山田 花子 殿");
     EXPECT_EQ(merged[FieldMemo], "年賀状は毎年\r\n子供２人");
+}
+
+// Names 3 and 4 are edited in the form like any field: one undoable step, the lines of the file
+// before them untouched, a new joint name offered 様, and the honorifics of all four names chosen.
+TEST_F(AddressBookWindowTest, JointNamesAreEditedAsOneUndoableStep)
+{
+    auto* form = window_->findChild<RecordForm*>();
+    ASSERT_NE(form, nullptr);
+    QLineEdit* name3 = form->JointNameEdit(0);
+    QLineEdit* name4 = form->JointNameEdit(1);
+    ASSERT_TRUE(name3 && name4);
+    EXPECT_EQ(name3->accessibleName(), "氏名３");
+    EXPECT_EQ(form->HonorificBox(3)->accessibleName(), "氏名４の敬称");
+    for (const QString choice : {"様", "殿", "くん", "ちゃん", "先生", "御中", "なし"})
+        EXPECT_GE(form->HonorificBox(2)->findText(choice), 0) << choice.toStdString();
+    // A family of four shows all four with their honorifics.
+    ASSERT_TRUE(window_->ChooseRecord("■山田太郎.txt"));
+    EXPECT_EQ(name3->text(), "山田 一郎");
+    EXPECT_EQ(form->HonorificBox(2)->currentText(), "くん");
+    EXPECT_EQ(name4->text(), "桃");
+    EXPECT_EQ(form->HonorificBox(3)->currentText(), "ちゃん");
+
+    // A record of one person: a joint name typed is offered 様.
+    const QString name = "佐藤次郎.txt";
+    const QString path = Group(0) + u'/' + name;
+    const QByteArray before = ReadAll(path);
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    EXPECT_TRUE(name3->text().isEmpty());
+    EXPECT_EQ(form->HonorificBox(2)->currentText(), "様");
+    Type(name3, "一郎");
+    Type(name4, "佐藤 桃子");
+    form->HonorificBox(3)->setCurrentText("ちゃん");
+    ASSERT_TRUE(window_->SaveCurrent());
+    EXPECT_EQ(window_->UndoStack()->undoText(), "住所の編集");
+    const QByteArray after = ReadAll(path);
+    // The lines before the honorifics stay as they were.
+    const qsizetype end = before.indexOf("[TextEnd]");
+    if (end >= 0) {
+        EXPECT_TRUE(after.startsWith(before.left(end)));
+    }
+    AddressRecord saved = ParseAddressRecord(after);
+    EXPECT_EQ(saved.Extra.Name3, "一郎");
+    EXPECT_EQ(HonorificOfLine(saved.Extra.Honorific3), "様");
+    EXPECT_EQ(saved.Extra.Name4, "佐藤 桃子");
+    EXPECT_EQ(saved.Extra.Honorific4, "ちゃん");
+    EXPECT_EQ(saved.Honorific1, ParseAddressRecord(before).Honorific1);
+
+    // Another record and back: the form shows what was saved.
+    ASSERT_TRUE(window_->ChooseRecord("■山田太郎.txt"));
+    ASSERT_TRUE(window_->ChooseRecord(name));
+    EXPECT_EQ(name4->text(), "佐藤 桃子");
+    EXPECT_EQ(form->HonorificBox(3)->currentText(), "ちゃん");
+
+    // Name 4 taken out, then name 3's honorific set to none: each save is its own step.
+    Type(name4, "");
+    ASSERT_TRUE(window_->SaveCurrent());
+    form->HonorificBox(2)->setCurrentText("なし");
+    ASSERT_TRUE(window_->SaveCurrent());
+    saved = ParseAddressRecord(ReadAll(path));
+    EXPECT_TRUE(saved.Extra.Name4.isEmpty());
+    EXPECT_EQ(saved.Extra.Honorific3, "-");
+    EXPECT_FALSE(ReadAll(path).contains("桃子"));
+
+    window_->UndoStack()->undo();
+    window_->UndoStack()->undo();
+    EXPECT_EQ(ReadAll(path), after);
+    window_->UndoStack()->undo();
+    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_TRUE(name3->text().isEmpty());
 }
 
 TEST_F(AddressBookWindowTest, MarkRenameNewDuplicateDeleteAndUndo)

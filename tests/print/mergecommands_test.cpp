@@ -2,11 +2,15 @@
 #include "print/ui/mergedialog.h"
 #include "print/ui/pagepreview.h"
 #include "print/ui/printdialog.h"
+#include "print/ui/senderpicker.h"
 #include "shell/toolbar.h"
 #include "shell/ui/mainwindow.h"
 
+#include "address/addressreader.h"
 #include "address/addresssession.h"
+#include "address/addressstore.h"
 #include "address/cardhistory.h"
+#include "address/sender.h"
 #include "address/ui/addressbookwindow.h"
 #include "address/historyfile.h"
 #include "common/outputfile.h"
@@ -17,6 +21,7 @@
 #include "print/cupspdf.h"
 #include "print/mergefixtures.h"
 #include "print/pdfreading.h"
+#include "print/printfixtures.h"
 #include "support/sessiontesting.h"
 #include "support/specialfiles.h"
 #include "render/fonts.h"
@@ -25,6 +30,7 @@
 #include "support/testsupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -488,6 +494,65 @@ TEST_F(MergePrintTest, ThePreviewPagesThroughTheMergedPagesDrawingOnlyThoseShown
     EXPECT_NEAR(looks[1].Paper.height(), 297, 0.1);
     EXPECT_LE(looks[1].DrawnAfterPaging, 12);
     ExpectTextsAndViewBack();
+}
+
+// The sender chosen in the merge dialog is on every merged page; the print dialog shows the same
+// choice, and a remembered sender that was deleted is said and not used, there and in an export.
+TEST_F(MergePrintTest, TheSenderChosenInTheDialogIsOnEveryPage)
+{
+    QString error;
+    ASSERT_TRUE(AddGroup(root, "自分", &error)) << error.toStdString();
+    QStringList me = test::AddressRecord("104-0061", "東京都中央区銀座", "見本 太郎");
+    me[6] = "03-1234-5678";
+    const QString senderFile = GroupFolder(root, 1) + "/自分.txt";
+    ASSERT_TRUE(WriteTextFile(senderFile, me));
+    MakeWindow();
+    test::Given(window->Session(), [](Document& doc) {
+        test::PutText(doc, 1, "(差出人住所１行目)", 5, 100, 9);
+        test::PutText(doc, 2, "(差出人TEL)", 5, 120, 9);
+    });
+    MergePrintDialog& merge = Merge();
+    SenderPicker* picker = merge.Sender();
+    EXPECT_EQ(picker->GroupBox()->currentText(), "なし");
+    EXPECT_FALSE(picker->RecordBox()->isEnabled());
+    picker->Choose(1, "自分.txt");
+    EXPECT_EQ(picker->RecordBox()->currentText(), "自分.txt");
+
+    const QString pdf = dir.filePath("sender.pdf");
+    PrintIntoFile(pdf);
+    Watch();
+    const MergeOutcome outcome = MergePrint(Parts(), window->Doc(), kMergeResultAll, merge, window->Printing());
+    EXPECT_EQ(outcome.Records, 2);
+    const QString text = test::RunTool("pdftotext", {pdf, "-"});
+    EXPECT_TRUE(text.contains("東京都中央区銀座")) << text.toStdString();
+    EXPECT_TRUE(text.contains("03-1234-5678")) << text.toStdString();
+    EXPECT_EQ(window->Doc().Frames[1].Text, "(差出人住所１行目)");
+
+    // The print dialog and the next showing of either dialog take the remembered choice.
+    SenderPicker* printing = window->Printing().Sender();
+    printing->SetAddressDataRoot(root);
+    EXPECT_EQ(printing->GroupBox()->currentText(), "自分");
+    EXPECT_EQ(printing->RecordBox()->currentText(), "自分.txt");
+    std::optional<MergeTexts> sender;
+    ASSERT_TRUE(printing->Texts(sender, &error));
+    ASSERT_TRUE(sender.has_value());
+    EXPECT_EQ((*sender)[FieldTel1], "03-1234-5678");
+
+    // Deleted: said beside the boxes, and no sender is used.
+    ASSERT_TRUE(QFile::remove(senderFile));
+    merge.RefreshAddressData();
+    EXPECT_TRUE(picker->Note()->isVisibleTo(&merge));
+    EXPECT_TRUE(picker->Note()->text().contains("自分.txt")) << picker->Note()->text().toStdString();
+    EXPECT_EQ(picker->GroupBox()->currentText(), "なし");
+    ASSERT_TRUE(picker->Texts(sender, &error));
+    EXPECT_FALSE(sender.has_value());
+    // The window's export is told the same.
+    EXPECT_FALSE(LoadRememberedSender(DefaultSenderMemoryPath(), root, sender, &error));
+    EXPECT_TRUE(error.contains("自分.txt")) << error.toStdString();
+    // Choosing none is remembered as none.
+    picker->Choose(-1, QString());
+    EXPECT_TRUE(LoadRememberedSender(DefaultSenderMemoryPath(), root, sender, &error));
+    EXPECT_FALSE(sender.has_value());
 }
 
 TEST_F(MergePrintTest, OnLabelSheetsEachSheetIsOneJob)

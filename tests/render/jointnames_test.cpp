@@ -1,6 +1,7 @@
 #include "document/frametable.h"
 #include "document/mergetexts.h"
 #include "render/jointnames.h"
+#include "render/frameoptions.h"
 #include "render/pagecomposition.h"
 #include "render/pageexport.h"
 #include "render/textlayout.h"
@@ -109,6 +110,61 @@ std::vector<Case> Cases()
     };
 }
 
+// The words of doc's page as exported to PDF.
+std::vector<test::PdfWord> PageWords(const Document& doc, const QTemporaryDir& dir)
+{
+    const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
+    QString error;
+    EXPECT_TRUE(ExportDocument(doc, pdf, 96, &error)) << error.toStdString();
+    return test::PdfWords(pdf);
+}
+
+// Horizontal: a word by its text; vertical: a character by itself (each its own word).
+const test::PdfWord* FindWord(const std::vector<test::PdfWord>& words, const QString& text, bool vertical)
+{
+    const QString key = vertical ? text.left(1) : text;
+    for (const test::PdfWord& w : words)
+        if (w.Text == key)
+            return &w;
+    return nullptr;
+}
+
+// Given names start together, honorifics end on one edge, and all of it stays in the frame.
+void ExpectAligned(const Case& c, const Document& doc, const std::vector<test::PdfWord>& words, bool vertical)
+{
+    QString all;
+    for (const test::PdfWord& w : words)
+        all += w.Text + u'|';
+    for (const Expect& e : c.aligned) {
+        const test::PdfWord* a = FindWord(words, e.Text, vertical);
+        const test::PdfWord* b = FindWord(words, e.Like, vertical);
+        ASSERT_TRUE(a && b) << e.Text.toStdString() << " / " << e.Like.toStdString() << " in " << all.toStdString();
+        const double start = vertical ? a->YMinMm : a->XMinMm;
+        const double like = vertical ? b->YMinMm : b->XMinMm;
+        EXPECT_NEAR(start, like, 0.2) << e.Text.toStdString() << " starts with " << e.Like.toStdString();
+        // And it stands in its own line or column.
+        if (vertical)
+            EXPECT_LT(a->XMaxMm, b->XMinMm + 0.01);
+        else
+            EXPECT_GT(a->YMinMm, b->YMaxMm - 0.01);
+    }
+    std::vector<double> ends;
+    for (const test::PdfWord& w : words)
+        for (const QString& h : c.honorificEnds)
+            if (vertical ? w.Text == h : w.Text.endsWith(h))
+                ends.push_back(vertical ? w.YMaxMm : w.XMaxMm);
+    ASSERT_EQ(ends.size(), c.people.size()) << all.toStdString();
+    for (double end : ends)
+        EXPECT_NEAR(end, ends.front(), 0.2) << "honorifics on one edge";
+    const FrameRecord& r = doc.Frames[kNameSlot];
+    for (const test::PdfWord& w : words) {
+        EXPECT_GE(w.XMinMm, r.LeftMm - 0.2);
+        EXPECT_LE(w.XMaxMm, r.LeftMm + r.WidthMm + 0.2);
+        EXPECT_GE(w.YMinMm, r.TopMm - 0.2);
+        EXPECT_LE(w.YMaxMm, r.TopMm + r.HeightMm + 0.2);
+    }
+}
+
 class JointNamesPdf : public ::testing::TestWithParam<int> {};
 
 TEST_P(JointNamesPdf, GivenNamesAndHonorificsAlignOnPaper)
@@ -120,51 +176,47 @@ TEST_P(JointNamesPdf, GivenNamesAndHonorificsAlignOnPaper)
         for (float size : {0.0f, 16.0f}) {
             SCOPED_TRACE(std::string(c.what) + (vertical ? " vertical" : " horizontal") + " size " + std::to_string(size));
             const Document doc = NameCard(style, c.people, size);
-            const QString pdf = dir.filePath(QStringLiteral("names.pdf"));
-            QString error;
-            ASSERT_TRUE(ExportDocument(doc, pdf, 96, &error)) << error.toStdString();
-            const std::vector<test::PdfWord> words = test::PdfWords(pdf);
-            QString all;
-            for (const test::PdfWord& w : words)
-                all += w.Text + u'|';
-            // Horizontal: a word by its text; vertical: a character by itself (each its own word).
-            const auto find = [&](const QString& text) -> const test::PdfWord* {
-                const QString key = vertical ? text.left(1) : text;
-                for (const test::PdfWord& w : words)
-                    if (w.Text == key)
-                        return &w;
-                return nullptr;
-            };
-            for (const Expect& e : c.aligned) {
-                const test::PdfWord* a = find(e.Text);
-                const test::PdfWord* b = find(e.Like);
-                ASSERT_TRUE(a && b) << e.Text.toStdString() << " / " << e.Like.toStdString() << " in " << all.toStdString();
-                const double start = vertical ? a->YMinMm : a->XMinMm;
-                const double like = vertical ? b->YMinMm : b->XMinMm;
-                EXPECT_NEAR(start, like, 0.2) << e.Text.toStdString() << " starts with " << e.Like.toStdString();
-                // And it stands in its own line or column.
-                if (vertical)
-                    EXPECT_LT(a->XMaxMm, b->XMinMm + 0.01);
-                else
-                    EXPECT_GT(a->YMinMm, b->YMaxMm - 0.01);
-            }
-            std::vector<double> ends;
-            for (const test::PdfWord& w : words)
-                for (const QString& h : c.honorificEnds)
-                    if (vertical ? w.Text == h : w.Text.endsWith(h))
-                        ends.push_back(vertical ? w.YMaxMm : w.XMaxMm);
-            ASSERT_EQ(ends.size(), c.people.size()) << all.toStdString();
-            for (double end : ends)
-                EXPECT_NEAR(end, ends.front(), 0.2) << "honorifics on one edge";
-            // Everything inside the frame.
-            const FrameRecord& r = doc.Frames[kNameSlot];
-            for (const test::PdfWord& w : words) {
-                EXPECT_GE(w.XMinMm, r.LeftMm - 0.2);
-                EXPECT_LE(w.XMaxMm, r.LeftMm + r.WidthMm + 0.2);
-                EXPECT_GE(w.YMinMm, r.TopMm - 0.2);
-                EXPECT_LE(w.YMaxMm, r.TopMm + r.HeightMm + 0.2);
-            }
+            ExpectAligned(c, doc, PageWords(doc, dir), vertical);
         }
+    }
+}
+
+// A frame too short along its lines for the longest name narrows the names (down to half) before
+// it makes them smaller, aligned as ever; with narrowing turned off for the frame, the size goes
+// down instead.
+TEST_P(JointNamesPdf, LongNamesAreNarrowedBeforeTheyAreMadeSmaller)
+{
+    const int style = GetParam();
+    const bool vertical = style == LayoutJointNamesVertical;
+    QTemporaryDir dir;
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(std::string(c.what) + (vertical ? " vertical" : " horizontal"));
+        Document doc = NameCard(style, c.people, 0);
+        FrameRecord& r = doc.Frames[kNameSlot];
+        // Room across for a generous size, little along the lines.
+        if (vertical) {
+            r.HeightMm = 30;
+            r.WidthMm = 60;
+        } else {
+            r.WidthMm = 30;
+            r.HeightMm = 60;
+        }
+        const std::vector<test::PdfWord> narrowed = PageWords(doc, dir);
+        ExpectAligned(c, doc, narrowed, vertical);
+        r.FlagText = QString::fromUtf16(kOptionNoSqueeze);
+        const std::vector<test::PdfWord> shrunk = PageWords(doc, dir);
+        ExpectAligned(c, doc, shrunk, vertical);
+
+        // Name 1's given name: across the line it is larger when narrowed, and along the line
+        // shorter than its size would give unnarrowed.
+        const QString given = SplitPersonName(c.people[0].Name).Given;
+        const test::PdfWord* a = FindWord(narrowed, given, vertical);
+        const test::PdfWord* b = FindWord(shrunk, given, vertical);
+        ASSERT_TRUE(a && b);
+        const auto across = [&](const test::PdfWord* w) { return vertical ? w->XMaxMm - w->XMinMm : w->YMaxMm - w->YMinMm; };
+        const auto along = [&](const test::PdfWord* w) { return vertical ? w->YMaxMm - w->YMinMm : w->XMaxMm - w->XMinMm; };
+        EXPECT_GT(across(a), across(b) * 1.2) << "the size stayed up";
+        EXPECT_LT(along(a) / across(a), along(b) / across(b) * 0.9) << "the glyphs are narrower";
     }
 }
 

@@ -23,8 +23,14 @@ namespace kavrel {
 
 namespace {
 
-const QStringList kHonorifics = {QStringLiteral("様"), QStringLiteral("御中"), QStringLiteral("先生"),
-    QStringLiteral("殿"), QStringLiteral("行"), QStringLiteral("なし")};
+// The printed honorifics with "行" for reply envelopes; none at all is shown as なし.
+QStringList Honorifics()
+{
+    QStringList list = HonorificChoices();
+    list.removeAll(QString());
+    list << QStringLiteral("行") << QStringLiteral("なし");
+    return list;
+}
 
 QString Caption(int field)
 {
@@ -103,12 +109,21 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
         box->setObjectName(QLatin1String(name));
         box->setAccessibleName(label);
         box->setEditable(true);
-        box->addItems(kHonorifics);
+        box->addItems(Honorifics());
         box->setMinimumContentsLength(4);
         return box;
     };
-    honorific1_ = honorificBox("Honorific1", QStringLiteral("氏名１の敬称"));
-    honorific2_ = honorificBox("Honorific2", QStringLiteral("氏名２の敬称"));
+    const QString digits = QStringLiteral("１２３４");
+    for (int i = 0; i < 4; ++i)
+        honorifics_[static_cast<size_t>(i)] = honorificBox(QStringLiteral("Honorific%1").arg(i + 1).toLatin1().constData(),
+            QStringLiteral("氏名%1の敬称").arg(digits[i]));
+    for (int i = 0; i < 2; ++i) {
+        auto* edit = new QLineEdit(pane_);
+        edit->setObjectName(QStringLiteral("JointName%1").arg(i + 3));
+        edit->setAccessibleName(QStringLiteral("氏名%1").arg(digits[i + 2]));
+        edit->installEventFilter(this);
+        jointNames_[static_cast<size_t>(i)] = edit;
+    }
 
     lookup_ = new PostcodeLookup(edits_[FieldPostalCode], edits_[FieldAddress1], pane_);
     lookup_->SetCompanyField(edits_[FieldCompany]);
@@ -123,16 +138,26 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
     addRow(FieldPostalCode, postcodeRow);
     form->addRow(QString(), lookup_->Offer());
     form->addRow(QString(), lookup_->Status());
+    // A name and its honorific share a row.
+    const auto nameRow = [&](QLineEdit* edit, QComboBox* box) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(edit, 1);
+        auto* label = new QLabel(QStringLiteral("敬称"), pane_);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+        return row;
+    };
     for (int f = FieldAddress1; f < FieldMemo; ++f) {
         if (f == FieldName1 || f == FieldName2) {
-            auto* row = new QHBoxLayout;
-            row->addWidget(edits_[static_cast<size_t>(f)], 1);
-            auto* label = new QLabel(QStringLiteral("敬称"), pane_);
-            QComboBox* box = f == FieldName1 ? honorific1_ : honorific2_;
-            label->setBuddy(box);
-            row->addWidget(label);
-            row->addWidget(box);
-            addRow(f, row);
+            addRow(f, nameRow(edits_[static_cast<size_t>(f)], honorifics_[f == FieldName1 ? 0 : 1]));
+            if (f == FieldName2)
+                for (int i = 0; i < 2; ++i) {
+                    QLineEdit* edit = jointNames_[static_cast<size_t>(i)];
+                    auto* label = new QLabel(edit->accessibleName(), pane_);
+                    label->setBuddy(edit);
+                    form->addRow(label, nameRow(edit, honorifics_[static_cast<size_t>(i + 2)]));
+                }
         } else {
             auto* label = new QLabel(Caption(f), pane_);
             label->setBuddy(edits_[static_cast<size_t>(f)]);
@@ -162,8 +187,10 @@ RecordForm::RecordForm(AddressSession* session, QWidget* parent)
     for (QLineEdit* edit : edits_)
         if (edit)
             connect(edit, &QLineEdit::textEdited, this, &RecordForm::Typed);
+    for (QLineEdit* edit : jointNames_)
+        connect(edit, &QLineEdit::textEdited, this, &RecordForm::Typed);
     connect(memo_, &QPlainTextEdit::textChanged, this, &RecordForm::Typed);
-    for (QComboBox* box : {honorific1_, honorific2_})
+    for (QComboBox* box : honorifics_)
         connect(box, &QComboBox::currentTextChanged, this, &RecordForm::Typed);
     connect(lookup_, &PostcodeLookup::FieldsFilled, this, &RecordForm::Typed);
     // An office taken from the postcode is one step: one undo takes it out again.
@@ -189,7 +216,12 @@ QLineEdit* RecordForm::FieldEdit(int field) const
 
 QComboBox* RecordForm::HonorificBox(int which) const
 {
-    return which == 0 ? honorific1_ : honorific2_;
+    return which >= 0 && which < 4 ? honorifics_[static_cast<size_t>(which)] : nullptr;
+}
+
+QLineEdit* RecordForm::JointNameEdit(int which) const
+{
+    return which >= 0 && which < 2 ? jointNames_[static_cast<size_t>(which)] : nullptr;
 }
 
 void RecordForm::Fill()
@@ -201,8 +233,17 @@ void RecordForm::Fill()
     for (int f = 0; f < FieldMemo; ++f)
         edits_[static_cast<size_t>(f)]->setText(has ? r.Fields[static_cast<size_t>(f)] : QString());
     memo_->setPlainText(has ? r.Fields[FieldMemo] : QString());
-    honorific1_->setCurrentText(HonorificShownInBox(has ? r.Honorific1 : QStringLiteral("-")));
-    honorific2_->setCurrentText(HonorificShownInBox(has ? r.Honorific2 : QStringLiteral("-")));
+    honorifics_[0]->setCurrentText(HonorificShownInBox(has ? r.Honorific1 : QStringLiteral("-")));
+    honorifics_[1]->setCurrentText(HonorificShownInBox(has ? r.Honorific2 : QStringLiteral("-")));
+    const QString* joint[] = {&r.Extra.Name3, &r.Extra.Name4};
+    const QString* jointHonorific[] = {&r.Extra.Honorific3, &r.Extra.Honorific4};
+    for (int i = 0; i < 2; ++i) {
+        const QString name = has ? *joint[i] : QString();
+        jointNames_[static_cast<size_t>(i)]->setText(name);
+        // A joint name still to be typed is offered 様.
+        const QString line = has && !name.trimmed().isEmpty() ? *jointHonorific[i] : QString();
+        honorifics_[static_cast<size_t>(i + 2)]->setCurrentText(HonorificShownInBox(line));
+    }
     layoutNote_->setVisible(has && r.OlderLayout && !r.Source.empty());
     banner_->hide();
     save_->setEnabled(session_->HasUnsavedChanges());
@@ -218,8 +259,19 @@ AddressRecord RecordForm::FormRecord() const
         r.Fields[static_cast<size_t>(f)] = edits_[static_cast<size_t>(f)]->text();
     // The editor gives LF; the record keeps CR LF between memo lines, as read.
     r.Fields[FieldMemo] = ReplaceLineBreaks(memo_->toPlainText(), QStringLiteral("\r\n"));
-    r.Honorific1 = HonorificLine(honorific1_, shown.Honorific1);
-    r.Honorific2 = HonorificLine(honorific2_, shown.Honorific2);
+    r.Honorific1 = HonorificLine(honorifics_[0], shown.Honorific1);
+    r.Honorific2 = HonorificLine(honorifics_[1], shown.Honorific2);
+    // The honorific of a joint name no one has typed stays as stored.
+    const auto joint = [&](int i, QString& name, QString& honorific, const QString& sourceName, const QString& source) {
+        name = jointNames_[static_cast<size_t>(i)]->text();
+        if (name.trimmed().isEmpty())
+            honorific = source;
+        else
+            honorific = HonorificLine(honorifics_[static_cast<size_t>(i + 2)],
+                sourceName.trimmed().isEmpty() ? QString() : source);
+    };
+    joint(0, r.Extra.Name3, r.Extra.Honorific3, shown.Extra.Name3, shown.Extra.Honorific3);
+    joint(1, r.Extra.Name4, r.Extra.Honorific4, shown.Extra.Name4, shown.Extra.Honorific4);
     return r;
 }
 

@@ -28,7 +28,8 @@ public:
 
     QLineEdit* FieldEdit(int field) const;   // fields other than the memo
     QPlainTextEdit* MemoEdit() const { return memo_; }
-    QComboBox* HonorificBox(int which) const;
+    QComboBox* HonorificBox(int which) const;   // 0..3: names 1 to 4
+    QLineEdit* JointNameEdit(int which) const;   // 0: name 3, 1: name 4
     QPushButton* SaveButton() const { return save_; }
     PostcodeLookup* Lookup() const { return lookup_; }
     // Shown while the record on disk was changed by another program and the form holds text.
@@ -47,8 +48,8 @@ private:
     AddressSession* session_;
     std::array<QLineEdit*, 21> edits_{};
     QPlainTextEdit* memo_ = nullptr;
-    QComboBox* honorific1_ = nullptr;
-    QComboBox* honorific2_ = nullptr;
+    std::array<QComboBox*, 4> honorifics_{};
+    std::array<QLineEdit*, 2> jointNames_{};
     QLabel* layoutNote_ = nullptr;
     QFrame* banner_ = nullptr;
     QLabel* bannerText_ = nullptr;

@@ -8,6 +8,7 @@
 #include "address/csvaddress.h"
 #include "print/ui/labelsheetsdialog.h"
 #include "print/ui/labelsheetview.h"
+#include "print/ui/senderpicker.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -104,6 +105,7 @@ void MergePrintDialog::Build()
     honorific_ = new QCheckBox(QStringLiteral("氏名に敬称を付加する"), this);
     honorific_->setObjectName(QStringLiteral("CheckKeisyou"));
     honorific_->setChecked(true);
+    sender_ = new SenderPicker(this);
 
     result_ = new QLabel(QString::number(kMergeResultCancel), this);
     result_->setObjectName(QStringLiteral("LabelRet"));
@@ -129,6 +131,7 @@ void MergePrintDialog::Build()
     left->addWidget(csvLabel_);
     left->addWidget(records_);
     left->addWidget(honorific_);
+    left->addWidget(sender_);
     left->addWidget(BuildCardBox());
     left->addStretch();
     auto* columns = new QHBoxLayout;
@@ -474,6 +477,7 @@ void MergePrintDialog::RefreshAddressData()
     if (!root_.isEmpty())
         groups = LoadAddressGroups(root_);
     groupsReadFrom_ = root_;
+    sender_->SetAddressDataRoot(root_);
     groupsStamp_ = root_.isEmpty() ? QString() : GroupFilesStamp(root_);
     {
         const QSignalBlocker block(groups_);
@@ -526,6 +530,7 @@ int MergePrintDialog::Run()
     ListenToBook();
     RefreshGroups();
     ReloadChangedCsv();
+    sender_->SetAddressDataRoot(root_);
     result_->setText(QString::number(kMergeResultCancel));
     QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
     if (screen)

@@ -33,6 +33,7 @@ class QSpinBox;
 namespace kavrel {
 
 class LabelSheetView;
+class SenderPicker;
 
 inline const QString kMergeDialogCaption = QStringLiteral("Vandrelアプリシリーズデータ差込印刷");
 inline const QString kNoRecordChosenMessage = QStringLiteral("リストからデータを選択して下さい");
@@ -75,6 +76,8 @@ public:
     int Result() const;   // LabelRet of the last showing
 
     bool Honorific() const;
+    // The sender of the run (差出人), or none.
+    SenderPicker* Sender() const { return sender_; }
     // The list as it shows now: a group's records or a CSV file's rows; none when no group is
     // chosen.
     const MergeSource* Source() const { return source_.get(); }
@@ -183,6 +186,7 @@ private:
     QPushButton* one_ = nullptr;        // Command1(0)
     QPushButton* all_ = nullptr;        // Command1(1)
     QCheckBox* honorific_ = nullptr;    // CheckKeisyou
+    SenderPicker* sender_ = nullptr;
     QGroupBox* cardBox_ = nullptr;      // 年賀状の年で選ぶ
     QSpinBox* cardYear_ = nullptr;
     QComboBox* cardChoice_ = nullptr;

@@ -7,6 +7,7 @@
 #include "editor/documentsession.h"
 #include "print/ui/mergeprint.h"
 #include "print/ui/printdialog.h"
+#include "print/ui/senderpicker.h"
 #include "print/ui/printjob.h"
 #include "print/ui/windowprint.h"
 
@@ -94,6 +95,9 @@ MergeRequest RequestOf(const Document& doc, int mode, const MergePrintDialog& me
     request.Source = merge.Source();
     request.Entries = merge.Entries(mode);
     request.Honorific = merge.Honorific();
+    // A sender that cannot be read any more is caught before the run.
+    QString unread;
+    merge.Sender()->Texts(request.Sender, &unread);
     request.Labels = merge.Labels();
     request.Copies = request.Labels ? request.Labels->Copies : CopyCount(settings.Copies);
     request.OffsetXMm = PrintOffsetMm(settings.OffsetLeft);
@@ -193,6 +197,15 @@ void MergePrintCommand(const MergeWindow& w, PrintDialog& printing)
     const int mode = merge.Run();
     if (mode == kMergeResultCancel)
         return;
+    // A sender deleted since it was chosen is not quietly left out of every card.
+    {
+        std::optional<MergeTexts> sender;
+        QString error;
+        if (!merge.Sender()->Texts(sender, &error)) {
+            warn(error);
+            return;
+        }
+    }
     // The preview shows the run's pages: the records, or the label sheets, as they will print.
     const Document shown = w.Session->Doc();
     // One job for every preview of this run: its records are read once, however often the

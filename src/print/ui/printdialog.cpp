@@ -6,6 +6,7 @@
 #include "print/printerfile.h"
 #include "print/ui/calibrationdialog.h"
 #include "print/ui/pagepreview.h"
+#include "print/ui/senderpicker.h"
 #include "render/pageexport.h"
 
 #include <QCloseEvent>
@@ -166,10 +167,14 @@ void PrintDialog::Build()
     buttons->addWidget(start_);
     buttons->addWidget(cancel_);
 
+    sender_ = new SenderPicker(this);
+    sender_->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(printerBox);
     layout->addWidget(offsetBox);
     layout->addWidget(copiesBox);
+    layout->addWidget(sender_);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
@@ -189,6 +194,9 @@ QString PrintDialog::Run(Document& doc, bool copiesEnabled)
 {
     doc_ = &doc;
     copies_->setEnabled(copiesEnabled);
+    sender_->setVisible(copiesEnabled && !addressRoot_.isEmpty());
+    if (sender_->isVisibleTo(this))
+        sender_->SetAddressDataRoot(addressRoot_);
     offsetLeft_->setCurrentText(doc.PrintOffsetLeft);
     offsetTop_->setCurrentText(doc.PrintOffsetTop);
     result_->setText(kPrintResultCancel);
@@ -200,6 +208,11 @@ QString PrintDialog::Run(Document& doc, bool copiesEnabled)
     doc.PrintOffsetTop = offsetTop_->currentText();
     doc_ = nullptr;
     return Result();
+}
+
+void PrintDialog::SetAddressDataRoot(const QString& root)
+{
+    addressRoot_ = root;
 }
 
 QString PrintDialog::Result() const

@@ -20,6 +20,7 @@ class QPushButton;
 namespace kavrel {
 
 class OutputPages;
+class SenderPicker;
 
 // The pages a run would print with the dialog's present texts, for the preview.
 using PreviewPagesSource = std::function<std::unique_ptr<OutputPages>(const PrintSettings& settings)>;
@@ -70,6 +71,10 @@ public:
     void ShowPrinterProperties();
     // "印刷位置の調整…": the calibration of the chosen printer for the document's paper.
     void ShowCalibration();
+    // The sender for printing the page (shown when copies are enabled: a merge run takes the
+    // merge dialog's), over the address data at root (empty: none).
+    SenderPicker* Sender() const { return sender_; }
+    void SetAddressDataRoot(const QString& root);
     // Where the calibrations are kept (the default store unless a test says otherwise).
     void SetCalibrationStorePath(const QString& path) { calibrationStorePath_ = path; }
 
@@ -111,6 +116,8 @@ private:
     QPushButton* pdf_ = nullptr;         // PDFに保存…
     QString pdfFile_;
     QLabel* result_ = nullptr;           // LabelBool
+    SenderPicker* sender_ = nullptr;
+    QString addressRoot_;
 };
 
 } // namespace kavrel

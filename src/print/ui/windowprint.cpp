@@ -4,6 +4,7 @@
 #include "common/ui/messagebox.h"
 #include "editor/documentsession.h"
 #include "print/ui/printdialog.h"
+#include "print/ui/senderpicker.h"
 #include "print/ui/printjob.h"
 
 #include <QPrinter>
@@ -35,10 +36,17 @@ QString RunPrintDialog(DocumentSession& session, PrintDialog& dialog, bool copie
 
 void PrintCommand(QWidget* window, DocumentSession& session, PrintDialog& dialog, const PageServices& services)
 {
-    // The offsets do not change the page: it is composed once, for the preview and the job.
-    const ComposedPage page = ComposePage(session.Doc(), services);
-    dialog.SetPreviewPages([&page](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
-        return std::make_unique<DocumentPages>(page, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
+    // The page with the sender the dialog shows; the offsets do not change it.
+    const auto compose = [&] {
+        std::optional<MergeTexts> sender;
+        QString error;
+        dialog.Sender()->Texts(sender, &error);
+        return ComposePage(session.Doc(), PageRecords{nullptr, sender ? &*sender : nullptr}, services);
+    };
+    std::optional<ComposedPage> shown;
+    dialog.SetPreviewPages([&](const PrintSettings& settings) -> std::unique_ptr<OutputPages> {
+        shown = compose();
+        return std::make_unique<DocumentPages>(*shown, CopyCount(settings.Copies), PrintOffsetMm(settings.OffsetLeft),
             PrintOffsetMm(settings.OffsetTop));
     });
     Document output;
@@ -50,10 +58,12 @@ void PrintCommand(QWidget* window, DocumentSession& session, PrintDialog& dialog
     QPrinter& printer = dialog.CurrentPrinterDevice();
     printer.setDocName(QStringLiteral("kavrel"));
     bool printed = false;
+    std::optional<MergeTexts> sender;
     if (const auto problem = DialogPrinterProblem(dialog))
         error = *problem;
-    else
-        printed = PrintPage(page, printer, dialog.Settings(), &error, services.Measure());
+    else if (dialog.Sender()->Texts(sender, &error))
+        printed = PrintPage(ComposePage(session.Doc(), PageRecords{nullptr, sender ? &*sender : nullptr}, services),
+            printer, dialog.Settings(), &error, services.Measure());
     if (!printed)
         ShowMessage(window, PrintFailure(error));
 }

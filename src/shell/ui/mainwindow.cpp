@@ -474,6 +474,7 @@ void MainWindow::MergeFieldMenuCommand()
 void MainWindow::PrintCommand()
 {
     FollowPostcodeData();
+    Printing().SetAddressDataRoot(AddressDataRootFor(CurrentEnvironment()));
     kavrel::PrintCommand(this, session_, Printing(), services_);
 }
 

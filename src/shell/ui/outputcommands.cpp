@@ -1,4 +1,6 @@
 #include "shell/ui/outputcommands.h"
+#include "address/sender.h"
+#include "common/folders.h"
 
 #include "common/message.h"
 #include "common/recentfolders.h"
@@ -91,13 +93,33 @@ void ExportPageAs(QWidget* window, const ComposedPage& doc, const ExportChoice& 
                 TwoLines(QStringLiteral("保存できませんでした"), error)));
 }
 
+namespace {
+
+// Whether any free frame asks for a sender's field.
+bool UsesSenderFrames(const FrameTable& frames)
+{
+    const QStringList captions = SenderCaptions();
+    for (int slot = kFirstSlot; slot <= kLastOrdinarySlot; ++slot)
+        if (frames[slot].InUse && captions.contains(frames[slot].Text))
+            return true;
+    return false;
+}
+
+} // namespace
+
 void ExportCommand(QWidget* window, const DocumentSession& session, const PageServices& services)
 {
     // The name first: nothing is drawn for a dialog that is cancelled.
     const std::optional<ExportChoice> choice = AskExportFile(window);
     if (!choice)
         return;
-    ExportPageAs(window, ComposePage(session.Doc(), services), *choice);
+    // The sender last chosen for printing; one that was deleted is said and left out.
+    std::optional<MergeTexts> sender;
+    QString error;
+    if (UsesSenderFrames(session.Doc().Frames)
+        && !LoadRememberedSender(DefaultSenderMemoryPath(), AddressDataRootFor(CurrentEnvironment()), sender, &error))
+        ShowMessage(window, Notice(MessageIcon::Warning, kMainWindowCaption, error));
+    ExportPageAs(window, ComposePage(session.Doc(), PageRecords{nullptr, sender ? &*sender : nullptr}, services), *choice);
 }
 
 } // namespace kavrel
