@@ -1,16 +1,21 @@
-// Opening the preview of a 1000-record merge run: the pages are counted, the dialog is shown and
-// the pages in view are drawn; a page far down is then shown.
+// Opening the preview of a merge run: from CSV rows (1 000 and 10 000 records: the dialog is shown,
+// the pages in view are drawn, a page far down is then shown), and from an address book group of
+// 10 000 record files, from making the run's job to its first page drawn.
 
 #include "window_main.h"
 
+#include "address/addressexchange.h"
+#include "address/addressstore.h"
 #include "address/csvaddress.h"
 #include "print/mergesource.h"
 #include "print/mergejob.h"
 #include "print/ui/pagepreview.h"
 #include "render/fonts.h"
 
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -68,12 +73,70 @@ void BM_OpenMergePreview(benchmark::State& state)
         QCoreApplication::processEvents();
         preview.ShowPage(records - 2);
         QCoreApplication::processEvents();
+        while (!preview.PageCountKnown())
+            QCoreApplication::processEvents();
         if (preview.PageCount() != records || preview.PagesDrawn() == 0)
             state.SkipWithError("the preview drew nothing");
     }
     state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_OpenMergePreview)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A group of 10 000 record files, written with one import as a user's would be.
+struct Group {
+    QTemporaryDir Dir;
+    QString Folder;
+    Group()
+    {
+        const QString root = Dir.path() + u'/';
+        QString error;
+        AddGroup(root, QStringLiteral("大きなグループ"), &error);
+        AddressImport read;
+        read.Ok = true;
+        for (int i = 0; i < 10000; ++i) {
+            ImportedAddress a;
+            a.Record.Fields[FieldPostalCode] = QStringLiteral("100-%1").arg(i, 4, 10, QLatin1Char('0'));
+            a.Record.Fields[FieldAddress1] = QStringLiteral("東京都千代田区千代田%1丁目").arg(i % 9 + 1);
+            a.Record.Fields[FieldName1] = QStringLiteral("山田 太郎%1").arg(i);
+            a.Marked = true;
+            read.Addresses.push_back(std::move(a));
+        }
+        AddAddresses(GroupFolder(root, 0), std::move(read));
+        Folder = GroupFolder(root, 0);
+    }
+};
+
+// From the moment the preview is asked for to its first page drawn, as the print dialog makes it.
+void BM_MergePreviewFirstPageFromTheAddressBook(benchmark::State& state)
+{
+    InstallFontSubstitutions();
+    static Group group;
+    const Document card = Card();
+    const AddressGroupSource source(group.Folder);
+    const std::vector<int> entries = MarkedEntries(source);
+    const QPageLayout layout(QPageSize(QSizeF(100, 148), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    for (auto _ : state) {
+        MergeRequest request;
+        request.Doc = &card;
+        request.Source = &source;
+        request.Entries = entries;
+        MergeJob job(std::move(request), PageServices{});
+        const std::unique_ptr<OutputPages> pages = job.Pages(0, 0, 1);
+        PagePreviewDialog preview(nullptr, *pages, layout);
+        preview.show();
+        QCoreApplication::processEvents();
+        if (preview.PagesDrawn() == 0)
+            state.SkipWithError("the preview drew nothing");
+        state.PauseTiming();
+        // The count, finished while the window is open, is the run's.
+        while (!preview.PageCountKnown())
+            QCoreApplication::processEvents();
+        if (preview.PageCount() != static_cast<int>(entries.size()))
+            state.SkipWithError("the preview counted wrong");
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_MergePreviewFirstPageFromTheAddressBook)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

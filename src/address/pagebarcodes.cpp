@@ -26,6 +26,7 @@ const PostcodeDictionary& DictionaryBarcodes::Dictionary() const
 {
     if (!dictionary_) {
         read_ = StampNow();
+        ++openings_;
         dictionary_.emplace();
         // A missing or damaged index is an empty dictionary: pages say there is no postcode data.
         dictionary_->Load(path_);

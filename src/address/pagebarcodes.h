@@ -8,8 +8,9 @@
 
 #include <optional>
 
-// The postcode dictionary as a run's pages use it: opened once, when the first page asks for a
-// barcode, and shared by every output of the run. Drawing asks it and never opens a file.
+// The postcode dictionary as a run uses it: opened once, when the first page asks for a barcode
+// or the address book for a lookup, and shared by every output and window of the run. Drawing
+// asks it and never opens a file.
 namespace kavrel {
 
 class DictionaryBarcodes : public BarcodeSource {
@@ -27,6 +28,10 @@ public:
     // not opened yet. Called between runs, never while a page is drawn. True when it was read anew.
     bool Refresh();
 
+    QString Path() const { return path_; }
+    // How many times the index was opened: who drew with an earlier opening draws again.
+    int Openings() const { return openings_; }
+
 private:
     struct Stamp {
         bool Exists = false;
@@ -39,6 +44,7 @@ private:
     QString path_;
     mutable std::optional<PostcodeDictionary> dictionary_;
     mutable Stamp read_;
+    mutable int openings_ = 0;
 };
 
 } // namespace kavrel

@@ -60,25 +60,26 @@ MergeJob::MergeJob(MergeRequest request, const PageServices& services)
     : request_(std::move(request))
     , services_(services)
     , texts_(ReadMergeTexts(request_.Doc->Frames), *request_.Source, request_.Entries, request_.Honorific)
+    , positions_(texts_)
 {
-    // One pass over the records, which also keeps the cursor's points for the pages.
-    for (int i = 0; i < texts_.Count(); ++i) {
-        if (HasNameOrAddress(texts_.At(i)))
-            positions_.push_back(i);
-        else
-            skipped_.push_back(texts_.Entry(i));
-    }
 }
 
 MergeJob::~MergeJob() = default;
 
-std::vector<int> MergeJob::PrintedEntries() const
+std::vector<int> MergeJob::PrintedEntries()
 {
+    positions_.ReadAll();
     std::vector<int> entries;
-    entries.reserve(positions_.size());
-    for (int position : positions_)
+    entries.reserve(positions_.Found().size());
+    for (int position : positions_.Found())
         entries.push_back(request_.Entries[static_cast<size_t>(position)]);
     return entries;
+}
+
+const std::vector<int>& MergeJob::Skipped()
+{
+    positions_.ReadAll();
+    return positions_.Skipped();
 }
 
 std::unique_ptr<OutputPages> MergeJob::Pages(float offsetXMm, float offsetYMm, int copies)
@@ -101,11 +102,12 @@ MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, c
 {
     MergeOutcome outcome;
     outcome.Asked = static_cast<int>(request_.Entries.size());
-    outcome.Skipped = skipped_;
+    positions_.ReadAll();
+    outcome.Skipped = positions_.Skipped();
     const MergeSource& source = *request_.Source;
-    const int total = static_cast<int>(positions_.size());
+    const int total = static_cast<int>(positions_.Found().size());
     if (total == 0) {
-        outcome.Error = skipped_.empty() ? QStringLiteral("印刷するデータがありません")
+        outcome.Error = outcome.Skipped.empty() ? QStringLiteral("印刷するデータがありません")
                                          : QStringLiteral("印刷できるデータがありません");
         return outcome;
     }
@@ -144,7 +146,7 @@ MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, c
         frames = request_.Doc->Frames;
     for (int part = 0; part < parts; ++part) {
         const int first = labels ? labels->FirstRecordOn(part) : part;
-        const int firstPosition = labels ? labels->PositionOf(std::min(first, total - 1)) : positions_[static_cast<size_t>(part)];
+        const int firstPosition = labels ? labels->PositionOf(std::min(first, total - 1)) : positions_[part];
         const int entry = texts_.Entry(firstPosition);
         if (progress && !progress(done, total, source.DisplayName(entry))) {
             stopped = true;
@@ -153,7 +155,7 @@ MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, c
         const int recordsAfter = labels ? labels->RecordsThrough(part) : part + 1;
         if (shown) {
             const int lastRecord = std::max(first, recordsAfter - 1);
-            const MergeTexts& shownTexts = texts_.At(positions_[static_cast<size_t>(std::min(lastRecord, total - 1))]);
+            const MergeTexts& shownTexts = texts_.At(positions_[std::min(lastRecord, total - 1)]);
             SetMergeTexts(frames, shownTexts);
             SetJointNamesFrame(frames, shownTexts);
             if (request_.Sender)
@@ -168,7 +170,7 @@ MergeOutcome MergeJob::Run(MergeTarget& target, const MergeProgress& progress, c
         if (target.Put(*pages, part * perPart, (part + 1) * perPart, title, &error)) {
             outcome.Pages += perPart;
             for (int r = done; r < recordsAfter; ++r)
-                outcome.Printed.push_back(texts_.Entry(positions_[static_cast<size_t>(r)]));
+                outcome.Printed.push_back(texts_.Entry(positions_[r]));
         } else {
             ++outcome.FailedParts;
             if (outcome.Error.isEmpty())

@@ -89,7 +89,8 @@ struct MergeOutcome {
 
 class MergeJob {
 public:
-    // Reads the chosen entries once, to leave out the ones with neither name nor address.
+    // Reads nothing yet: the records are read as the pages ask for them, and all of them (to leave
+    // out those with neither name nor address) once the run or the lists below need them.
     MergeJob(MergeRequest request, const PageServices& services);
     ~MergeJob();
     MergeJob(const MergeJob&) = delete;
@@ -97,11 +98,12 @@ public:
 
     const MergeRequest& Request() const { return request_; }
     // The entries that will be printed, and those left out.
-    std::vector<int> PrintedEntries() const;
-    const std::vector<int>& Skipped() const { return skipped_; }
+    std::vector<int> PrintedEntries();
+    const std::vector<int>& Skipped();
     bool OnLabels() const { return request_.Labels.has_value(); }
 
-    // The run's pages with other offsets and copies (a preview of what the dialog now says).
+    // The run's pages with other offsets and copies (a preview of what the dialog now says). Their
+    // count is a bound until the records are all read (OutputPages::CountMore).
     std::unique_ptr<OutputPages> Pages(float offsetXMm, float offsetYMm, int copies);
 
     // Runs the whole job into target. progress may stop it between parts.
@@ -111,8 +113,7 @@ private:
     MergeRequest request_;
     PageServices services_;
     MergeTextsCursor texts_;
-    std::vector<int> positions_;   // positions in texts_ that are printed
-    std::vector<int> skipped_;
+    MergePositions positions_;   // positions in texts_ that are printed
 };
 
 // A PDF file as a target: every part's pages into one file, written as an output file

@@ -42,11 +42,53 @@ const MergeTexts& MergeTextsCursor::At(int i)
     return current_;
 }
 
+MergePositions::MergePositions(MergeTextsCursor& texts)
+    : texts_(texts)
+{
+}
+
+MergePositions::MergePositions(MergeTextsCursor& texts, std::vector<int> known)
+    : texts_(texts)
+    , positions_(std::move(known))
+    , read_(texts.Count())
+{
+}
+
+bool MergePositions::ReadOn(int budget)
+{
+    for (; budget > 0 && read_ < texts_.Count(); --budget, ++read_) {
+        if (HasNameOrAddress(texts_.At(read_)))
+            positions_.push_back(read_);
+        else
+            skipped_.push_back(texts_.Entry(read_));
+    }
+    return Complete();
+}
+
+void MergePositions::ReadAll()
+{
+    ReadOn(texts_.Count() - read_);
+}
+
+bool MergePositions::Reach(int n)
+{
+    while (static_cast<int>(positions_.size()) <= n && !Complete())
+        ReadOn(1);
+    return n >= 0 && n < static_cast<int>(positions_.size());
+}
+
 MergedPages::MergedPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
+    const PageServices& services, int copies, float offsetXMm, float offsetYMm)
+    : MergedPages(doc, texts, *new MergePositions(texts, std::move(positions)), services, copies, offsetXMm, offsetYMm)
+{
+    own_.reset(positions_);
+}
+
+MergedPages::MergedPages(const Document& doc, MergeTextsCursor& texts, MergePositions& positions,
     const PageServices& services, int copies, float offsetXMm, float offsetYMm)
     : doc_(doc)
     , texts_(texts)
-    , positions_(std::move(positions))
+    , positions_(&positions)
     , services_(services)
     , copies_(std::max(1, copies))
     , offsetX_(offsetXMm)
@@ -67,7 +109,7 @@ QStringList RecordNoteLines(const MergeTextsCursor& texts, int position, const C
 
 int MergedPages::Count()
 {
-    return static_cast<int>(positions_.size()) * copies_;
+    return positions_->Bound() * copies_;
 }
 
 QSizeF MergedPages::PaperMm() const
@@ -77,6 +119,11 @@ QSizeF MergedPages::PaperMm() const
 
 void MergedPages::Draw(int index, PageOutput& out, const PagePlacement& page)
 {
+    // A page past the records found when the count was a bound: nothing to draw.
+    if (!positions_->Reach(index / copies_)) {
+        drawnNotes_.clear();
+        return;
+    }
     const int position = RecordOf(index);
     // The copies of a record are one composition.
     if (position != lastPosition_) {
@@ -102,9 +149,16 @@ std::optional<QString> LabelRunProblem(const LabelRun& run)
 
 LabelSheetPages::LabelSheetPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
     const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm)
+    : LabelSheetPages(doc, texts, *new MergePositions(texts, std::move(positions)), services, run, offsetXMm, offsetYMm)
+{
+    own_.reset(positions_);
+}
+
+LabelSheetPages::LabelSheetPages(const Document& doc, MergeTextsCursor& texts, MergePositions& positions,
+    const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm)
     : doc_(doc)
     , texts_(texts)
-    , positions_(std::move(positions))
+    , positions_(&positions)
     , services_(services)
     , run_(run)
     , offsetX_(offsetXMm)
@@ -115,7 +169,7 @@ LabelSheetPages::LabelSheetPages(const Document& doc, MergeTextsCursor& texts, s
 
 int LabelSheetPages::Labels() const
 {
-    return static_cast<int>(positions_.size()) * run_.Copies;
+    return positions_->Bound() * run_.Copies;
 }
 
 int LabelSheetPages::Count()
@@ -156,6 +210,9 @@ void LabelSheetPages::Draw(int index, PageOutput& out, const PagePlacement& page
     drawnNotes_.clear();
     for (int n = firstLabel; n < endLabel; ++n) {
         const int record = n / run_.Copies;
+        // Past the records found when the count was a bound: the rest of the sheet stays empty.
+        if (!positions_->Reach(record))
+            break;
         if (record != shown) {
             const int position = PositionOf(record);
             composed = ComposePage(doc_, PageRecords{&texts_.At(position), sender_}, services_);

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +42,36 @@ private:
     int index_ = -1;                 // the entry current_ holds, -1 before the first
 };
 
+// The records of a run that are printed (those with a name or an address), in run order, found
+// only as far as they are asked for: a preview reads the records of the pages it shows and counts
+// the rest a slice at a time.
+class MergePositions {
+public:
+    explicit MergePositions(MergeTextsCursor& texts);
+    // Positions known already: every record is read.
+    MergePositions(MergeTextsCursor& texts, std::vector<int> known);
+
+    // Whether there is an n-th printed record, reading on as far as it takes to know.
+    bool Reach(int n);
+    // The position in the cursor of the n-th printed record; Reach(n) said there is one.
+    int operator[](int n) const { return positions_[static_cast<size_t>(n)]; }
+    // Reads at most budget more records; true once every record is read.
+    bool ReadOn(int budget);
+    void ReadAll();
+    bool Complete() const { return read_ == texts_.Count(); }
+    // The printed records when complete; else those found so far plus those not yet read.
+    int Bound() const { return static_cast<int>(positions_.size()) + texts_.Count() - read_; }
+    // The positions found so far, and the entries left out so far.
+    const std::vector<int>& Found() const { return positions_; }
+    const std::vector<int>& Skipped() const { return skipped_; }
+
+private:
+    MergeTextsCursor& texts_;
+    std::vector<int> positions_;
+    std::vector<int> skipped_;
+    int read_ = 0;   // records of the cursor read so far
+};
+
 // What of a record's page could not be drawn as its template asks, one line each, named by the
 // record: "安藤 一 枠5: 150-0001 郵便番号が辞書にありません".
 QStringList RecordNoteLines(const MergeTextsCursor& texts, int position, const ComposedPage& page);
@@ -55,11 +86,16 @@ class MergedPages : public OutputPages {
 public:
     MergedPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions, const PageServices& services,
         int copies, float offsetXMm, float offsetYMm);
+    // The records found as they are asked for.
+    MergedPages(const Document& doc, MergeTextsCursor& texts, MergePositions& positions, const PageServices& services,
+        int copies, float offsetXMm, float offsetYMm);
     int Count() override;
+    bool CountKnown() override { return positions_->Complete(); }
+    bool CountMore(int budget) override { return positions_->ReadOn(budget); }
     QSizeF PaperMm() const override;
     void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
-    // The position in the cursor of the record on page index.
-    int RecordOf(int index) const { return positions_[static_cast<size_t>(index / copies_)]; }
+    // The position in the cursor of the record on page index (which is known to have one).
+    int RecordOf(int index) const { return (*positions_)[index / copies_]; }
     int Copies() const { return copies_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
@@ -69,7 +105,8 @@ public:
 private:
     const Document& doc_;
     MergeTextsCursor& texts_;
-    std::vector<int> positions_;
+    std::unique_ptr<MergePositions> own_;
+    MergePositions* positions_;
     PageServices services_;
     const MergeTexts* sender_ = nullptr;
     QStringList drawnNotes_;
@@ -99,15 +136,19 @@ class LabelSheetPages : public OutputPages {
 public:
     LabelSheetPages(const Document& doc, MergeTextsCursor& texts, std::vector<int> positions,
         const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm);
+    LabelSheetPages(const Document& doc, MergeTextsCursor& texts, MergePositions& positions,
+        const PageServices& services, const LabelRun& run, float offsetXMm, float offsetYMm);
     int Count() override;
+    bool CountKnown() override { return positions_->Complete(); }
+    bool CountMore(int budget) override { return positions_->ReadOn(budget); }
     QSizeF PaperMm() const override;
     void Draw(int index, PageOutput& out, const PagePlacement& page = {}) override;
     // The records (counted along positions) that end on the sheets up to and including sheet index.
     int RecordsThrough(int index) const;
     // The first record (counted along positions) on sheet index.
     int FirstRecordOn(int index) const;
-    // The position in the cursor of the n-th record of the run.
-    int PositionOf(int record) const { return positions_[static_cast<size_t>(record)]; }
+    // The position in the cursor of the n-th record of the run (which is known to exist).
+    int PositionOf(int record) const { return (*positions_)[record]; }
     const LabelRun& Run() const { return run_; }
     void OnComposed(ComposedRecord composed) { composed_ = std::move(composed); }
     QStringList DrawnNotes() const override { return drawnNotes_; }
@@ -118,7 +159,8 @@ private:
 
     const Document& doc_;
     MergeTextsCursor& texts_;
-    std::vector<int> positions_;
+    std::unique_ptr<MergePositions> own_;
+    MergePositions* positions_;
     PageServices services_;
     const MergeTexts* sender_ = nullptr;
     LabelRun run_;

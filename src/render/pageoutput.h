@@ -108,7 +108,16 @@ private:
 class OutputPages {
 public:
     virtual ~OutputPages() = default;
+    // The pages; while CountKnown() is false, at most this many (a merge that has not yet read
+    // all its records to find those it leaves out).
     virtual int Count() = 0;
+    virtual bool CountKnown() { return true; }
+    // Reads on towards the exact count, about budget records at a time; true once it is known.
+    virtual bool CountMore(int budget)
+    {
+        (void)budget;
+        return true;
+    }
     // The paper the pages are printed on.
     virtual QSizeF PaperMm() const = 0;
     // Draws page index on the page the output has in hand. page says where the page's own top-left

@@ -2,6 +2,7 @@
 #include "address/addressrecord.h"
 #include "address/mergefields.h"
 #include "address/addressstore.h"
+#include "address/pagebarcodes.h"
 #include "address/postcodebuilder.h"
 #include "address/postcodedictionary.h"
 #include "address/ui/addressbookwindow.h"
@@ -381,6 +382,43 @@ TEST_F(AddressBookWindowTest, PostcodeFillsTheAddressAndTheAddressOffersItsPostc
     Type(window_->FieldEdit(FieldPostalCode), "1000001");
     EXPECT_EQ(window_->FieldEdit(FieldAddress1)->text(), "");
     EXPECT_TRUE(window_->findChild<QLabel*>("DictionaryStatus")->isVisible());
+}
+
+// The designer and the address book in one run read one opened dictionary: the window opens no
+// second one, and an import that replaces the index is read anew once, by both.
+TEST(AddressBookDictionary, TheDesignerAndTheAddressBookShareOneOpenedDictionary)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + u'/';
+    test::CopyTree(QStringLiteral(KAVREL_SOURCE_DIR) + "/samples/address/Add_Data", root + "Add_Data");
+    const QString index = dir.filePath("postcode.idx");
+    test::MessageRecorder messages;
+
+    // No postcode data yet: the designer's barcodes opened the (missing) index first.
+    DictionaryBarcodes shared(index);
+    EXPECT_TRUE(shared.Dictionary().IsEmpty());
+    AddressBookWindow window(root, nullptr, &shared);
+    window.show();
+    EXPECT_EQ(&window.Dictionary(), &shared.Dictionary());
+    EXPECT_EQ(shared.Openings(), 1);
+
+    ASSERT_TRUE(window.ImportPostcodeData(Fixture("postcode/KEN_ALL.CSV")));
+    EXPECT_EQ(shared.Openings(), 2);
+    EXPECT_EQ(&window.Dictionary(), &shared.Dictionary());
+    EXPECT_FALSE(shared.Dictionary().IsEmpty());
+    EXPECT_EQ(shared.Dictionary().AreaCount(), PostcodeDictionary::Open(index).AreaCount());
+    // The designer, told of the import afterwards, finds it read already.
+    EXPECT_FALSE(shared.Refresh());
+    EXPECT_EQ(shared.Openings(), 2);
+
+    // The form looks up in what was imported.
+    window.NewRecord();
+    QLineEdit* postcode = window.FieldEdit(FieldPostalCode);
+    postcode->setFocus();
+    QInputMethodEvent commit;
+    commit.setCommitString("1000013");
+    QApplication::sendEvent(postcode, &commit);
+    EXPECT_EQ(window.FieldEdit(FieldAddress1)->text(), "東京都千代田区霞が関");
 }
 
 TEST_F(AddressBookWindowTest, ARecordChangedOnDiskIsNotOverwrittenUnasked)

@@ -16,9 +16,11 @@
 #include <QDir>
 #include <QLabel>
 #include <QPageLayout>
+#include <QPageSize>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,78 @@ TEST(MergeTextsCursor, AnyOrderGivesTheTextsOfTheRunInOrder)
     MergeTextsCursor cursor(ReadMergeTexts(doc.Frames), source, entries, true);
     for (int i : {79, 3, 40, 41, 0, 64, 63, 31, 32, 33, 79, 1})
         EXPECT_EQ(cursor.At(i), inOrder[static_cast<size_t>(i)]) << i;
+}
+
+// A CSV source that counts the records it is asked to read.
+class CountingSource : public MergeSource {
+public:
+    explicit CountingSource(const CsvSource& csv)
+        : csv_(csv)
+    {
+    }
+    int Count() const override { return csv_.Count(); }
+    QString DisplayName(int index) const override { return csv_.DisplayName(index); }
+    bool IsMarked(int index) const override { return csv_.IsMarked(index); }
+    void Read(int index, bool honorific, MergeTexts& texts) const override
+    {
+        ++Reads;
+        csv_.Read(index, honorific, texts);
+    }
+    mutable int Reads = 0;
+
+private:
+    const CsvSource& csv_;
+};
+
+// The preview of a run reads the records of the pages it shows and counts the rest while it is
+// open: until then its count is a bound, in the end the records printed, the empty ones left out.
+TEST(MergePreview, ReadsWhatItShowsAndCountsTheRestWhileOpen)
+{
+    constexpr int kRows = 30000;
+    QString text = QStringLiteral("印刷,郵便番号,住所1,氏名\r\n");
+    for (int i = 0; i < kRows; ++i)
+        text += i % 3 == 2 ? QStringLiteral("○,100-0001,,\r\n")
+                           : QStringLiteral("○,100-0001,東京都千代田区千代田%1,宛先%1\r\n").arg(i);
+    const CsvSource csv(ParseCsvAddresses(text.toUtf8()));
+    CountingSource source(csv);
+    Document doc = test::EmptyPage(100, 148);
+    FrameRecord& name = doc.Frames[kFirstMergeSlot + FieldName1];
+    name.InUse = true;
+    name.LeftMm = 10;
+    name.TopMm = 10;
+    name.WidthMm = 80;
+    name.HeightMm = 12;
+    name.FontSize = 12;
+    MergeRequest request;
+    request.Doc = &doc;
+    request.Source = &source;
+    request.Entries = MarkedEntries(source);
+    ASSERT_EQ(request.Entries.size(), static_cast<size_t>(kRows));
+    MergeJob job(std::move(request), PageServices{});
+    EXPECT_EQ(source.Reads, 0);
+
+    const std::unique_ptr<OutputPages> pages = job.Pages(0, 0, 2);
+    EXPECT_EQ(pages->Count(), 2 * kRows);
+    EXPECT_FALSE(pages->CountKnown());
+    // Page 21 is the second copy of the eleventh record printed, the 16th row.
+    QImage image(200, 300, QImage::Format_RGB32);
+    {
+        PageOutput out(image, 1);
+        ASSERT_TRUE(out.Begin());
+        pages->Draw(21, out);
+        out.End();
+    }
+    EXPECT_LE(source.Reads, 16 + 32);
+    EXPECT_EQ(pages->Count(), 2 * (kRows - 5));
+
+    const QPageLayout layout(QPageSize(QSizeF(100, 148), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF());
+    PagePreviewDialog preview(nullptr, *pages, layout);
+    preview.show();
+    QTRY_VERIFY_WITH_TIMEOUT(preview.PageCountKnown(), 20000);
+    EXPECT_EQ(preview.PageCount(), 2 * kRows * 2 / 3);
+    EXPECT_EQ(preview.findChild<QLabel*>("LabelPageCount")->text(), QStringLiteral("/ %1 ページ").arg(2 * kRows * 2 / 3));
+    EXPECT_EQ(job.Skipped().size(), static_cast<size_t>(kRows / 3));
+    EXPECT_EQ(job.PrintedEntries().size(), static_cast<size_t>(kRows * 2 / 3));
 }
 
 using test::ProgramRun;

@@ -88,7 +88,7 @@ void WriteStateDump(const AddressBookWindow& window, const QString& path)
 
 } // namespace
 
-AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent)
+AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent, DictionaryBarcodes* dictionary)
     : QMainWindow(parent)
     , layoutFile_(DefaultLayoutFile())
 {
@@ -104,6 +104,7 @@ AddressBookWindow::AddressBookWindow(const QString& root, QWidget* parent)
     groups_ = new GroupListPane(session_, splitter_);
     list_ = new RecordListPane(session_, splitter_);
     form_ = new RecordForm(session_, splitter_);
+    form_->Lookup()->UseDictionary(dictionary);
     transfer_ = new AddressTransfer(session_, this);
     splitter_->setChildrenCollapsible(false);
     groups_->setMinimumWidth(90);
@@ -361,11 +362,11 @@ void AddressBookWindow::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed)
+AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed, DictionaryBarcodes* dictionary)
 {
     static QPointer<AddressBookWindow> window;
     if (!window) {
-        window = new AddressBookWindow(AddressBookRoot(), parent);
+        window = new AddressBookWindow(AddressBookRoot(), parent, dictionary);
         window->setWindowFlag(Qt::Window);
         window->setAttribute(Qt::WA_DeleteOnClose);
     } else if (window->parentWidget() != parent) {

@@ -23,6 +23,7 @@ namespace kavrel {
 
 class AddressCheckPane;
 class AddressTransfer;
+class DictionaryBarcodes;
 class GroupListPane;
 class RecordForm;
 class RecordListModel;
@@ -35,8 +36,9 @@ class RecordListPane;
 class AddressBookWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // root ends in "/" and holds (or will hold) "Add_Data".
-    explicit AddressBookWindow(const QString& root, QWidget* parent = nullptr);
+    // root ends in "/" and holds (or will hold) "Add_Data". dictionary: the run's opened postcode
+    // dictionary, shared with the designer; null: the window opens one of its own.
+    explicit AddressBookWindow(const QString& root, QWidget* parent = nullptr, DictionaryBarcodes* dictionary = nullptr);
     ~AddressBookWindow() override;
 
     AddressSession* Session() const { return session_; }
@@ -119,8 +121,9 @@ private:
 
 // The one address book window of the program, made on first use and raised afterwards; its
 // session, for whoever lists the book meanwhile (the merge dialog). changed is called whenever it
-// wrote the address data or read new postcode data.
-AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed = {});
+// wrote the address data or read new postcode data. dictionary: the run's shared one.
+AddressSession* OpenAddressBookWindow(QWidget* parent, std::function<void()> changed = {},
+    DictionaryBarcodes* dictionary = nullptr);
 
 // `kavrel address` alone: the window by itself.
 int RunAddressBook(int argc, char** argv);

@@ -1,6 +1,7 @@
 #include "address/ui/postcodelookup.h"
 
 #include "address/addresssession.h"
+#include "address/pagebarcodes.h"
 #include "address/postcodebuilder.h"
 #include "common/ui/messagebox.h"
 
@@ -41,7 +42,6 @@ PostcodeLookup::PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget*
     , parent_(parent)
     , postcode_(postcode)
     , address_(address)
-    , indexPath_(DefaultPostcodeIndexPath())
 {
     offer_ = new QPushButton(parent);
     offer_->setObjectName(QStringLiteral("PostcodeOffer"));
@@ -50,6 +50,7 @@ PostcodeLookup::PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget*
     status_ = new QLabel(parent);
     status_->setObjectName(QStringLiteral("DictionaryStatus"));
     status_->setWordWrap(true);
+    status_->hide();
     note_ = new QLabel(parent);
     note_->setObjectName(QStringLiteral("PostcodeNote"));
     note_->hide();
@@ -104,19 +105,40 @@ PostcodeLookup::PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget*
             return std::nullopt;
         return offices[static_cast<size_t>(chosen->data().toInt())];
     };
+}
+
+PostcodeLookup::~PostcodeLookup() = default;
+
+void PostcodeLookup::UseDictionary(DictionaryBarcodes* shared)
+{
+    if (shared) {
+        own_.reset();
+        dictionary_ = shared;
+    } else {
+        own_ = std::make_unique<DictionaryBarcodes>(DefaultPostcodeIndexPath());
+        dictionary_ = own_.get();
+    }
     Load();
 }
 
 void PostcodeLookup::SetIndexPath(const QString& path)
 {
-    indexPath_ = path;
+    own_ = std::make_unique<DictionaryBarcodes>(path);
+    dictionary_ = own_.get();
     Load();
+}
+
+const PostcodeDictionary& PostcodeLookup::Dictionary() const
+{
+    return dictionary_ ? dictionary_->Dictionary() : none_;
 }
 
 void PostcodeLookup::Load()
 {
-    dictionary_.Load(indexPath_);
-    if (dictionary_.IsEmpty()) {
+    // Opened once for the run; again only when an import has replaced the index since.
+    if (dictionary_)
+        dictionary_->Refresh();
+    if (Dictionary().IsEmpty()) {
         status_->setText(QStringLiteral("郵便番号データがありません（「郵便番号データの読み込み…」で、日本郵便の KEN_ALL.CSV か"
                                         "その zip を読み込めます）"));
         status_->show();
@@ -138,8 +160,8 @@ void PostcodeLookup::UpdateNote()
 {
     // Only a whole code can be missing; a code being typed is not yet one.
     const QString digits = NormalizePostcode(postcode_->text());
-    const bool missing = !dictionary_.IsEmpty() && !digits.isEmpty() && dictionary_.Lookup(digits).empty()
-        && dictionary_.Offices(digits).empty();
+    const bool missing = !Dictionary().IsEmpty() && !digits.isEmpty() && Dictionary().Lookup(digits).empty()
+        && Dictionary().Offices(digits).empty();
     note_->setText(missing ? QStringLiteral("郵便番号データにありません") : QString());
     note_->setVisible(missing);
     postcode_->setAccessibleDescription(note_->text());
@@ -151,12 +173,12 @@ void PostcodeLookup::PostcodeTyped()
     offered_.clear();
     offeredOffices_.clear();
     UpdateNote();
-    if (dictionary_.IsEmpty())
+    if (Dictionary().IsEmpty())
         return;
     const QString digits = NormalizePostcode(postcode_->text());
     if (digits.isEmpty())
         return;
-    const std::vector<PostcodeArea> areas = dictionary_.Lookup(digits);
+    const std::vector<PostcodeArea> areas = Dictionary().Lookup(digits);
     if (areas.empty()) {
         OfferOffices(digits);
         return;
@@ -185,7 +207,7 @@ void PostcodeLookup::ApplyArea(const PostcodeArea& area)
 {
     // What the user typed after the area (the house number) stays.
     qsizetype matched = 0;
-    dictionary_.LookupAddress(address_->text(), &matched);
+    Dictionary().LookupAddress(address_->text(), &matched);
     address_->setText(area.Address() + address_->text().mid(matched));
     address_->setFocus();
     address_->setCursorPosition(static_cast<int>(address_->text().size()));
@@ -198,7 +220,7 @@ void PostcodeLookup::OfferOffices(const QString& digits)
 {
     if (!company_)
         return;
-    const std::vector<PostcodeOffice> offices = dictionary_.Offices(digits);
+    const std::vector<PostcodeOffice> offices = Dictionary().Offices(digits);
     for (const PostcodeOffice& o : offices)
         if (AddressKey(company_->text()) == AddressKey(o.Name) && AddressKey(address_->text()).startsWith(AddressKey(o.Address())))
             return;
@@ -226,9 +248,9 @@ void PostcodeLookup::AddressTyped()
     offer_->hide();
     offered_.clear();
     offeredOffices_.clear();
-    if (dictionary_.IsEmpty())
+    if (Dictionary().IsEmpty())
         return;
-    const std::vector<PostcodeArea> areas = dictionary_.LookupAddress(address_->text());
+    const std::vector<PostcodeArea> areas = Dictionary().LookupAddress(address_->text());
     if (areas.empty())
         return;
     const QString have = NormalizePostcode(postcode_->text());
@@ -260,6 +282,7 @@ bool PostcodeLookup::ImportData(const QString& path)
 {
     // The reading runs beside the window, which shows that it works and stays drawn.
     PostcodeImportResult r;
+    const QString indexPath = dictionary_ ? dictionary_->Path() : DefaultPostcodeIndexPath();
     std::atomic<bool> done = false;
     QProgressDialog progress(QStringLiteral("郵便番号データを読み込んでいます…"), QString(), 0, 0, parent_->window());
     progress.setWindowTitle(kAddressBookCaption);
@@ -267,7 +290,7 @@ bool PostcodeLookup::ImportData(const QString& path)
     progress.setMinimumDuration(300);
     progress.setCancelButton(nullptr);
     std::thread worker([&] {
-        r = ImportPostcodeFile(path, indexPath_);
+        r = ImportPostcodeFile(path, indexPath);
         done = true;
     });
     while (!done) {

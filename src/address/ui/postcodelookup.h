@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,8 @@ class QWidget;
 
 namespace kavrel {
 
+class DictionaryBarcodes;
+
 // The postcode data at the form's side: a postcode typed fills the address (the user picks
 // among several areas), a large office's own code offers the office's name and address, an
 // address typed offers its postcode, a postcode that is not in the data
@@ -23,13 +26,18 @@ class PostcodeLookup : public QObject {
     Q_OBJECT
 public:
     // The form's postcode and first address fields; the lookup makes its own offer button, status
-    // and note labels, for the form to place.
+    // and note labels, for the form to place. It reads no dictionary until it is given one.
     PostcodeLookup(QLineEdit* postcode, QLineEdit* address, QWidget* parent);
+    ~PostcodeLookup() override;
 
+    // The run's opened dictionary, shared with the designer's barcodes; null: one of the lookup's
+    // own on the usual index.
+    void UseDictionary(DictionaryBarcodes* shared);
+    // A dictionary of the lookup's own on the index at path.
     void SetIndexPath(const QString& path);
     // The field an office's name goes into (会社名など).
     void SetCompanyField(QLineEdit* company) { company_ = company; }
-    const PostcodeDictionary& Dictionary() const { return dictionary_; }
+    const PostcodeDictionary& Dictionary() const;
 
     QPushButton* Offer() const { return offer_; }
     QLabel* Status() const { return status_; }
@@ -72,8 +80,9 @@ private:
     QLineEdit* postcode_;
     QLineEdit* address_;
     QLineEdit* company_ = nullptr;
-    QString indexPath_;
-    PostcodeDictionary dictionary_;
+    DictionaryBarcodes* dictionary_ = nullptr;
+    std::unique_ptr<DictionaryBarcodes> own_;
+    const PostcodeDictionary none_;
     QPushButton* offer_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* note_ = nullptr;

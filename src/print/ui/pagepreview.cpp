@@ -5,6 +5,7 @@
 
 #include <QAbstractScrollArea>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -26,6 +28,16 @@ namespace {
 constexpr int kGap = 16;          // between pages and around them, in pixels
 constexpr size_t kCachedPages = 16;
 const QColor kBackground(96, 96, 96);
+// Counting a merge's pages reads its records: so long before the window shows, then slices of so
+// long while it is open, so the window answers meanwhile.
+constexpr int kCountBeforeShowingMs = 40;
+constexpr int kCountSliceMs = 25;
+constexpr int kCountStep = 32;   // records between looks at the clock
+
+QString CountText(int count, bool known)
+{
+    return known ? QStringLiteral("/ %1 ページ").arg(count) : QStringLiteral("/ 最大 %1 ページ（数えています）").arg(count);
+}
 
 struct ZoomEntry {
     const char16_t* Caption;
@@ -120,8 +132,13 @@ PagePreviewDialog::PagePreviewDialog(QWidget* parent, OutputPages& pages, const 
     , pages_(pages)
     , layout_(layout)
     , paperMm_(layout.fullRect(QPageLayout::Millimeter).size())
-    , count_(pages.Count())
 {
+    QElapsedTimer counting;
+    counting.start();
+    while (!pages_.CountMore(kCountStep) && counting.elapsed() < kCountBeforeShowingMs) {
+    }
+    count_ = pages_.Count();
+    known_ = pages_.CountKnown();
     setObjectName(QStringLiteral("FormPreview"));
     setWindowTitle(kPreviewCaption);
     setModal(true);
@@ -130,9 +147,40 @@ PagePreviewDialog::PagePreviewDialog(QWidget* parent, OutputPages& pages, const 
     resize(std::min(900, screen.width() * 9 / 10), screen.height() * 9 / 10);
     ApplyZoom();
     Scrolled();
+    if (!known_) {
+        counter_ = new QTimer(this);
+        counter_->setInterval(0);
+        connect(counter_, &QTimer::timeout, this, &PagePreviewDialog::CountOn);
+        counter_->start();
+    }
 }
 
 PagePreviewDialog::~PagePreviewDialog() = default;
+
+void PagePreviewDialog::CountOn()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (!pages_.CountMore(kCountStep) && slice.elapsed() < kCountSliceMs) {
+    }
+    Recount();
+}
+
+void PagePreviewDialog::Recount()
+{
+    const int count = pages_.Count();
+    const bool known = pages_.CountKnown();
+    if (known && counter_)
+        counter_->stop();
+    if (count == count_ && known == known_)
+        return;
+    count_ = count;
+    known_ = known;
+    page_->setRange(1, std::max(1, count_));
+    pageCount_->setText(CountText(count_, known_));
+    strip_->UpdateRanges();
+    Scrolled();
+}
 
 void PagePreviewDialog::Build()
 {
@@ -154,7 +202,7 @@ void PagePreviewDialog::Build()
     page_->setObjectName(QStringLiteral("SpinPage"));
     page_->setRange(1, std::max(1, count_));
     page_->setKeyboardTracking(false);
-    pageCount_ = new QLabel(QStringLiteral("/ %1 ページ").arg(count_), this);
+    pageCount_ = new QLabel(CountText(count_, known_), this);
     pageCount_->setObjectName(QStringLiteral("LabelPageCount"));
     zoom_ = new QComboBox(this);
     zoom_->setObjectName(QStringLiteral("ComboZoom"));
@@ -320,6 +368,10 @@ const QImage& PagePreviewDialog::CachedPage(int index)
             page.ClipMm = printable;
             pages_.Draw(index, out, page);
             ++drawn_;
+            // Drawing may have read records that the count had not reached: it follows after
+            // the paint.
+            if (!known_ && (pages_.Count() != count_ || pages_.CountKnown()))
+                QTimer::singleShot(0, this, &PagePreviewDialog::Recount);
             if (QStringList lines = pages_.DrawnNotes(); !lines.isEmpty())
                 notes_[index] = std::move(lines);
         }

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QTimer;
 
 namespace kavrel {
 
@@ -35,7 +36,9 @@ public:
     PagePreviewDialog(QWidget* parent, OutputPages& pages, const QPageLayout& layout);
     ~PagePreviewDialog() override;
 
+    // The pages, or while a merge is still counting its records, at most this many.
     int PageCount() const { return count_; }
+    bool PageCountKnown() const { return known_; }
     // The page at the top of the view, 0-based.
     int CurrentPage() const;
     void ShowPage(int index);
@@ -58,11 +61,14 @@ private:
     double PixelsPerMm() const;
     const QImage& CachedPage(int index);
     void ShowNotes();
+    void CountOn();
+    void Recount();
 
     OutputPages& pages_;
     QPageLayout layout_;
     QSizeF paperMm_;
     int count_ = 0;
+    bool known_ = true;
     int drawn_ = 0;
     bool printing_ = false;
     Fit fit_ = Fit::Page;
@@ -82,6 +88,7 @@ private:
     QPushButton* print_ = nullptr;
     QPushButton* close_ = nullptr;
     QLabel* notesLabel_ = nullptr;
+    QTimer* counter_ = nullptr;
 };
 
 } // namespace kavrel

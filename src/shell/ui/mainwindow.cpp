@@ -403,11 +403,14 @@ std::span<const MainWindow::ToolbarEntry> MainWindow::ToolbarCommands()
 void MainWindow::AddressBookCommand()
 {
     // The merge print dialog, once made, lists what the address book writes.
-    OpenAddressBookWindow(this, [this] {
-        if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
-            merge->RefreshAddressData();
-        FollowPostcodeData();
-    });
+    OpenAddressBookWindow(
+        this,
+        [this] {
+            if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
+                merge->RefreshAddressData();
+            FollowPostcodeData();
+        },
+        &barcodes_);
     if (auto* merge = findChild<MergePrintDialog*>(QString(), Qt::FindDirectChildrenOnly))
         merge->ListenToBook();
 }
@@ -415,8 +418,12 @@ void MainWindow::AddressBookCommand()
 void MainWindow::FollowPostcodeData()
 {
     // New postcode data from the address book: barcode frames show what it makes of their address.
-    if (barcodes_.Refresh())
+    // The address book reopens the shared dictionary itself after an import.
+    barcodes_.Refresh();
+    if (barcodes_.Openings() != barcodesDrawn_) {
+        barcodesDrawn_ = barcodes_.Openings();
         view_->BarcodesChanged();
+    }
 }
 
 void MainWindow::RunCommand(int index)
@@ -492,11 +499,14 @@ MergeWindow MainWindow::MergeParts()
     // Looked for at each command: address data put in place while the program runs is found.
     w.AddressDataRoot = AddressDataRootFor(CurrentEnvironment());
     w.OpenAddressBook = [this](QWidget* parent, std::function<void()> changed) {
-        OpenAddressBookWindow(parent, [this, changed = std::move(changed)] {
-            if (changed)
-                changed();
-            FollowPostcodeData();
-        });
+        OpenAddressBookWindow(
+            parent,
+            [this, changed = std::move(changed)] {
+                if (changed)
+                    changed();
+                FollowPostcodeData();
+            },
+            &barcodes_);
     };
     w.ShowRecord = [this](const FrameTable* frames) { view_->ShowMergePage(frames); };
     return w;

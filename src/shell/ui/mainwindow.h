@@ -147,6 +147,7 @@ private:
     DocumentSession session_;
     CanvasView canvas_;
     DictionaryBarcodes barcodes_;
+    int barcodesDrawn_ = 0;   // the opening of barcodes_ the page was last drawn with
     PageServices services_;
     StartupState startup_;
     ToolbarHover hover_;
