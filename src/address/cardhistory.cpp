@@ -333,6 +333,55 @@ std::vector<CardHistoryRow> CardHistory::Remove(const QString& record)
     return removed;
 }
 
+std::vector<CardHistoryRow> CardHistory::Remove(const QString& record, std::vector<int>* places)
+{
+    std::vector<CardHistoryRow> removed;
+    if (!Has(record))
+        return removed;
+    std::vector<CardHistoryRow> kept;
+    kept.reserve(rows_.size());
+    for (size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].Record == record) {
+            removed.push_back(std::move(rows_[i]));
+            if (places)
+                places->push_back(static_cast<int>(i));
+        } else {
+            kept.push_back(std::move(rows_[i]));
+        }
+    }
+    rows_ = std::move(kept);
+    Reindex();
+    return removed;
+}
+
+void CardHistory::Add(const std::vector<CardHistoryRow>& rows, const std::vector<int>& places)
+{
+    if (places.size() != rows.size()) {
+        Add(rows);
+        return;
+    }
+    // In ascending places, each insertion leaves the earlier ones where they were.
+    bool inserted = false;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const CardHistoryRow& row = rows[k];
+        const int at = Find(row.Record, row.Year);
+        if (at >= 0) {
+            rows_[static_cast<size_t>(at)] = row;
+            continue;
+        }
+        const size_t place = static_cast<size_t>(std::max(0, places[k]));
+        if (place <= rows_.size()) {
+            rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(place), row);
+            inserted = true;
+            Reindex();
+        } else {
+            Append(row);
+        }
+    }
+    if (inserted)
+        Reindex();
+}
+
 void CardHistory::Add(const std::vector<CardHistoryRow>& rows)
 {
     for (const CardHistoryRow& row : rows) {
@@ -406,10 +455,11 @@ void ApplyHistoryEdit(HistoryEdit& e, CardHistory& from, CardHistory& to)
         from.Rename(e.Record, e.To);
         break;
     case HistoryEdit::Kind::Remove:
-        e.Rows = from.Remove(e.Record);
+        e.Places.clear();
+        e.Rows = from.Remove(e.Record, &e.Places);
         break;
     case HistoryEdit::Kind::Add:
-        from.Add(e.Rows);
+        from.Add(e.Rows, e.Places);
         break;
     case HistoryEdit::Kind::Move: {
         std::vector<CardHistoryRow> rows = from.Remove(e.Record);

@@ -62,8 +62,12 @@ public:
     void Rename(const QString& from, const QString& to);
     // Takes a record's rows away; returns them.
     std::vector<CardHistoryRow> Remove(const QString& record);
+    // The same, in the file's order, with the place each row had (for putting them back there).
+    std::vector<CardHistoryRow> Remove(const QString& record, std::vector<int>* places);
     // Adds rows (a record moved in, or put back); rows of the same record and year are replaced.
     void Add(const std::vector<CardHistoryRow>& rows);
+    // Rows taken by Remove put back at their places, so that the file reads as before.
+    void Add(const std::vector<CardHistoryRow>& rows, const std::vector<int>& places);
     // The years that have any row, newest first.
     std::vector<int> Years() const;
     // How many records of names carry mark in year.
@@ -103,6 +107,7 @@ struct HistoryEdit {
     bool Absolute = false;   // SetMarks: Marks are the marks the row gets (an undo)
     int Before = 0;          // SetMarks: the marks there were (filled when applied)
     std::vector<CardHistoryRow> Rows;   // Remove: the rows taken (filled when applied); Add: the rows
+    std::vector<int> Places;            // Remove: where the rows stood (filled when applied); Add: where they go
 };
 HistoryEdit Inverse(const HistoryEdit& edit);
 // Applies edit to the histories of its folders (Move needs both).

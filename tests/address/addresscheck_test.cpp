@@ -283,13 +283,9 @@ TEST_F(AddressCheckSession, DuplicatesMergedAsOneStepAndBack)
     EXPECT_TRUE(history.RowsOf(HistoryName(b)).empty());
     EXPECT_TRUE(CheckAddressGroup(Folder(), dictionary_).Duplicates.empty());
 
-    // The records come back byte for byte; the card history (edited as the other history steps
-    // are, over what is on disk then) with every mark where it was.
+    // Every file comes back byte for byte, the card history's rows at their places too.
     ASSERT_TRUE(session_->Undo());
-    QMap<QString, QByteArray> records = Files(), recordsBefore = before;
-    records.remove(kCardHistoryFile);
-    recordsBefore.remove(kCardHistoryFile);
-    EXPECT_EQ(records, recordsBefore);
+    EXPECT_EQ(Files(), before);
     const CardHistory undone = ReadCardHistory(Folder(), &ok);
     for (const QString& name : {a, b})
         for (const int year : {2024, 2025})
