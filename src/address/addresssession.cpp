@@ -1185,18 +1185,7 @@ bool AddressSession::SetCardMark(const QStringList& fileNames, CardMark mark, bo
     if (fileNames.isEmpty() || group_ < 0 || !CheckGroupList())
         return false;
     const QString folder = CurrentFolder();
-    std::vector<HistoryEdit> edits;
-    edits.reserve(static_cast<size_t>(fileNames.size()));
-    for (const QString& file : fileNames) {
-        HistoryEdit e;
-        e.Type = HistoryEdit::Kind::SetMarks;
-        e.Folder = folder;
-        e.Record = HistoryName(file);
-        e.Year = year;
-        e.Marks = mark;
-        e.On = on;
-        edits.push_back(std::move(e));
-    }
+    std::vector<HistoryEdit> edits = SetMarkEdits(folder, fileNames, year, mark, on);
     return PerformFiles(name, {}, {group_, QString()}, nullptr, std::move(edits));
 }
 

@@ -361,7 +361,6 @@ void CardHistory::Add(const std::vector<CardHistoryRow>& rows, const std::vector
         return;
     }
     // In ascending places, each insertion leaves the earlier ones where they were.
-    bool inserted = false;
     for (size_t k = 0; k < rows.size(); ++k) {
         const CardHistoryRow& row = rows[k];
         const int at = Find(row.Record, row.Year);
@@ -372,14 +371,11 @@ void CardHistory::Add(const std::vector<CardHistoryRow>& rows, const std::vector
         const size_t place = static_cast<size_t>(std::max(0, places[k]));
         if (place <= rows_.size()) {
             rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(place), row);
-            inserted = true;
             Reindex();
         } else {
             Append(row);
         }
     }
-    if (inserted)
-        Reindex();
 }
 
 void CardHistory::Add(const std::vector<CardHistoryRow>& rows)
@@ -413,6 +409,23 @@ int CardHistory::Count(const QStringList& records, int year, CardMark mark) cons
 } // namespace kavrel
 
 namespace kavrel {
+
+std::vector<HistoryEdit> SetMarkEdits(const QString& folder, const QStringList& fileNames, int year, int mark, bool on)
+{
+    std::vector<HistoryEdit> edits;
+    edits.reserve(static_cast<size_t>(fileNames.size()));
+    for (const QString& file : fileNames) {
+        HistoryEdit e;
+        e.Type = HistoryEdit::Kind::SetMarks;
+        e.Folder = folder;
+        e.Record = HistoryName(file);
+        e.Year = year;
+        e.Marks = mark;
+        e.On = on;
+        edits.push_back(std::move(e));
+    }
+    return edits;
+}
 
 HistoryEdit Inverse(const HistoryEdit& e)
 {

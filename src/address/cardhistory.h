@@ -110,6 +110,8 @@ struct HistoryEdit {
     std::vector<int> Places;            // Remove: where the rows stood (filled when applied); Add: where they go
 };
 HistoryEdit Inverse(const HistoryEdit& edit);
+// One SetMarks edit per record file of folder: mark set (on) or cleared for year.
+std::vector<HistoryEdit> SetMarkEdits(const QString& folder, const QStringList& fileNames, int year, int mark, bool on);
 // Applies edit to the histories of its folders (Move needs both).
 void ApplyHistoryEdit(HistoryEdit& edit, CardHistory& from, CardHistory& to);
 

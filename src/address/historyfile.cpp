@@ -78,18 +78,7 @@ bool SetCardMarks(const QString& root, const QString& folder, const QStringList&
         *error = write.Error();
         return false;
     }
-    std::vector<HistoryEdit> edits;
-    edits.reserve(static_cast<size_t>(names.size()));
-    for (const QString& name : names) {
-        HistoryEdit e;
-        e.Type = HistoryEdit::Kind::SetMarks;
-        e.Folder = folder;
-        e.Record = HistoryName(name);
-        e.Year = year;
-        e.Marks = mark;
-        e.On = on;
-        edits.push_back(std::move(e));
-    }
+    std::vector<HistoryEdit> edits = SetMarkEdits(folder, names, year, mark, on);
     ChangeSet changes;
     if (!PlanHistoryEdits(edits, changes, nullptr, error))
         return false;
